@@ -1,0 +1,181 @@
+#include "motion/GmAtari.h"
+
+#include "lib/Wrap.h"
+#include "lib/mygamelib1.h"
+#include "world/GmObj.h"
+#include "world/GmShapes.h"
+
+namespace xelto {
+
+namespace {
+
+constexpr int32_t kExplosion = 5;
+constexpr int32_t kSpark = 6;
+constexpr int32_t kLabel = 12;
+constexpr int32_t kDashImage = 9;
+constexpr int32_t kLabelTurnedBullet = 4;  // the "100" label
+constexpr int32_t kSortBonus = 3;
+constexpr int32_t kItemBonus = 4500;
+constexpr int32_t kTurnBackScore = 100;
+constexpr int32_t kDashKillBonus = 500;
+
+enum class Contact : int32_t { None = 0, Harmful = 1, Item = 2 };
+
+// Three explosions, each with a fresh random heading 0..62.
+void Explode(GmGame& g, int32_t x, int32_t y) {
+  for (int k = 0; k < 3; ++k) {
+    const int32_t r = GmRandom(g.w, 63);
+    GmObjCreate(g, kPoolEnemy, kExplosion, x, y, 0, r, 0);
+  }
+}
+
+void ShipHit(GmGame& g, TGmObj& ship) {
+  if (ship.Flash != 0) return;  // protected: neither side is affected
+  GmPlaySound(g, 0);
+  Explode(g, ship.X, ship.Y);
+  ship.Mode = 0;  // back to waiting; the entry restores the protection time
+  GmWorld& w = g.w;
+  w.GmLeft = WrapSub(w.GmLeft, 1);
+  if (w.GmLeft == -1) {
+    w.GmState = kStateOver;
+    w.GmStateCnt = 0;
+    w.GmLeft = 0;
+    GmObjDelete(g, ship, false);
+    g.svc.MusicStop(2);
+  }
+}
+
+// Raises the counter of the item's sort if it is below its limit; false when nothing was raised.
+bool PowerUp(TGmObj& ship, int32_t sort) {
+  auto raise = [](int32_t& counter, int32_t limit) {
+    if (counter >= limit) return false;
+    ++counter;
+    return true;
+  };
+  switch (sort) {
+    case 0: return raise(ship.Cnt6, 3);  // main weapon kind
+    case 1: return raise(ship.Cnt3, 4);  // volleys on the screen
+    case 2: return raise(ship.Cnt7, 3);  // shots per volley
+    default: return false;
+  }
+}
+
+void ItemCollected(GmGame& g, TGmObj& ship, TGmObj& item) {
+  GmPlaySound(g, 2);
+  GmWorld& w = g.w;
+  if (item.Anim == kSortBonus || !PowerUp(ship, item.Anim)) {
+    w.GmScore = WrapAdd(w.GmScore, kItemBonus);
+    item.Anim = kSortBonus;
+  }
+  w.GmScore = WrapAdd(w.GmScore, GmType(item.Kind).Score);
+  GmObjCreate(g, kPoolEnemy, kLabel, item.X, item.Y, 0, item.Anim, 0);
+  GmObjDelete(g, item, false);
+  ship.Cnt2 = WrapAdd(ship.Cnt2, 1);  // a pick-up delays the next shot by a frame
+}
+
+// The dash afterimage turns an enemy bullet back; its blink guards it for the next 8 frames.
+void TurnBack(GmGame& g, TGmObj& bullet) {
+  g.w.GmScore = WrapAdd(g.w.GmScore, kTurnBackScore);
+  GmPlaySound(g, 3);
+  bullet.Flash = 8;
+  GmObjCreate(g, kPoolEnemy, kLabel, bullet.X, bullet.Y, 0, kLabelTurnedBullet, 0);
+  GmObjCreate(g, kPoolEnemy, kSpark, bullet.X, bullet.Y, 0, 0, 0);
+  bullet.Dir = WrapAdd(bullet.Dir, 32);
+  if (bullet.Dir > 63) bullet.Dir -= 64;
+}
+
+void ShotStrikes(GmGame& g, TGmObj& target, TGmObj& shot) {
+  GmObjDelete(g, shot, false);
+  GmObjCreate(g, kPoolEnemy, kSpark, shot.X, shot.Y, 0, 0, 0);
+  if (target.HP == -1) return;  // indestructible: the shot is simply used up
+  target.Flash = 4;
+  target.HP = WrapSub(target.HP, GmType(shot.Kind).HitPoints);
+  if (target.HP > 0) return;
+  GmWorld& w = g.w;
+  w.GmScore = WrapAdd(w.GmScore, WrapMul(GmType(target.Kind).Score, w.GmRank));
+  if (shot.Kind == kDashImage) w.GmScore = WrapAdd(w.GmScore, kDashKillBonus);
+  GmPlaySound(g, 0);
+  Explode(g, target.X, target.Y);
+  GmObjDelete(g, target, true);
+}
+
+}  // namespace
+
+int32_t GmSprWidth(const GmGame& g, const TGmObj& obj) {
+  if (obj.Spr < 0 || obj.Spr >= kSpriteSlots) return 0;
+  return GmShapeWidth(g.w.GmSprites[static_cast<size_t>(obj.Spr)].Shape);
+}
+
+int32_t GmSprHeight(const GmGame& g, const TGmObj& obj) {
+  if (obj.Spr < 0 || obj.Spr >= kSpriteSlots) return 0;
+  return GmShapeHeight(g.w.GmSprites[static_cast<size_t>(obj.Spr)].Shape);
+}
+
+Rect GmHitBox(const GmGame& g, const TGmObj& obj) {
+  const int32_t w = GmSprWidth(g, obj), h = GmSprHeight(g, obj);
+  const TGmObjType& t = GmType(obj.Kind);
+  Rect r;
+  r.left = obj.X / 32 - w / 2 + t.InsetX;
+  r.top = obj.Y / 32 - h / 2 + t.InsetY;
+  r.right = r.left + w - 2 * t.InsetX;
+  r.bottom = r.top + h - 2 * t.InsetY;
+  return r;
+}
+
+void GmHitPlayer(GmGame& g, TGmObj& obj) {
+  TGmObj& ship = GmShip(g);
+  if (ship.Used == 0) return;
+  const auto contact = static_cast<Contact>(GmType(obj.Kind).Contact);
+  if (contact == Contact::None) return;
+  if (!RectHit(GmHitBox(g, ship), GmHitBox(g, obj), 0, 0)) return;
+  if (contact == Contact::Harmful) {
+    ShipHit(g, ship);
+  } else if (contact == Contact::Item) {
+    ItemCollected(g, ship, obj);
+  }
+}
+
+void GmHitByShots(GmGame& g, TGmObj& obj) {
+  if (obj.HP == 0) return;  // not a target
+  const Rect box = GmHitBox(g, obj);
+  const bool isBullet = GmType(obj.Kind).Side == 1;
+  for (int32_t s = kPlayerSideFirst; s <= kPlayerSideLast; ++s) {
+    TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];
+    if (shot.Used == 0 || obj.Used == 0 || obj.HP == 0) continue;
+    if (!RectHit(GmHitBox(g, shot), box, 0, 0)) continue;
+    if (isBullet) {
+      // Ordinary shots fly through enemy bullets; only the afterimage turns them.
+      if (shot.Kind == kDashImage && obj.Flash == 0) TurnBack(g, obj);
+      continue;
+    }
+    ShotStrikes(g, obj, shot);
+  }
+}
+
+void GmObjCull(GmGame& g, TGmObj& obj) {
+  const int32_t px = obj.X / 32, py = obj.Y / 32;
+  const int32_t w = GmSprWidth(g, obj), h = GmSprHeight(g, obj);
+  // Four whole shape sizes beyond the edge, measured to the centre.
+  if (px < -4 * w || px > kScreenW + 4 * w || py < -4 * h || py > kScreenH + 4 * h) {
+    GmObjDelete(g, obj, false);
+  }
+}
+
+bool GmEdgeHitX(const GmGame& g, const TGmObj& obj) {
+  const int32_t nx = WrapAdd(obj.X, obj.VX) / 32;
+  const int32_t half = GmSprWidth(g, obj) / 2;
+  return nx < half || nx > kScreenW - half;
+}
+
+bool GmEdgeHitY(const GmGame& g, const TGmObj& obj) {
+  const int32_t ny = WrapAdd(obj.Y, obj.VY) / 32;
+  const int32_t half = GmSprHeight(g, obj) / 2;
+  return ny < half || ny > kScreenH - half;
+}
+
+bool GmOutOfField(const TGmObj& obj) {
+  const int32_t px = obj.X / 32, py = obj.Y / 32;
+  return px < 0 || px > kScreenW || py < 0 || py > kScreenH;
+}
+
+}  // namespace xelto

@@ -1,0 +1,81 @@
+// Software drawing in the display's format: RGB565 pixels, colour key 0 (black is transparent).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xelto {
+
+inline constexpr int32_t kBackW = 320;
+inline constexpr int32_t kBackH = 240;
+
+// 8-bit red, green and blue to the display's 16-bit pixel.
+constexpr uint16_t Rgb565(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// The 16-bit pixel back to 8-bit channels by bit replication, so that white stays 255.
+struct Rgb888 {
+  uint8_t r, g, b;
+};
+constexpr Rgb888 ExpandRgb565(uint16_t p) {
+  const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+  return {static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 2) | (g >> 4)),
+          static_cast<uint8_t>((b << 3) | (b >> 2))};
+}
+
+struct BackBuffer {
+  std::array<uint16_t, kBackW * kBackH> px{};
+  void Fill(uint16_t colour) { px.fill(colour); }
+  uint16_t At(int32_t x, int32_t y) const { return px[static_cast<size_t>(y * kBackW + x)]; }
+};
+
+// Left, top, right, bottom; right and bottom exclusive.
+struct Rect {
+  int32_t left, top, right, bottom;
+  constexpr int32_t Width() const { return right - left; }
+  constexpr int32_t Height() const { return bottom - top; }
+};
+
+// A picture in display format with colour key 0. Created black at a fixed size; a bitmap loaded
+// into it is placed at its top left corner and cut to its size.
+class Surface {
+ public:
+  Surface() = default;
+  Surface(int32_t width, int32_t height);
+
+  int32_t Width() const { return w_; }
+  int32_t Height() const { return h_; }
+  uint16_t At(int32_t x, int32_t y) const { return px_[static_cast<size_t>(y * w_ + x)]; }
+  void Set(int32_t x, int32_t y, uint16_t p);
+
+  // Loads a Windows BMP (1, 4, 8, 16, 24 or 32 bits per pixel). On failure the surface stays
+  // black and `error` says why.
+  bool LoadBmp(const std::string& path, std::string* error);
+  bool LoadBmpBytes(std::span<const uint8_t> bytes, std::string* error);
+
+  // Draws rectangle `src` of this surface with its top left corner at (x, y) on the back
+  // buffer, leaving out pixels of colour 0, clipped to the back buffer and to the surface.
+  void DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const;
+
+ private:
+  void BuildRuns() const;
+
+  int32_t w_ = 0, h_ = 0;
+  std::vector<uint16_t> px_;
+  // Per row, the runs of non-zero pixels as (start, length) pairs, so that drawing skips the
+  // transparent parts without testing each pixel. Built on the first draw after the pixels
+  // changed, so that filling a surface pixel by pixel costs nothing extra.
+  mutable std::vector<uint32_t> run_index_;  // first run of each row, plus one past the last
+  mutable std::vector<std::pair<uint16_t, uint16_t>> runs_;
+  mutable bool runs_stale_ = true;
+};
+
+// Writes the back buffer as an 8-bit RGB PNG; false with `error` set on failure.
+bool WritePng(const BackBuffer& back, const std::string& path, std::string* error);
+
+}  // namespace xelto

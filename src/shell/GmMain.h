@@ -1,0 +1,127 @@
+// The main window: start-up, settings, the frame step, the keys the window handles, the title
+// screen, the head-up display, the asset set-up and the debug overlay.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/MusicPlayer.h"
+#include "platform/Pixels.h"
+#include "platform/Platform.h"
+#include "platform/Sprites.h"
+#include "shell/IniFile.h"
+#include "world/GmGame.h"
+#include "world/GmGlobal.h"
+#include "world/GmShapes.h"
+
+namespace xelto {
+
+// Windows virtual-key codes the window handles itself.
+inline constexpr uint16_t kVkEscape = 27;
+inline constexpr uint16_t kVkR = 82;
+
+// Everything loaded at start-up that lives until the end.
+struct GmAssets {
+  std::array<Surface, kSurfaceCount> GmSurfaces;
+  SpriteRegistry GmSprites;
+  BgLayer GmBgFront, GmBgBack;
+};
+
+// Settings read at start-up beyond the game's own globals (platform choices).
+struct GmDisplaySettings {
+  bool fullscreen = false;
+  int32_t scale = 0;      // "disp"/"scale": 1..8, 0 = the largest that fits
+  std::string soundfont;  // "env"/"soundfont": empty = the system's GM soundfont
+};
+
+class TFrm_main final : private IGmServices {
+ public:
+  // `iniPath` is the settings file (beside the program file); every other data file is opened
+  // relative to the working directory.
+  TFrm_main(Platform& platform, std::string iniPath);
+  ~TFrm_main() override;
+  TFrm_main(const TFrm_main&) = delete;
+  TFrm_main& operator=(const TFrm_main&) = delete;
+
+  // While the window is created: the music player loads its three tracks.
+  void FormCreate();
+  // Reads the settings and sets everything up; true when the frame step was installed.
+  bool DDDD1Init();
+  // One frame.
+  void AppIdle();
+  // A key press (auto-repeat included), as a Windows virtual-key code.
+  void FormKeyDown(uint16_t key);
+  // The end of the program: writes the hi score back (only if it was read). Runs once; later
+  // calls do nothing.
+  void FormDestroy();
+  // The music player's 10 ms timer.
+  void MusicTimer();
+
+  // The frame step is installed and the program has not been told to end.
+  bool Running() const { return idleInstalled_ && !terminated_; }
+  bool Terminated() const { return terminated_; }
+
+  GmWorld& World() { return world_; }
+  const GmWorld& World() const { return world_; }
+  const GmStage& Stage() const { return stage_; }
+  const BackBuffer& Back() const { return back_; }
+  const GmAssets& Assets() const { return assets_; }
+  MusicPlayer& Music() { return music_; }
+  const GmDisplaySettings& DisplaySettings() const { return display_; }
+  // The last start-up error shown, if any.
+  const std::string& StartupError() const { return startupError_; }
+
+  void SetCallLog(ICallLog* log) { log_ = log; }
+  // Leaves out the drawing in AppIdle (for searches that only need the game's rules).
+  void SetDrawing(bool on) { drawing_ = on; }
+
+ private:
+  // IGmServices: what the behaviours call.
+  void PlaySound(int32_t n) override;
+  void MusicPlay(std::string_view track, bool repeat) override;
+  void MusicStop(int32_t fade) override;
+  InputState Poll() override;
+
+  bool ReadInt(std::string_view section, std::string_view key, int32_t& out);
+  bool ReadSwitch(std::string_view section, std::string_view key) const;
+
+  void InitSurfaces();
+  void InitSprites();
+  void InitBG();
+  bool InitStage();
+  void InitSounds();
+
+  void TitleMain();
+  void GameReset();
+  void DrawPlayfield();
+  void DrawHud();
+  void DrawBanners();
+  void DrawPause();
+  void DrawDebug();
+  void Text(int32_t col, int32_t row, std::string_view text, int32_t band);
+  void Pace();
+
+  Platform& p_;
+  std::string iniPath_;
+  TIniFile FIni;
+  GmWorld world_{};
+  GmStage stage_{};
+  GmGame game_;
+  GmAssets assets_;
+  BackBuffer back_{};
+  MusicPlayer music_;
+  GmDisplaySettings display_;
+  ICallLog* log_ = nullptr;
+  std::string startupError_;
+  bool hiScoreRead_ = false;
+  bool idleInstalled_ = false;
+  bool terminated_ = false;
+  bool destroyed_ = false;
+  bool soundsLoaded_ = false;
+  bool drawing_ = true;
+};
+
+}  // namespace xelto

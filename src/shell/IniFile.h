@@ -1,0 +1,48 @@
+// The settings file, read and written the way Windows reads and writes INI files: section and
+// key names are case-insensitive, blanks around names and values are ignored, the first of
+// duplicate keys wins, and a missing file, section or key reads as the default.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xelto {
+
+class TIniFile {
+ public:
+  TIniFile() = default;
+  // Opens `path`: reads its text now if it exists (a missing file reads as empty).
+  explicit TIniFile(std::string path);
+  // For tests and tools: a file whose text is `content`, kept under `path`.
+  static TIniFile FromText(std::string path, std::string content);
+
+  const std::string& Path() const { return path_; }
+  const std::string& Text() const { return text_; }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view def) const;
+
+  // Sets the key's value, changing nothing else of the file's bytes; creates file, section or key
+  // where missing. The file is replaced atomically (a temporary file in the same folder, then a
+  // rename). On failure the old file is left intact, `error` says why and false is returned.
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value,
+                   std::string* error);
+
+  // The text after setting the key, without writing anything.
+  static std::string WithValue(std::string_view text, std::string_view section,
+                               std::string_view key, std::string_view value);
+
+ private:
+  std::string path_;
+  std::string text_;
+};
+
+// An optionally signed decimal integer that fits in 32 bits, and nothing else.
+std::optional<int32_t> GmStrToInt(std::string_view text);
+
+// The message of a failed integer conversion: "'TEXT' は整数ではありません".
+std::string GmNotIntegerMessage(std::string_view text);
+
+}  // namespace xelto

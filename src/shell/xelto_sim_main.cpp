@@ -1,0 +1,187 @@
+// xelto-sim: the game without a window, a sound device or pacing. It runs the same start-up and
+// frame step as the game and writes what happened as a text trace.
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/Headless.h"
+#include "platform/headless/InputScript.h"
+#include "platform/headless/Trace.h"
+#include "shell/GmMain.h"
+
+namespace {
+
+using namespace xelto;
+
+struct Shot {
+  int64_t frame;
+  std::string file;
+};
+
+struct Options {
+  int64_t frames = -1;
+  std::string ini;
+  std::string input;
+  std::string trace;
+  std::vector<Shot> shots;
+  bool timedemo = false;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: xelto-sim --frames N [--ini FILE] [--input FILE] [--trace FILE|-]\n"
+               "                 [--shot K:FILE.png]... [--timedemo]\n");
+}
+
+bool ParseInt64(const char* text, int64_t& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& opt) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char*& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a == "--frames") {
+      if (!value(v) || !ParseInt64(v, opt.frames) || opt.frames < 0) return false;
+    } else if (a == "--ini") {
+      if (!value(v)) return false;
+      opt.ini = v;
+    } else if (a == "--input") {
+      if (!value(v)) return false;
+      opt.input = v;
+    } else if (a == "--trace") {
+      if (!value(v)) return false;
+      opt.trace = v;
+    } else if (a == "--shot") {
+      if (!value(v)) return false;
+      const char* colon = std::strchr(v, ':');
+      if (!colon) return false;
+      Shot s;
+      const std::string k(v, colon);
+      if (!ParseInt64(k.c_str(), s.frame) || colon[1] == '\0') return false;
+      s.file = colon + 1;
+      opt.shots.push_back(std::move(s));
+    } else if (a == "--timedemo") {
+      opt.timedemo = true;
+    } else {
+      return false;
+    }
+  }
+  return opt.frames >= 0;
+}
+
+// The settings file lies beside the program file, whatever the working directory is.
+std::string DefaultIniPath() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "Xelto.ini";
+  return (exe.parent_path() / "Xelto.ini").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!ParseOptions(argc, argv, opt)) {
+    Usage();
+    return 2;
+  }
+  std::vector<FrameInput> input;
+  if (!opt.input.empty()) {
+    std::string error;
+    if (!LoadInputScript(opt.input, input, &error)) {
+      std::fprintf(stderr, "xelto-sim: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  std::FILE* traceFile = nullptr;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, &std::fclose);
+  if (opt.trace == "-") {
+    traceFile = stdout;
+  } else if (!opt.trace.empty()) {
+    owned.reset(std::fopen(opt.trace.c_str(), "wb"));
+    if (!owned) {
+      std::fprintf(stderr, "xelto-sim: cannot write %s: %s\n", opt.trace.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+    traceFile = owned.get();
+  }
+  static char traceBuffer[1 << 16];
+  if (traceFile) std::setvbuf(traceFile, traceBuffer, _IOFBF, sizeof traceBuffer);
+
+  auto hp = std::make_unique<HeadlessPlatform>();
+  auto frm = std::make_unique<TFrm_main>(hp->platform, opt.ini.empty() ? DefaultIniPath() : opt.ini);
+  TraceWriter trace(traceFile);
+  frm->SetCallLog(&trace);
+
+  frm->FormCreate();
+  if (!frm->DDDD1Init()) {
+    frm->FormDestroy();
+    return 1;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration stepTime{};
+  int64_t framesRun = 0;
+  uint32_t lastTimer = 0;
+  for (int64_t k = 1; k <= opt.frames; ++k) {
+    hp->clock.now = static_cast<uint32_t>(16 * k);
+    // The music player's 10 ms timer arrives between frames.
+    while (hp->clock.now - lastTimer >= 10) {
+      lastTimer += 10;
+      frm->MusicTimer();
+    }
+    const FrameInput none{};
+    const FrameInput& in = (static_cast<size_t>(k - 1) < input.size())
+                               ? input[static_cast<size_t>(k - 1)]
+                               : none;
+    hp->input.state = in.state;
+    for (uint16_t key : in.keys) {
+      frm->FormKeyDown(key);
+      if (frm->Terminated()) break;
+    }
+    if (!frm->Running()) {
+      trace.DropCalls();
+      break;
+    }
+    const auto t0 = Clock::now();
+    frm->AppIdle();
+    stepTime += Clock::now() - t0;
+    ++framesRun;
+    trace.Frame(k, frm->World());
+    for (const Shot& s : opt.shots) {
+      if (s.frame != k) continue;
+      std::string error;
+      if (!WritePng(frm->Back(), s.file, &error)) {
+        std::fprintf(stderr, "xelto-sim: %s: %s\n", s.file.c_str(), error.c_str());
+      }
+    }
+  }
+  frm->FormDestroy();
+  trace.End(framesRun);
+  if (opt.timedemo) {
+    const double seconds = std::chrono::duration<double>(stepTime).count();
+    std::fprintf(stderr, "timedemo: %lld frames in %.3f s = %.1f fps\n",
+                 static_cast<long long>(framesRun), seconds,
+                 seconds > 0 ? static_cast<double>(framesRun) / seconds : 0.0);
+  }
+  return 0;
+}

@@ -1,0 +1,49 @@
+// What every behaviour is given: the game state, the stage, and the few services it calls outside
+// the object world (sound, music, input).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "world/GmGlobal.h"
+
+namespace xelto {
+
+// Provided by the main window: sound effects, the music player and the input component.
+class IGmServices {
+ public:
+  virtual ~IGmServices() = default;
+  virtual void PlaySound(int32_t n) = 0;
+  virtual void MusicPlay(std::string_view track, bool repeat) = 0;
+  virtual void MusicStop(int32_t fade) = 0;
+  // Polls joystick 0 and the keyboard into a fresh input state.
+  virtual InputState Poll() = 0;
+};
+
+struct GmGame {
+  GmWorld& w;
+  const GmStage& stage;
+  IGmServices& svc;
+  InputState input{};  // the state read by the last poll
+};
+
+// Sound effect n (0..3) from its beginning.
+inline void GmPlaySound(GmGame& g, int32_t n) { g.svc.PlaySound(n); }
+
+// The input component's three operations: Poll, then Stick and Button on the polled state.
+inline void JoyPoll(GmGame& g) { g.input = g.svc.Poll(); }
+inline int32_t JoyStickX(const GmGame& g) { return g.input.sx; }
+inline int32_t JoyStickY(const GmGame& g) { return g.input.sy; }
+// Buttons 0..31 exist; any other number is never held.
+inline bool JoyButton(const GmGame& g, int32_t n) {
+  return n >= 0 && n < 32 && ((g.input.buttons >> n) & 1u) != 0;
+}
+
+// The one pseudo-random generator: 0..n-1. The seed is 0 at program start and never set.
+inline int32_t GmRandom(GmWorld& w, int32_t n) {
+  w.GmRandSeed = w.GmRandSeed * 134775813u + 1u;
+  return static_cast<int32_t>((static_cast<uint64_t>(w.GmRandSeed) * static_cast<uint32_t>(n)) >> 32);
+}
+
+}  // namespace xelto

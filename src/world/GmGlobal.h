@@ -1,0 +1,171 @@
+// Shared game globals and constant tables: the object record and array, the object type table,
+// the stage event table and every piece of mutable game state.
+//
+// All mutable state lives in GmWorld, a plain struct that copies as a whole: a copy is a save state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace xelto {
+
+inline constexpr int32_t kScreenW = 320;
+inline constexpr int32_t kScreenH = 240;
+
+// Object slots: 0 the ship, 1..32 the player side, 33..511 the enemy side.
+inline constexpr int32_t kObjSlots = 512;
+inline constexpr int32_t kPlayerSideFirst = 1;
+inline constexpr int32_t kPlayerSideLast = 32;
+inline constexpr int32_t kEnemySideFirst = 33;
+inline constexpr int32_t kSpriteSlots = 512;
+inline constexpr int32_t kShapeEntries = 512;
+inline constexpr int32_t kMaxEvents = 512;
+
+// One game object: 32 words, in this order. Positions and velocities are in 1/32 pixel.
+struct TGmObj {
+  int32_t Index;    // own slot number
+  int32_t Parent;   // related slot (creator, formation, core); a spawner's release interval
+  uint8_t Used;     // 1 = live
+  int32_t Kind;     // object type 0..32
+  int32_t Spr;      // owned sprite slot, -1 = none
+  int32_t Shape;    // base shape from the type table
+  int32_t Anim;     // shape offset (animation frame); an item's sort
+  int32_t Mode;     // behaviour phase
+  int32_t Latch;    // the ship's dash latch
+  int32_t Work1, Work2, Work3, Work4, Work5, Work6;  // spare, cleared at creation
+  int32_t Cnt, Cnt2, Cnt3, Cnt4, Cnt5, Cnt6, Cnt7;  // behaviour counters
+  int32_t FireCnt;  // enemy fire counter; the boss arms' spread timer
+  int32_t Flash;    // blink timer: sprite hidden while odd
+  int32_t X, Y;     // centre
+  int32_t VX, VY;   // velocity
+  int32_t Dir;      // direction 0..63; a spawner's type; a label's number
+  int32_t Pri;      // sprite priority 1..7, 0 once deleted
+  int32_t HP;       // hit points: -1 indestructible, 0 not a target
+  uint8_t Visible;  // 1 = may be shown
+};
+
+// One row of the object type table.
+struct TGmObjType {
+  int32_t BaseShape;     // shape at creation
+  int32_t HitPoints;     // -1 indestructible, 0 not a target; damage dealt by player-side types
+  int32_t Priority;      // sprite level 1..7
+  int32_t Contact;       // touching the ship: 0 nothing, 1 harmful, 2 item
+  int32_t InsetX;        // hit box shrunk by this at left and right
+  int32_t InsetY;        // hit box shrunk by this at top and bottom
+  int32_t Score;         // points (times the rank for a kill)
+  int32_t Side;          // 0 neutral, 1 enemy bullet, 2 enemy
+  int32_t FirePattern;   // 0 none, 1 aimed, 2 three-way, 3 five-way
+  int32_t FireInterval;  // fires when FireCnt exceeds FireInterval * 10 / rank
+  int32_t NoCull;        // 1 = never removed for being off the screen
+};
+
+inline constexpr int32_t kTypeCount = 33;
+
+// clang-format off
+inline constexpr std::array<TGmObjType, kTypeCount> GmObjTypes = {{
+  //Shape  HP  Pri Cont InX InY  Score Side Fire Intv NoCull
+  {   0,    0,  0,  0,   0,  0,     0,  0,   0,   0,  0 },  //  0 none (never created)
+  {   0,    0,  4,  0,   8, 10,     0,  0,   0,   0,  0 },  //  1 the player's ship
+  {   5,    2,  3,  0,   0,  0,     0,  0,   0,   0,  0 },  //  2 ship's shot: medium, and the side shots
+  {  60,    2,  4,  1,   8,  8,   100,  2,   1,  60,  0 },  //  3 wave enemy (formation member)
+  {   3,    0,  3,  0,   0,  0,     0,  0,   0,   0,  0 },  //  4 muzzle flash
+  {  16,    0,  6,  0,   0,  0,     0,  0,   0,   0,  0 },  //  5 explosion
+  {   6,    0,  5,  0,   0,  0,     0,  0,   0,   0,  0 },  //  6 hit spark
+  {  12,    0,  3,  2,   0,  0,   500,  0,   0,   0,  0 },  //  7 power-up item
+  {   0,    0,  3,  0,   0,  0,     0,  0,   0,   0,  0 },  //  8 formation (releases five wave enemies)
+  {   2,    4,  3,  0,   0,  0,     0,  0,   0,   0,  0 },  //  9 dash afterimage
+  {  40,    3,  3,  0,   0,  0,     0,  0,   0,   0,  0 },  // 10 ship's shot: large
+  {  41,    1,  3,  0,   0,  0,     0,  0,   0,   0,  0 },  // 11 ship's shot: small
+  {  42,    0,  7,  0,   0,  0,     0,  0,   0,   0,  0 },  // 12 pick-up label
+  {  24,    4,  4,  1,   8,  8,   100,  2,   2,  20,  0 },  // 13 homing enemy
+  {  49,    1,  3,  1,   4,  4,     0,  1,   0,   0,  0 },  // 14 enemy bullet
+  {  57,   48,  4,  1,  16, 16,  1000,  2,   3,  20,  0 },  // 15 hovering large enemy
+  {  47,    2,  4,  1,   8,  8,   100,  2,   1,  20,  0 },  // 16 diving enemy
+  {  67,    2,  4,  1,   8,  8,   200,  2,   1,  20,  0 },  // 17 zigzag enemy
+  {   0,    0,  3,  0,   0,  0,     0,  0,   1,  20,  0 },  // 18 spawner
+  {  65,    2,  4,  1,   8,  8,   400,  2,   1,  20,  0 },  // 19 sine enemy
+  {  72,    2,  4,  1,   8,  8,   400,  2,   1,  20,  0 },  // 20 looping enemy
+  {  88,   96,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 21 boss arm, upper
+  {  92,   96,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 22 boss arm, lower
+  {  89,   -1,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 23 boss shield, upper
+  {  93,   -1,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 24 boss shield, lower
+  {  90,   -1,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 25 boss shield, upper
+  {  94,   -1,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 26 boss shield, lower
+  {  91,   -1,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 27 boss shield, upper
+  {  95,   -1,  4,  1,   8,  8,  1000,  2,   0,   0,  1 },  // 28 boss shield, lower
+  {  96,  128,  3,  1,   8,  8, 10000,  2,   0,   0,  1 },  // 29 boss core
+  { 101,    2,  2,  1,   8,  8,   400,  2,   0,   0,  0 },  // 30 boss missile
+  {  97,    0,  1,  0,   0,  0,     0,  2,   0,   0,  0 },  // 31 missile smoke puff
+  { 117,    1,  3,  1,   4,  4,     0,  1,   0,   0,  0 },  // 32 boss-arm bullet
+}};
+// clang-format on
+
+// The row of a type number, or row 0 for a number outside the table (which has no behaviour,
+// no priority and no fire pattern).
+constexpr const TGmObjType& GmType(int32_t kind) {
+  return (kind >= 0 && kind < kTypeCount) ? GmObjTypes[static_cast<size_t>(kind)] : GmObjTypes[0];
+}
+
+// A stage event: one line of the stage file.
+struct TGmEvent {
+  int32_t Time;    // stage clock value (one step = 16 frames)
+  int32_t Kind;    // type to create, or command 1000 scroll speed, 1001 music fade, 1002 boss music
+  int32_t X, Y;    // centre in pixels; command 1000: the new scroll speed in X
+  int32_t Dir;     // the new object's Dir
+  int32_t Parent;  // the new object's Parent
+  int32_t VX;      // the new object's VX
+};
+
+struct GmStage {
+  std::array<TGmEvent, kMaxEvents> GmEvents{};
+  int32_t GmEventCount = 0;
+};
+
+// One slot of the sprite registry. The level doubles as the ownership mark: 0 = free.
+struct TDDDDSprReg {
+  int32_t Shape;
+  int32_t X, Y;  // top-left pixel of the drawn rectangle
+  int32_t Level;
+  uint8_t Visible;
+};
+
+// Scroll position of a background layer, in pixels.
+struct GmBgScroll {
+  int32_t X, Y;
+};
+
+// Every piece of mutable game state. Plain data, all zero at program start.
+struct GmWorld {
+  std::array<TGmObj, kObjSlots> GmObjs;
+  std::array<TDDDDSprReg, kSpriteSlots> GmSprites;
+  GmBgScroll GmBgFront, GmBgBack;
+
+  int32_t GmState;  // 0 title, 1 stage start, 2 playing, 3 game over, 4 stage clear, 5 pause
+  int32_t GmStateCnt;
+  int32_t GmScore, GmHiScore, GmLeft, GmRank;
+  int32_t GmScrollSpeed;
+  int32_t GmBtnShot, GmBtnDash;
+  uint8_t GmTestFlg;
+  int32_t GmObjCount, GmSprCount;
+  int32_t GmEventIndex, GmEventTime, GmEventFrame;
+  uint32_t GmRandSeed;
+
+  // Fields of the main window that affect play or what is shown.
+  int32_t FBgCnt;
+  int32_t FSavedState;
+  uint8_t FStickLatch, FButtonLatch;
+  uint8_t F60fps, F60fps2;
+  uint32_t GmLastTick;
+  int32_t FFps, FFpsCnt;
+  uint32_t FFpsTick;
+};
+
+// Game states.
+inline constexpr int32_t kStateTitle = 0;
+inline constexpr int32_t kStateStart = 1;
+inline constexpr int32_t kStatePlay = 2;
+inline constexpr int32_t kStateOver = 3;
+inline constexpr int32_t kStateClear = 4;
+inline constexpr int32_t kStatePause = 5;
+
+}  // namespace xelto

@@ -1,0 +1,44 @@
+// The object world's operations: creation, deletion, the per-frame update with its behaviour
+// dispatch, and enemy fire.
+#pragma once
+
+#include <cstdint>
+
+#include "world/GmGame.h"
+
+namespace xelto {
+
+inline constexpr uint8_t kPoolShip = 0;    // slot 0
+inline constexpr uint8_t kPoolPlayer = 1;  // slots 1..32
+inline constexpr uint8_t kPoolEnemy = 2;   // slots 33..511
+
+// Creates an object of type `kind` in the lowest free slot of `pool`; the slot number, or -1
+// when the pool (or the sprite registry) is full.
+int32_t GmObjCreate(GmGame& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent,
+                    int32_t dir, int32_t vx);
+
+// Ends a live object, with the effects of its type and the parting shot. `byPlayer` is true only
+// when a player-side object destroyed it.
+void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer);
+
+// One frame of the object world: the stage event step, then every live slot in rising order.
+void GmObjMain(GmGame& g);
+
+// The stage event step (first step of GmObjMain).
+void GmEventStep(GmGame& g);
+
+// Shared enemy fire, run for every live enemy-side object each frame.
+void GmEnemyFire(GmGame& g, TGmObj& obj);
+// The aimed bullet that an enemy with a fire pattern leaves behind at ranks above 3.
+void GmPartingShot(GmGame& g, TGmObj& obj);
+
+// The ship: slot 0, live or not (its last position stays after deletion).
+inline TGmObj& GmShip(GmGame& g) { return g.w.GmObjs[0]; }
+
+// A slot number taken from an object word, as an index; words that name slots are kept in
+// 0..511 by everything that writes them.
+inline TGmObj& GmSlot(GmGame& g, int32_t slot) {
+  return g.w.GmObjs[static_cast<size_t>(slot) & (kObjSlots - 1)];
+}
+
+}  // namespace xelto
