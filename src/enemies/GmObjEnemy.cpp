@@ -1,0 +1,256 @@
+// Enemy bullets, spawners, formations and the six stage enemies.
+//
+// Every behaviour keeps its whole state in the object's words and runs once per frame from the
+// behaviour dispatch. Additions wrap like the game's 32-bit integers, so no stage value can make a
+// position or counter overflow into undefined behaviour.
+#include "enemies/GmObjEnemy.h"
+
+#include "enemies/GmEnemyUtil.h"
+#include "lib/Wrap.h"
+#include "lib/mygamelib1.h"
+#include "world/GmObj.h"
+
+namespace xelto {
+
+namespace {
+
+constexpr int32_t kWaveEnemyKind = 3;
+
+// Wave enemy: the wing beat of the formation member, as offsets from its base shape.
+constexpr std::array<int32_t, 8> GmWaveAnim = {0, 1, 2, 3, 4, 3, 2, 1};
+// Hovering enemy: its pulsing core.
+constexpr std::array<int32_t, 4> GmHoverAnim = {0, 1, 2, 1};
+// Zigzag enemy: the spin of its blades, and the courses it takes one after the other, 61 frames
+// each: left, left, down-right, left, down-right, and finally due right for good.
+constexpr std::array<int32_t, 8> GmZigzagAnim = {0, 1, 2, 3, 4, 3, 2, 1};
+constexpr std::array<int32_t, 6> GmZigzagDirs = {32, 32, 56, 32, 56, 0};
+
+// Both bullet kinds fly straight at rank + 1 pixels per frame (at most 4) and step their shape at
+// every fifth update; lastFrame is the highest Anim of the kind.
+void BulletStep(GmGame& g, TGmObj& obj, int32_t lastFrame) {
+  int32_t s = WrapAdd(g.w.GmRank, 1);
+  if (s > 3) s = 4;
+  Add(obj.X, WrapMul(DirXAt(obj.Dir), s));
+  Add(obj.Y, WrapMul(DirYAt(obj.Dir), s));
+  Add(obj.Cnt, 1);
+  if (obj.Cnt > 4) {
+    obj.Cnt = 0;
+    Add(obj.Anim, 1);
+    if (obj.Anim > lastFrame) obj.Anim = 0;
+  }
+}
+
+// Turns a 0..5 / 0..7 style step counter into a table index that stays inside the table whatever
+// the word holds.
+template <size_t N>
+constexpr int32_t TableAt(const std::array<int32_t, N>& table, int32_t i) {
+  return table[static_cast<uint32_t>(i) % N];
+}
+
+}  // namespace
+
+int32_t GmSteerStep(int32_t d, int32_t a) {
+  const int32_t diff = WrapSub(a, d);
+  // The shorter way round; a target exactly opposite is always approached downwards.
+  if (diff < 0) {
+    d = (WrapAbs(diff) > 32) ? WrapAdd(d, 1) : WrapSub(d, 1);
+  } else if (diff > 0) {
+    d = (WrapAbs(diff) < 32) ? WrapAdd(d, 1) : WrapSub(d, 1);
+  }
+  if (d < 0) d = WrapAdd(d, 64);
+  if (d > 63) d = WrapSub(d, 64);
+  return d;
+}
+
+void GmEnemyBullet(GmGame& g, TGmObj& obj) { BulletStep(g, obj, 7); }
+
+void GmBossBullet(GmGame& g, TGmObj& obj) { BulletStep(g, obj, 2); }
+
+void GmEnemySpawner(GmGame& g, TGmObj& obj) {
+  // Parent is the release interval minus one, Dir the type released, VX the releases minus one.
+  Add(obj.Cnt, 1);
+  if (obj.Cnt <= obj.Parent) return;
+  obj.Cnt = 0;
+  // A type outside the table is never created; the release still counts.
+  if (obj.Dir >= 1 && obj.Dir < kTypeCount) {
+    GmObjCreate(g, kPoolEnemy, obj.Dir, obj.X, obj.Y, 0, 32, 0);
+  }
+  Add(obj.Cnt2, 1);
+  if (obj.Cnt2 > obj.VX) GmObjDelete(g, obj, false);
+}
+
+void GmEnemyFormation(GmGame& g, TGmObj& obj) {
+  // Members report their end into Cnt3 (shot down) and Cnt4 (any other end). Once all five have
+  // ended the formation goes; the release step below then finds Mode 1 and does nothing.
+  if (WrapAdd(obj.Cnt3, obj.Cnt4) > 4) GmObjDelete(g, obj, false);
+  if (obj.Mode != 0) return;
+  Add(obj.Cnt, 1);
+  if (obj.Cnt > 32) {
+    obj.Cnt = 0;
+    GmObjCreate(g, kPoolEnemy, kWaveEnemyKind, obj.X, obj.Y, obj.Index, 32, 0);
+    Add(obj.Cnt2, 1);
+    if (obj.Cnt2 > 4) obj.Mode = 1;
+  }
+}
+
+void GmEnemyWave(GmGame&, TGmObj& obj) {
+  // One pixel left per frame; the vertical speed follows the sine in DirY, one phase step every
+  // three frames.
+  obj.VX = -32;
+  obj.VY = DirYAt(obj.Dir);
+  Add(obj.X, obj.VX);
+  Add(obj.Y, obj.VY);
+  Add(obj.Cnt, 1);
+  if (obj.Cnt > 2) {
+    obj.Cnt = 0;
+    Add(obj.Dir, 1);
+    if (obj.Dir > 63) obj.Dir = 0;
+  }
+  Add(obj.Cnt2, 1);
+  if (obj.Cnt2 > 4) {
+    obj.Cnt2 = 0;
+    obj.Anim = TableAt(GmWaveAnim, obj.Cnt3);
+    Add(obj.Cnt3, 1);
+    if (obj.Cnt3 > 7) obj.Cnt3 = 0;
+  }
+}
+
+void GmEnemyHoming(GmGame& g, TGmObj& obj) {
+  // The stage's VX carries it for four frames; then it turns one step toward the ship every fifth
+  // frame at two pixels per frame, and after 600 frames it stops turning.
+  Add(obj.Cnt, 1);
+  Add(obj.Cnt3, 1);
+  if (obj.Cnt > 4 && obj.Cnt3 < 600) {
+    obj.Cnt = 0;
+    obj.Dir = GmSteerStep(obj.Dir, DirToShip(g, obj));
+    obj.VX = WrapMul(DirXAt(obj.Dir), 2);
+    obj.VY = WrapMul(DirYAt(obj.Dir), 2);
+  }
+  Add(obj.X, obj.VX);
+  Add(obj.Y, obj.VY);
+  obj.Anim = obj.Dir / 4;  // one picture per four headings
+}
+
+void GmEnemyHover(GmGame&, TGmObj& obj) {
+  switch (obj.Mode) {
+    case 0:  // entering from the right until its centre is left of x 240
+      Add(obj.X, -32);
+      if (obj.X / 32 < 240) obj.Mode = 1;
+      break;
+    case 1:  // swinging up and down for 601 frames, the phase running backwards through DirY
+      Add(obj.Cnt2, 1);
+      if (obj.Cnt2 > 4) {
+        obj.Cnt2 = 0;
+        Add(obj.Dir, 1);
+        if (obj.Dir > 63) obj.Dir = 0;
+      }
+      Add(obj.Y, DirYAt(WrapSub(63, obj.Dir)));
+      Add(obj.Cnt5, 1);
+      if (obj.Cnt5 > 600) obj.Mode = 2;
+      break;
+    case 2:  // leaving to the left
+      Add(obj.X, -64);
+      break;
+    default:
+      break;
+  }
+  Add(obj.Cnt3, 1);
+  if (obj.Cnt3 > 2) {
+    obj.Cnt3 = 0;
+    obj.Anim = TableAt(GmHoverAnim, obj.Cnt4);
+    Add(obj.Cnt4, 1);
+    if (obj.Cnt4 > 3) obj.Cnt4 = 0;
+  }
+}
+
+void GmEnemyDive(GmGame& g, TGmObj& obj) {
+  obj.VX = -48;
+  // Once, on passing x 240 (before this frame's move), it takes the vertical part of the aim.
+  if (obj.X / 32 < 240 && obj.Mode == 0) {
+    obj.Mode = 1;
+    obj.VY = DirYAt(DirToShip(g, obj));
+  }
+  Add(obj.X, obj.VX);
+  Add(obj.Y, obj.VY);
+  Add(obj.Cnt, 1);
+  if (obj.Cnt > 2) {
+    obj.Cnt = 0;
+    Add(obj.Anim, 1);
+    if (obj.Anim > 1) obj.Anim = 0;
+  }
+}
+
+void GmEnemyZigzag(GmGame&, TGmObj& obj) {
+  Add(obj.Cnt, 1);
+  if (obj.Cnt > 60) {
+    obj.Cnt = 0;
+    const int32_t d = TableAt(GmZigzagDirs, obj.Cnt2);
+    obj.VX = DirXAt(d);
+    obj.VY = DirYAt(d);
+    Add(obj.Cnt2, 1);
+    if (obj.Cnt2 > 5) obj.Cnt2 = 5;  // the last course is kept for good
+  }
+  Add(obj.X, obj.VX);
+  Add(obj.Y, obj.VY);
+  Add(obj.Cnt3, 1);
+  if (obj.Cnt3 > 4) {
+    obj.Cnt3 = 0;
+    obj.Anim = TableAt(GmZigzagAnim, obj.Cnt4);
+    Add(obj.Cnt4, 1);
+    if (obj.Cnt4 > 7) obj.Cnt4 = 0;
+  }
+}
+
+void GmEnemySine(GmGame&, TGmObj& obj) {
+  // One pixel left per frame on a vertical wave of 128 frames.
+  Add(obj.X, -32);
+  Add(obj.Cnt2, 1);
+  if (obj.Cnt2 > 1) {
+    obj.Cnt2 = 0;
+    Add(obj.Dir, 1);
+    if (obj.Dir > 63) obj.Dir = 0;
+  }
+  Add(obj.Y, DirYAt(obj.Dir));
+  Add(obj.Cnt, 1);
+  if (obj.Cnt > 2) {
+    obj.Cnt = 0;
+    Add(obj.Anim, 1);
+    if (obj.Anim > 1) obj.Anim = 0;
+  }
+}
+
+void GmEnemyLoop(GmGame& g, TGmObj& obj) {
+  switch (obj.Mode) {
+    case 0:  // straight flight; Cnt3 counts only these frames, so at most four loops start
+      Add(obj.Cnt, 1);
+      Add(obj.Cnt3, 1);
+      if (obj.Cnt > 120 && obj.Cnt3 < 600) {
+        obj.Cnt = 0;
+        obj.Mode = 1;
+      }
+      Add(obj.X, DirXAt(obj.Dir));
+      Add(obj.Y, DirYAt(obj.Dir));
+      break;
+    case 1:  // one full turn in place, then note where the ship is
+      Add(obj.Cnt, 1);
+      obj.Dir = WrapAdd(obj.Dir, 1) % 64;
+      if (obj.Cnt > 63) {
+        obj.Cnt = 0;
+        obj.Cnt2 = DirToShip(g, obj);
+        obj.Mode = 2;
+      }
+      break;
+    case 2:  // keep turning the same way until facing the noted direction
+      if (obj.Dir == obj.Cnt2) {
+        obj.Mode = 0;
+      } else {
+        obj.Dir = WrapAdd(obj.Dir, 1) % 64;
+      }
+      break;
+    default:
+      break;
+  }
+  obj.Anim = obj.Dir / 4;
+}
+
+}  // namespace xelto
