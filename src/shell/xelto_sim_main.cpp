@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/Headless.h"
+#include "platform/headless/HeadlessRun.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Trace.h"
 #include "shell/GmMain.h"
@@ -127,55 +127,37 @@ int main(int argc, char** argv) {
   static char traceBuffer[1 << 16];
   if (traceFile) std::setvbuf(traceFile, traceBuffer, _IOFBF, sizeof traceBuffer);
 
-  auto hp = std::make_unique<HeadlessPlatform>();
-  auto frm = std::make_unique<TFrm_main>(hp->platform, opt.ini.empty() ? DefaultIniPath() : opt.ini);
   TraceWriter trace(traceFile);
-  frm->SetCallLog(&trace);
-
-  frm->FormCreate();
-  if (!frm->DDDD1Init()) {
-    frm->FormDestroy();
+  HeadlessRun run(opt.ini.empty() ? DefaultIniPath() : opt.ini, &trace);
+  if (!run.Start()) {
+    run.Finish();
     return 1;
   }
 
   using Clock = std::chrono::steady_clock;
   Clock::duration stepTime{};
-  int64_t framesRun = 0;
-  uint32_t lastTimer = 0;
+  const FrameInput none{};
   for (int64_t k = 1; k <= opt.frames; ++k) {
-    hp->clock.now = static_cast<uint32_t>(16 * k);
-    // The music player's 10 ms timer arrives between frames.
-    while (hp->clock.now - lastTimer >= 10) {
-      lastTimer += 10;
-      frm->MusicTimer();
-    }
-    const FrameInput none{};
-    const FrameInput& in = (static_cast<size_t>(k - 1) < input.size())
-                               ? input[static_cast<size_t>(k - 1)]
-                               : none;
-    hp->input.state = in.state;
-    for (uint16_t key : in.keys) {
-      frm->FormKeyDown(key);
-      if (frm->Terminated()) break;
-    }
-    if (!frm->Running()) {
+    const FrameInput& in =
+        (static_cast<size_t>(k - 1) < input.size()) ? input[static_cast<size_t>(k - 1)] : none;
+    const auto t0 = Clock::now();
+    const bool ran = run.Step(in);
+    stepTime += Clock::now() - t0;
+    if (!ran) {
       trace.DropCalls();
       break;
     }
-    const auto t0 = Clock::now();
-    frm->AppIdle();
-    stepTime += Clock::now() - t0;
-    ++framesRun;
-    trace.Frame(k, frm->World());
+    trace.Frame(k, run.World());
     for (const Shot& s : opt.shots) {
       if (s.frame != k) continue;
       std::string error;
-      if (!WritePng(frm->Back(), s.file, &error)) {
+      if (!WritePng(run.Frm().Back(), s.file, &error)) {
         std::fprintf(stderr, "xelto-sim: %s: %s\n", s.file.c_str(), error.c_str());
       }
     }
   }
-  frm->FormDestroy();
+  const int64_t framesRun = run.FramesRun();
+  run.Finish();
   trace.End(framesRun);
   if (opt.timedemo) {
     const double seconds = std::chrono::duration<double>(stepTime).count();

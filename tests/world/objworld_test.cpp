@@ -1,0 +1,334 @@
+// The object array: pools, the lowest-free-slot rule, the sprite binding, deletion effects, the
+// frame walk and enemy fire.
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "lib/mygamelib1.h"
+#include "motion/GmAtari.h"
+#include "world/GmObj.h"
+
+namespace xelto {
+namespace {
+
+using test::World;
+
+constexpr int32_t kNoBehaviour = 33;  // a number outside the type table: no behaviour, no fire
+
+TEST(Pools, EachPoolTakesItsLowestFreeSlot) {
+  World t;
+  EXPECT_EQ(GmObjCreate(t.g, kPoolShip, 1, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(GmObjCreate(t.g, kPoolShip, 1, 0, 0, 0, 0, 0), -1);  // the ship's slot is taken
+  for (int32_t s = 1; s <= 32; ++s) EXPECT_EQ(GmObjCreate(t.g, kPoolPlayer, 2, 0, 0, 0, 0, 0), s);
+  EXPECT_EQ(GmObjCreate(t.g, kPoolPlayer, 2, 0, 0, 0, 0, 0), -1);
+  for (int32_t s = 33; s <= 511; ++s) EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, 6, 0, 0, 0, 0, 0), s);
+  EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, 6, 0, 0, 0, 0, 0), -1);
+  EXPECT_EQ(GmObjCreate(t.g, 3, 6, 0, 0, 0, 0, 0), -1);  // no such pool
+
+  // A freed slot is the lowest again; so is its sprite slot.
+  GmObjDelete(t.g, t.obj(40), false);
+  const int32_t freedSprite = 40;
+  EXPECT_EQ(t.w.GmSprites[freedSprite].Level, 0);
+  EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, 6, 0, 0, 0, 0, 0), 40);
+  EXPECT_EQ(t.obj(40).Spr, freedSprite);
+}
+
+TEST(Pools, CreationFillsTheRecordFromTheTypeTable) {
+  World t;
+  TGmObj& o = t.obj(33);
+  o.Cnt5 = 77;  // left over from an earlier object
+  o.Work3 = 9;
+  ASSERT_EQ(GmObjCreate(t.g, kPoolEnemy, 15, 320 * 32, 100 * 32, 7, 12, -40), 33);
+  EXPECT_EQ(o.Index, 33);
+  EXPECT_EQ(o.Parent, 7);
+  EXPECT_EQ(o.Kind, 15);
+  EXPECT_EQ(o.Shape, 57);
+  EXPECT_EQ(o.HP, 48);
+  EXPECT_EQ(o.Pri, 4);
+  EXPECT_EQ(o.Dir, 12);
+  EXPECT_EQ(o.VX, -40);
+  EXPECT_EQ(o.VY, 0);
+  EXPECT_EQ(o.Cnt5, 0);
+  EXPECT_EQ(o.Work3, 0);
+  EXPECT_EQ(o.Visible, 1);
+  // The sprite slot is taken but shows nothing until the first sprite update.
+  const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(o.Spr)];
+  EXPECT_EQ(spr.Level, 1);
+  EXPECT_EQ(spr.Visible, 0);
+  EXPECT_EQ(spr.Shape, 0);
+}
+
+TEST(Deletion, ShotsReportToTheShipEvenAfterItIsGone) {
+  World t;
+  TGmObj& ship = t.create(kPoolShip, 1, 0, 0);
+  TGmObj& shot = t.create(kPoolPlayer, 11, 0, 0, 0);
+  ship.Cnt = 1;
+  GmObjDelete(t.g, ship, false);
+  GmObjDelete(t.g, shot, false);
+  EXPECT_EQ(t.obj(0).Cnt, 0);
+  EXPECT_EQ(shot.Used, 0);
+  EXPECT_EQ(shot.Pri, 0);
+  EXPECT_EQ(shot.HP, 0);
+  EXPECT_EQ(shot.Spr, -1);
+  EXPECT_EQ(shot.X, 0);  // everything else stays until the slot is used again
+  EXPECT_EQ(shot.Kind, 11);
+}
+
+TEST(Deletion, TheFifthMemberShotDownDropsTheItem) {
+  World t;
+  const TGmObj& formation = t.create(kPoolEnemy, 8, 400 * 32, 100 * 32);
+  for (int k = 0; k < 5; ++k) {
+    TGmObj& m = t.create(kPoolEnemy, 3, (100 + k) * 32, 50 * 32, formation.Index, 32);
+    GmObjDelete(t.g, m, true);
+    EXPECT_EQ(t.liveOfKind(7), k == 4 ? 1 : 0) << k;
+  }
+  EXPECT_EQ(formation.Cnt3, 5);
+  // The item appears where the fifth member was.
+  for (const TGmObj& o : t.w.GmObjs) {
+    if (o.Used && o.Kind == 7) {
+      EXPECT_EQ(o.X, 104 * 32);
+      EXPECT_EQ(o.Y, 50 * 32);
+    }
+  }
+}
+
+TEST(Deletion, AnEscapedMemberMeansNoItem) {
+  World t;
+  const TGmObj& formation = t.create(kPoolEnemy, 8, 400 * 32, 100 * 32);
+  for (int k = 0; k < 5; ++k) {
+    TGmObj& m = t.create(kPoolEnemy, 3, 0, 0, formation.Index, 32);
+    GmObjDelete(t.g, m, k != 2);
+  }
+  EXPECT_EQ(formation.Cnt3, 4);
+  EXPECT_EQ(formation.Cnt4, 1);
+  EXPECT_EQ(t.liveOfKind(7), 0);
+}
+
+TEST(Deletion, PartingShotOnlyAboveRankThreeAndOnlyFromFiringEnemies) {
+  struct Case {
+    int32_t rank, kind, bullets;
+  };
+  const Case cases[] = {{3, 13, 0}, {4, 13, 1}, {99, 3, 1}, {4, 14, 0},
+                        {4, 18, 0}, {4, 29, 0}, {4, 31, 0}, {4, 21, 0}};
+  for (const Case& c : cases) {
+    World t(c.rank);
+    t.create(kPoolShip, 1, 160 * 32, 120 * 32);
+    TGmObj& e = t.create(kPoolEnemy, c.kind, 300 * 32, 120 * 32);
+    const int32_t slot = e.Index;
+    GmObjDelete(t.g, e, false);
+    EXPECT_EQ(t.liveOfKind(14), c.bullets) << c.rank << " " << c.kind;
+    if (c.bullets) {
+      // Aimed at the ship (due left), never in the deleted object's own slot.
+      const TGmObj& b = t.obj(slot + 1);
+      EXPECT_EQ(b.Kind, 14);
+      EXPECT_EQ(b.Dir, 32);
+      EXPECT_EQ(b.Parent, slot);
+    }
+  }
+}
+
+TEST(FrameWalk, SpriteFollowsTheObjectAndBlinksOnOddFlash) {
+  World t;
+  TGmObj& o = t.create(kPoolEnemy, kNoBehaviour, 100 * 32 + 5, -(10 * 32 + 5));
+  o.Shape = 49;  // a 16 x 16 shape
+  o.Pri = 3;
+  o.Flash = 3;
+  GmObjMain(t.g);
+  const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(o.Spr)];
+  EXPECT_EQ(spr.Shape, 49);
+  EXPECT_EQ(spr.X, 100 - 8);
+  EXPECT_EQ(spr.Y, -10 - 8);  // truncation toward zero
+  EXPECT_EQ(spr.Level, 3);
+  EXPECT_EQ(spr.Visible, 0);  // Flash 3 hides, then counts down to 2
+  EXPECT_EQ(o.Flash, 2);
+  GmObjMain(t.g);
+  EXPECT_EQ(spr.Visible, 1);
+  EXPECT_EQ(o.Flash, 1);
+  EXPECT_EQ(t.w.GmObjCount, 1);
+  EXPECT_EQ(t.w.GmSprCount, 1);
+}
+
+TEST(FrameWalk, NegativeOddFlashAlsoHides) {
+  World t;
+  TGmObj& o = t.create(kPoolEnemy, kNoBehaviour, 0, 0);
+  o.Flash = -3;
+  GmObjMain(t.g);
+  EXPECT_EQ(t.w.GmSprites[static_cast<size_t>(o.Spr)].Visible, 0);
+  EXPECT_EQ(o.Flash, -4);
+}
+
+TEST(FrameWalk, EmptyWorldCountsNothing) {
+  World t;
+  t.w.GmObjCount = 9;
+  t.w.GmSprCount = 9;
+  GmObjMain(t.g);
+  EXPECT_EQ(t.w.GmObjCount, 0);
+  EXPECT_EQ(t.w.GmSprCount, 0);
+}
+
+TEST(EventStep, AnEventAtTimeTIsCarriedOutInThe16TimesTPlusOnethCall) {
+  World t;
+  t.stage.GmEventCount = 3;
+  t.stage.GmEvents[0] = {0, 6, 100, 100, 0, 0, 0};
+  t.stage.GmEvents[1] = {2, 6, 110, 100, 0, 0, 0};
+  t.stage.GmEvents[2] = {2, 1000, 7, 0, 0, 0, 0};
+  t.w.GmScrollSpeed = 4;
+  for (int call = 1; call <= 48; ++call) {
+    GmEventStep(t.g);
+    const int32_t expected = call < 16 ? 0 : call < 48 ? 1 : 3;
+    ASSERT_EQ(t.w.GmEventIndex, expected) << call;
+  }
+  EXPECT_EQ(t.w.GmScrollSpeed, 7);
+  EXPECT_EQ(t.w.GmEventTime, 3);
+  // Equal times come out in file order, in rising slots.
+  EXPECT_EQ(t.obj(33).X, 100 * 32);
+  EXPECT_EQ(t.obj(34).X, 110 * 32);
+}
+
+TEST(EventStep, ATimeLowerThanTheClockStopsTheScript) {
+  World t;
+  t.stage.GmEventCount = 3;
+  t.stage.GmEvents[0] = {1, 1000, 2, 0, 0, 0, 0};
+  t.stage.GmEvents[1] = {0, 1000, 3, 0, 0, 0, 0};
+  t.stage.GmEvents[2] = {5, 1000, 9, 0, 0, 0, 0};
+  for (int call = 0; call < 16 * 20; ++call) GmEventStep(t.g);
+  EXPECT_EQ(t.w.GmEventIndex, 1);
+  EXPECT_EQ(t.w.GmScrollSpeed, 2);
+  EXPECT_EQ(t.w.GmEventTime, 20);  // the clock goes on
+}
+
+TEST(EventStep, EmptyScriptNeverAdvancesTheClock) {
+  World t;
+  for (int call = 0; call < 100; ++call) GmEventStep(t.g);
+  EXPECT_EQ(t.w.GmEventTime, 0);
+  EXPECT_EQ(t.w.GmEventFrame, 100 % 16);
+}
+
+TEST(EventStep, MusicCommands) {
+  World t;
+  t.stage.GmEventCount = 3;
+  t.stage.GmEvents[0] = {0, 1001, 0, 0, 0, 0, 0};
+  t.stage.GmEvents[1] = {0, 1002, 0, 0, 0, 0, 0};
+  t.stage.GmEvents[2] = {0, 1003, 0, 0, 0, 0, 0};
+  for (int call = 0; call < 16; ++call) GmEventStep(t.g);
+  EXPECT_EQ(t.svc.music, (std::vector<std::string>{"stop 2", "play odn202 1"}));
+  EXPECT_EQ(t.w.GmEventIndex, 3);
+}
+
+// Frames between two shots for each fire interval base and rank.
+TEST(EnemyFire, PeriodsFollowTheRank) {
+  struct Case {
+    int32_t kind, rank, period;
+  };
+  const Case cases[] = {{13, 1, 201}, {13, 2, 101}, {13, 3, 67}, {13, 4, 51}, {13, 5, 41},
+                        {13, 10, 21}, {13, 99, 3},  {3, 1, 601}, {3, 3, 201}, {3, 99, 7}};
+  for (const Case& c : cases) {
+    World t(c.rank);
+    t.create(kPoolShip, 1, 10 * 32, 120 * 32);
+    TGmObj& e = t.create(kPoolEnemy, c.kind, 200 * 32, 120 * 32);
+    std::vector<int32_t> shotFrames;
+    for (int frame = 1; shotFrames.size() < 2 && frame < 2000; ++frame) {
+      const int32_t before = t.liveOfKind(14);
+      GmEnemyFire(t.g, e);
+      if (t.liveOfKind(14) > before) shotFrames.push_back(frame);
+    }
+    ASSERT_EQ(shotFrames.size(), 2u);
+    EXPECT_EQ(shotFrames[0], c.period) << c.kind << " rank " << c.rank;
+    EXPECT_EQ(shotFrames[1] - shotFrames[0], c.period) << c.kind << " rank " << c.rank;
+  }
+}
+
+TEST(EnemyFire, FiveWaySpreadWrapsAroundTheAim) {
+  World t(99);
+  t.create(kPoolShip, 1, 0, 0);
+  // Aim 1 from the hovering enemy: (16, -1) steps right and a little up.
+  TGmObj& e = t.create(kPoolEnemy, 15, 100 * 32 - 16 * 32, 100 * 32 + 32);
+  t.obj(0).X = 100 * 32;
+  t.obj(0).Y = 100 * 32;
+  ASSERT_EQ(GetDir64(e.X, e.Y, t.obj(0).X, t.obj(0).Y), 1);
+  e.FireCnt = 1000;
+  GmEnemyFire(t.g, e);
+  std::vector<int32_t> dirs;
+  for (const TGmObj& o : t.w.GmObjs) {
+    if (o.Used && o.Kind == 14) dirs.push_back(o.Dir);
+  }
+  EXPECT_EQ(dirs, (std::vector<int32_t>{61, 63, 1, 3, 5}));
+}
+
+TEST(EnemyFire, CounterFreezesWhileTheCentreIsOffTheScreen) {
+  World t(1);
+  t.create(kPoolShip, 1, 10 * 32, 120 * 32);
+  TGmObj& e = t.create(kPoolEnemy, 16, 321 * 32, 120 * 32);
+  for (int k = 0; k < 50; ++k) GmEnemyFire(t.g, e);
+  EXPECT_EQ(e.FireCnt, 0);
+  e.X = 320 * 32 + 31;  // pixel 320 is still on the screen
+  for (int k = 0; k < 50; ++k) GmEnemyFire(t.g, e);
+  EXPECT_EQ(e.FireCnt, 50);
+  e.X = -32;
+  GmEnemyFire(t.g, e);
+  EXPECT_EQ(e.FireCnt, 50);
+}
+
+TEST(Bounds, CullMarginsAreFourShapeSizes) {
+  struct Case {
+    int32_t shape, px, py;
+    bool culled;
+  };
+  const Case cases[] = {
+      {49, -64, 100, false}, {49, -65, 100, true},  {49, 384, 100, false}, {49, 385, 100, true},
+      {16, 100, 432, false}, {16, 100, 433, true},  {0, -32, 120, false},  {57, 100, -432, false},
+      {57, 100, -433, true},
+  };
+  for (const Case& c : cases) {
+    World t;
+    TGmObj& o = t.create(kPoolEnemy, kNoBehaviour, c.px * 32, c.py * 32);
+    t.w.GmSprites[static_cast<size_t>(o.Spr)].Shape = c.shape;
+    GmObjCull(t.g, o);
+    EXPECT_EQ(o.Used == 0, c.culled) << c.shape << " " << c.px << "," << c.py;
+  }
+}
+
+TEST(Bounds, EdgeTestsLookOneStepAhead) {
+  World t;
+  TGmObj& ship = t.create(kPoolShip, 1, 17 * 32, 120 * 32);  // shape 0 is 32 x 24
+  ship.VX = -64;
+  EXPECT_TRUE(GmEdgeHitX(t.g, ship));
+  ship.X = 18 * 32;
+  EXPECT_FALSE(GmEdgeHitX(t.g, ship));
+  ship.X = 304 * 32;
+  ship.VX = 64;
+  EXPECT_TRUE(GmEdgeHitX(t.g, ship));
+  ship.Y = 12 * 32;
+  ship.VY = -48;
+  EXPECT_TRUE(GmEdgeHitY(t.g, ship));
+  ship.VY = 48;
+  EXPECT_FALSE(GmEdgeHitY(t.g, ship));
+}
+
+TEST(Bounds, OutOfFieldUsesTheCentreOnly) {
+  const struct {
+    int32_t x, y;
+    bool out;
+  } cases[] = {{-31, 100, false}, {-32, 100, true}, {10271, 100, false}, {10272, 100, true},
+               {100, 7711, false}, {100, 7712, true}, {100, -31, false}, {100, -32, true}};
+  for (const auto& c : cases) {
+    TGmObj o{};
+    o.X = c.x;
+    o.Y = c.y;
+    EXPECT_EQ(GmOutOfField(o), c.out) << c.x << "," << c.y;
+  }
+}
+
+TEST(Random, FollowsTheLinearCongruentialSequence) {
+  GmWorld w{};
+  EXPECT_EQ(GmRandom(w, 63), 0);  // seed 1
+  EXPECT_EQ(w.GmRandSeed, 1u);
+  EXPECT_EQ(GmRandom(w, 63), static_cast<int32_t>((uint64_t{134775814} * 63) >> 32));
+  for (int k = 0; k < 1000; ++k) {
+    const int32_t r = GmRandom(w, 63);
+    EXPECT_GE(r, 0);
+    EXPECT_LE(r, 62);
+  }
+}
+
+}  // namespace
+}  // namespace xelto
