@@ -1,0 +1,383 @@
+#include "shell/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace xelto {
+
+namespace {
+
+// ---- Reading the text ------------------------------------------------------------------------
+
+// One line of the file as byte offsets into the text: [begin, end) is the content, [end, next)
+// the line end ("\n", "\r\n" or nothing on a last line without one).
+struct IniLine {
+  size_t begin;
+  size_t end;
+  size_t next;
+};
+
+enum class IniLineKind { kBlank, kComment, kSection, kKey, kOther };
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<IniLine> SplitIniLines(std::string_view text) {
+  std::vector<IniLine> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      lines.push_back({pos, text.size(), text.size()});
+      break;
+    }
+    const size_t end = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
+    lines.push_back({pos, end, lf + 1});
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+std::string_view Content(std::string_view text, const IniLine& line) {
+  return text.substr(line.begin, line.end - line.begin);
+}
+
+IniLineKind KindOf(std::string_view content) {
+  const std::string_view t = Trim(content);
+  if (t.empty()) return IniLineKind::kBlank;
+  if (t.front() == ';') return IniLineKind::kComment;
+  if (t.front() == '[') return IniLineKind::kSection;
+  if (t.find('=') != std::string_view::npos) return IniLineKind::kKey;
+  return IniLineKind::kOther;
+}
+
+// "[ name ]" gives "name"; an unclosed bracket runs to the end of the line.
+std::string_view SectionName(std::string_view content) {
+  std::string_view t = Trim(content);
+  t.remove_prefix(1);
+  const size_t close = t.find(']');
+  if (close != std::string_view::npos) t = t.substr(0, close);
+  return Trim(t);
+}
+
+std::string_view KeyName(std::string_view content) { return Trim(content.substr(0, content.find('='))); }
+
+// Where the value's own bytes sit within the line's content: after '=' and the blanks that follow
+// it, up to the trailing blanks, and inside a pair of matching quotes. Writing replaces exactly
+// this span, so the key's spelling, the spacing and the quotes stay as the player wrote them.
+std::pair<size_t, size_t> ValueSpan(std::string_view content) {
+  size_t b = content.find('=') + 1;
+  size_t e = content.size();
+  while (b < e && IsBlank(content[b])) ++b;
+  while (e > b && IsBlank(content[e - 1])) --e;
+  if (e - b >= 2 && (content[b] == '"' || content[b] == '\'') && content[e - 1] == content[b]) {
+    ++b;
+    --e;
+  }
+  return {b, e};
+}
+
+// The lines of the first section of that name: the header's index and one past its last line.
+struct SectionRange {
+  size_t header;
+  size_t stop;
+};
+
+std::optional<SectionRange> FindSection(std::string_view text, const std::vector<IniLine>& lines,
+                                        std::string_view section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view c = Content(text, lines[i]);
+    if (KindOf(c) != IniLineKind::kSection || !SameName(SectionName(c), section)) continue;
+    size_t stop = i + 1;
+    while (stop < lines.size() && KindOf(Content(text, lines[stop])) != IniLineKind::kSection) ++stop;
+    return SectionRange{i, stop};
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> FindKey(std::string_view text, const std::vector<IniLine>& lines,
+                              const SectionRange& range, std::string_view key) {
+  for (size_t i = range.header + 1; i < range.stop; ++i) {
+    const std::string_view c = Content(text, lines[i]);
+    if (KindOf(c) == IniLineKind::kKey && SameName(KeyName(c), key)) return i;
+  }
+  return std::nullopt;
+}
+
+// New lines follow the file's own convention: CR LF when its first line ends so, else LF.
+std::string_view LineEnd(std::string_view text) {
+  const size_t lf = text.find('\n');
+  return (lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Close(); }
+  int Get() const { return fd_; }
+  int Close() {
+    const int rc = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string ErrnoText(std::string_view what, const std::string& path, int err) {
+  return std::string(what) + " " + path + ": " + std::strerror(err);
+}
+
+// The whole file, or nullopt with the reason in `err` (ENOENT for a missing file).
+std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    *err = errno;
+    return std::nullopt;
+  }
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = errno;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+std::string DirName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file they finally name (which need not exist yet), so that the
+// new file replaces the target and a link the player made stays a link.
+std::optional<std::string> ResolveLinks(std::string path, std::string* error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(PATH_MAX);
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) {
+      *error = ErrnoText("cannot follow the link", path, errno);
+      return std::nullopt;
+    }
+    std::string target(buf.data(), static_cast<size_t>(n));
+    path = (!target.empty() && target.front() == '/') ? target : DirName(path) + "/" + target;
+  }
+  *error = ErrnoText("cannot follow the link", path, ELOOP);
+  return std::nullopt;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Writes `text` to a fresh file beside `target` and renames it over `target`. Until the rename
+// the old file is untouched; after it the new one is complete on disk. Any failure removes the
+// temporary file.
+bool ReplaceFileAtomically(const std::string& target, std::string_view text, std::string* error) {
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && S_ISDIR(old.st_mode)) {
+    *error = ErrnoText("cannot write", target, EISDIR);
+    return false;
+  }
+  const std::string dir = DirName(target);
+  std::string temp = dir + "/." + BaseName(target) + ".XXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (fd.Get() < 0) {
+    *error = ErrnoText("cannot create a file in", dir, errno);
+    return false;
+  }
+  auto fail = [&](std::string_view what) {
+    const int err = errno;
+    fd.Close();
+    ::unlink(temp.c_str());
+    *error = ErrnoText(what, target, err);
+    return false;
+  };
+  // The new file keeps the old one's permissions (and owner, where we may set it); a new
+  // settings file gets the usual rw-r--r--.
+  const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+  if (::fchmod(fd.Get(), mode) != 0) return fail("cannot set the permissions of");
+  if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    [[maybe_unused]] const int ignored = ::fchown(fd.Get(), old.st_uid, old.st_gid);
+  }
+  if (!WriteAll(fd.Get(), text)) return fail("cannot write");
+  if (::fsync(fd.Get()) != 0) return fail("cannot write");
+  if (fd.Close() != 0) return fail("cannot write");
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    *error = ErrnoText("cannot replace", target, err);
+    return false;
+  }
+  // The rename itself survives a power cut only once the folder is on disk. The new file is in
+  // place by now, so a failure here is not reported as a failed write.
+  UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.Get() >= 0) ::fsync(dirFd.Get());
+  return true;
+}
+
+}  // namespace
+
+// ---- TIniFile --------------------------------------------------------------------------------
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
+  int err = 0;
+  if (auto text = ReadWholeFile(path_, &err)) text_ = std::move(*text);
+}
+
+TIniFile TIniFile::FromText(std::string path, std::string content) {
+  TIniFile ini;
+  ini.path_ = std::move(path);
+  ini.text_ = std::move(content);
+  return ini;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view def) const {
+  const std::vector<IniLine> lines = SplitIniLines(text_);
+  const auto range = FindSection(text_, lines, section);
+  if (!range) return std::string(def);
+  const auto at = FindKey(text_, lines, *range, key);
+  if (!at) return std::string(def);
+  const std::string_view c = Content(text_, lines[*at]);
+  const auto [b, e] = ValueSpan(c);
+  return std::string(c.substr(b, e - b));
+}
+
+std::string TIniFile::WithValue(std::string_view text, std::string_view section,
+                                std::string_view key, std::string_view value) {
+  const std::vector<IniLine> lines = SplitIniLines(text);
+  const std::string_view eol = LineEnd(text);
+  std::string out(text);
+
+  const auto range = FindSection(text, lines, section);
+  if (!range) {
+    // A new section goes at the end, on a line of its own.
+    if (!out.empty() && out.back() != '\n') out += eol;
+    out.append("[").append(section).append("]").append(eol);
+    out.append(key).append("=").append(value).append(eol);
+    return out;
+  }
+  if (const auto at = FindKey(text, lines, *range, key)) {
+    const IniLine& line = lines[*at];
+    const auto [b, e] = ValueSpan(Content(text, line));
+    out.replace(line.begin + b, e - b, value);
+    return out;
+  }
+  // A new key goes after the section's last non-blank line, so the blank lines that set the next
+  // section apart stay where they are.
+  size_t last = range->header;
+  for (size_t i = range->header + 1; i < range->stop; ++i) {
+    if (KindOf(Content(text, lines[i])) != IniLineKind::kBlank) last = i;
+  }
+  const IniLine& after = lines[last];
+  std::string entry = std::string(key) + "=" + std::string(value);
+  if (after.next == after.end) {
+    // The file's last line has no line end: give it one, and leave the new last line without.
+    out.insert(after.next, std::string(eol) + entry);
+  } else {
+    out.insert(after.next, entry + std::string(eol));
+  }
+  return out;
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value,
+                           std::string* error) {
+  std::string scratch;
+  std::string& err = error ? *error : scratch;
+  const auto target = ResolveLinks(path_, &err);
+  if (!target) return false;
+  // Like the system's own writer, the change is made to the file as it is now, so edits made
+  // while the game ran survive; a file that has gone is written anew from what was read.
+  std::string base = text_;
+  int readErr = 0;
+  if (auto current = ReadWholeFile(*target, &readErr)) {
+    base = std::move(*current);
+  } else if (readErr != ENOENT) {
+    err = ErrnoText("cannot read", *target, readErr);
+    return false;
+  }
+  std::string next = WithValue(base, section, key, value);
+  if (!ReplaceFileAtomically(*target, next, &err)) return false;
+  text_ = std::move(next);
+  return true;
+}
+
+// ---- Integers --------------------------------------------------------------------------------
+
+std::optional<int32_t> GmStrToInt(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // Accumulated as a magnitude up to 2^31, which only the negative side may reach.
+  const int64_t limit = negative ? int64_t{INT32_MAX} + 1 : int64_t{INT32_MAX};
+  int64_t magnitude = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > limit) return std::nullopt;
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::string GmNotIntegerMessage(std::string_view text) {
+  return "'" + std::string(text) + "' は整数ではありません";
+}
+
+}  // namespace xelto

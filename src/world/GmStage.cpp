@@ -1,0 +1,225 @@
+#include "world/GmStage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+
+#include "shell/IniFile.h"
+
+namespace xelto {
+
+namespace {
+
+// Blanks and control characters: everything from 1 to the space. 0 ends the line.
+bool IsSkippable(unsigned char c) { return c >= 1 && c <= ' '; }
+
+class FieldCursor {
+ public:
+  explicit FieldCursor(std::string_view line) : line_(line.substr(0, line.find('\0'))) {}
+  bool AtEnd() const { return pos_ >= line_.size(); }
+  unsigned char Peek() const { return AtEnd() ? 0 : static_cast<unsigned char>(line_[pos_]); }
+  void Skip() {
+    while (IsSkippable(Peek())) ++pos_;
+  }
+  bool LastChar() const { return pos_ + 1 >= line_.size(); }
+  void Advance() { ++pos_; }
+
+  // Opening quote at the cursor: the text up to the closing quote, "" standing for one quote.
+  // An unclosed quote runs to the end of the line.
+  std::string Quoted() {
+    std::string field;
+    ++pos_;
+    while (!AtEnd()) {
+      const char c = line_[pos_++];
+      if (c == '"') {
+        if (Peek() != '"') return field;
+        ++pos_;
+      }
+      field += c;
+    }
+    return field;
+  }
+
+  // A bare field ends at a blank, a control character or a comma.
+  std::string Bare() {
+    const size_t start = pos_;
+    while (!AtEnd() && Peek() > ' ' && Peek() != ',') ++pos_;
+    return std::string(line_.substr(start, pos_ - start));
+  }
+
+ private:
+  std::string_view line_;
+  size_t pos_ = 0;
+};
+
+// The types that index the direction tables or pick shapes with their Dir from the first frame.
+constexpr bool UsesDirection(int32_t kind) {
+  switch (kind) {
+    case 2: case 3: case 5: case 10: case 11: case 12: case 13: case 14: case 15:
+    case 19: case 20: case 29: case 30: case 32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The types that read the object in their Parent slot: the ship's shots report to it, a wave
+// enemy tells it of its end, and the boss parts follow it.
+constexpr bool UsesParent(int32_t kind) {
+  return kind == 2 || kind == 3 || kind == 10 || kind == 11 || (kind >= 21 && kind <= 28);
+}
+
+constexpr int32_t kSpawnerKind = 18;
+constexpr int32_t kFirstCommand = 1000;
+
+bool IsObjectType(int32_t kind) { return kind >= 1 && kind < kTypeCount; }
+
+std::string Where(std::string_view fileName, size_t lineNo) {
+  return std::string(fileName) + " " + std::to_string(lineNo) + " 行目: ";
+}
+
+// The game's own checks of one event: nothing from the stage file may later index a table out of
+// range. Returns the reason for refusing the event, or nothing when it is fine.
+std::optional<std::string> RefuseEvent(const TGmEvent& e) {
+  const std::string kind = std::to_string(e.Kind);
+  if (e.Kind >= kFirstCommand) return std::nullopt;  // commands; above 1002 they do nothing
+  if (!IsObjectType(e.Kind)) {
+    return "種類 " + kind + " は使えません (1..32 または 1000..)";
+  }
+  if (UsesDirection(e.Kind) && (e.Dir < 0 || e.Dir > 63)) {
+    return "種類 " + kind + " の方向 " + std::to_string(e.Dir) + " は使えません (0..63)";
+  }
+  if (UsesParent(e.Kind) && (e.Parent < 0 || e.Parent >= kObjSlots)) {
+    return "種類 " + kind + " の親 " + std::to_string(e.Parent) + " は使えません (0..511)";
+  }
+  if (e.Kind == kSpawnerKind && !IsObjectType(e.Dir)) {
+    return "種類 18 の方向 (出す種類) " + std::to_string(e.Dir) + " は使えません (1..32)";
+  }
+  return std::nullopt;
+}
+
+// One line into an event, or the error message.
+std::optional<std::string> ParseEventLine(std::string_view line, TGmEvent& e) {
+  const std::vector<std::string> fields = GmSplitFields(line);
+  constexpr size_t kFields = 7;
+  if (fields.size() < kFields) {
+    return "リストのインデックスが範囲を超えています (" + std::to_string(fields.size()) + ")";
+  }
+  std::array<int32_t*, kFields> into = {&e.Time, &e.Kind, &e.X, &e.Y, &e.Dir, &e.Parent, &e.VX};
+  for (size_t i = 0; i < kFields; ++i) {
+    const auto value = GmStrToInt(fields[i]);
+    if (!value) return GmNotIntegerMessage(fields[i]);
+    *into[i] = *value;
+  }
+  return std::nullopt;
+}
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;  // a folder, or a read error: not a readable stage
+    if (n == 0) return text;
+    text.append(buf, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> GmSplitFields(std::string_view line) {
+  std::vector<std::string> fields;
+  FieldCursor cur(line);
+  cur.Skip();
+  while (!cur.AtEnd()) {
+    fields.push_back(cur.Peek() == '"' ? cur.Quoted() : cur.Bare());
+    cur.Skip();
+    if (cur.Peek() == ',') {
+      // A comma that ends the line still opens one more, empty field.
+      if (cur.LastChar()) fields.emplace_back();
+      do {
+        cur.Advance();
+      } while (IsSkippable(cur.Peek()));
+    }
+  }
+  return fields;
+}
+
+std::vector<std::string_view> GmSplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c != '\r' && c != '\n') {
+      ++pos;
+      continue;
+    }
+    lines.push_back(text.substr(start, pos - start));
+    pos += (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+    start = pos;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool GmParseStage(std::string_view text, std::string_view fileName, GmStage& stage,
+                  std::string* error) {
+  std::string scratch;
+  std::string& err = error ? *error : scratch;
+  stage = GmStage{};
+  const std::vector<std::string_view> lines = GmSplitLines(text);
+  // A longer script is refused, not cut: a cut stage would quietly lose its end.
+  if (lines.size() > static_cast<size_t>(kMaxEvents)) {
+    err = Where(fileName, kMaxEvents + 1) + "行が多すぎます (" + std::to_string(kMaxEvents) +
+          " 行まで)";
+    return false;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TGmEvent& e = stage.GmEvents[i];
+    if (auto failed = ParseEventLine(lines[i], e)) {
+      err = *failed;
+      stage = GmStage{};
+      return false;
+    }
+    if (auto refused = RefuseEvent(e)) {
+      err = Where(fileName, i + 1) + *refused;
+      stage = GmStage{};
+      return false;
+    }
+  }
+  stage.GmEventCount = static_cast<int32_t>(lines.size());
+  return true;
+}
+
+bool LoadStage(const std::string& path, GmStage& stage, std::string* error) {
+  const auto text = ReadWholeFile(path);
+  if (!text) {
+    stage = GmStage{};
+    if (error) *error = "ファイル " + path + " は開けません";
+    return false;
+  }
+  return GmParseStage(*text, path, stage, error);
+}
+
+}  // namespace xelto
