@@ -46,7 +46,10 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::vector<IniLine> SplitIniLines(std::string_view text) {
   std::vector<IniLine> lines;
-  size_t pos = 0;
+  // A file saved by an editor that marks UTF-8 starts with a byte order mark; it belongs to no
+  // line, so the first section is still found (and the mark is kept when writing).
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  size_t pos = text.starts_with(kBom) ? kBom.size() : 0;
   while (pos < text.size()) {
     const size_t lf = text.find('\n', pos);
     if (lf == std::string_view::npos) {
@@ -156,10 +159,20 @@ std::string ErrnoText(std::string_view what, const std::string& path, int err) {
 }
 
 // The whole file, or nullopt with the reason in `err` (ENOENT for a missing file).
+// Only a plain file counts: a folder, a pipe or a device could block or never end.
 std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) {
     *err = errno;
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) {
+    *err = errno;
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return std::nullopt;
   }
   std::string text;

@@ -1,6 +1,7 @@
 #include "world/GmStage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -131,15 +132,18 @@ class UniqueFd {
   int fd_;
 };
 
+// Only a plain file is a stage: a folder, a pipe or a device could block or never end.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string text;
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;  // a folder, or a read error: not a readable stage
+    if (n < 0) return std::nullopt;
     if (n == 0) return text;
     text.append(buf, static_cast<size_t>(n));
   }

@@ -108,6 +108,25 @@ TEST(IniRead, MissingFileReadsAsDefaults) {
   EXPECT_EQ(ini.ReadString("env", "his", "0"), "0");
 }
 
+TEST(IniRead, ByteOrderMarkIsNoPartOfTheFirstSection) {
+  const std::string text = "\xEF\xBB\xBF[env]\r\nhis=3\r\n";
+  EXPECT_EQ(TIniFile::FromText("x", text).ReadString("env", "his", ""), "3");
+  EXPECT_EQ(TIniFile::WithValue(text, "env", "his", "4"), "\xEF\xBB\xBF[env]\r\nhis=4\r\n");
+}
+
+// Neither a folder nor a pipe in the file's place may hang or break start-up.
+TEST(IniRead, SomethingElseInThePlaceOfTheFile) {
+  TempDir dir;
+  const fs::path folder = dir.path() / "folder.ini";
+  const fs::path pipe = dir.path() / "pipe.ini";
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  for (const fs::path& p : {folder, pipe}) {
+    const TIniFile ini(p.string());
+    EXPECT_EQ(ini.ReadString("env", "his", "d"), "d") << p;
+  }
+}
+
 TEST(IniRead, KeepsTheTextAsRead) {
   TempDir dir;
   const std::string text = "[env]\r\nhis=12\r\n\r\n; end\r\n";

@@ -1,6 +1,7 @@
 // The stage file: lines, fields, the conversion of every event and the events the game refuses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -291,6 +292,11 @@ TEST_F(StageFile, ErrorsNameThePath) {
 
   EXPECT_FALSE(LoadStage(dir_.string(), stage, &error));  // a folder is no stage
   EXPECT_EQ(error, "ファイル " + dir_.string() + " は開けません");
+
+  const std::string pipe = (dir_ / "pipe.dat").string();  // nor a pipe, which would block
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_FALSE(LoadStage(pipe, stage, &error));
+  EXPECT_EQ(error, "ファイル " + pipe + " は開けません");
 
   const std::string bad = Write("bad.dat", "0,13,340,120,32,0,-32\n0,40,0,0,0,0,0\n");
   EXPECT_FALSE(LoadStage(bad, stage, &error));
