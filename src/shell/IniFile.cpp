@@ -85,7 +85,9 @@ std::string_view SectionName(std::string_view content) {
   return Trim(t);
 }
 
-std::string_view KeyName(std::string_view content) { return Trim(content.substr(0, content.find('='))); }
+std::string_view KeyName(std::string_view content) {
+  return Trim(content.substr(0, content.find('=')));
+}
 
 // Where the value's own bytes sit within the line's content: after '=' and the blanks that follow
 // it, up to the trailing blanks, and inside a pair of matching quotes. Writing replaces exactly
@@ -114,7 +116,8 @@ std::optional<SectionRange> FindSection(std::string_view text, const std::vector
     const std::string_view c = Content(text, lines[i]);
     if (KindOf(c) != IniLineKind::kSection || !SameName(SectionName(c), section)) continue;
     size_t stop = i + 1;
-    while (stop < lines.size() && KindOf(Content(text, lines[stop])) != IniLineKind::kSection) ++stop;
+    while (stop < lines.size() && KindOf(Content(text, lines[stop])) != IniLineKind::kSection)
+      ++stop;
     return SectionRange{i, stop};
   }
   return std::nullopt;

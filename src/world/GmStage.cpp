@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -56,21 +57,16 @@ class FieldCursor {
   size_t pos_ = 0;
 };
 
-// The types that index the direction tables or pick shapes with their Dir from the first frame.
-constexpr bool UsesDirection(int32_t kind) {
-  switch (kind) {
-    case 2: case 3: case 5: case 10: case 11: case 12: case 13: case 14: case 15:
-    case 19: case 20: case 29: case 30: case 32:
-      return true;
-    default:
-      return false;
-  }
-}
+// The types whose behaviour indexes the direction tables or picks its shape with Dir.
+constexpr std::array<int32_t, 14> kDirTypes = {2, 3, 5, 10, 11, 12, 13, 14, 15, 19, 20, 29, 30, 32};
 
 // The types that read the object in their Parent slot: the ship's shots report to it, a wave
 // enemy tells it of its end, and the boss parts follow it.
-constexpr bool UsesParent(int32_t kind) {
-  return kind == 2 || kind == 3 || kind == 10 || kind == 11 || (kind >= 21 && kind <= 28);
+constexpr std::array<int32_t, 12> kParentTypes = {2, 3, 10, 11, 21, 22, 23, 24, 25, 26, 27, 28};
+
+bool UsesDirection(int32_t kind) { return std::ranges::find(kDirTypes, kind) != kDirTypes.end(); }
+bool UsesParent(int32_t kind) {
+  return std::ranges::find(kParentTypes, kind) != kParentTypes.end();
 }
 
 constexpr int32_t kSpawnerKind = 18;

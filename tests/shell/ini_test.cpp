@@ -45,7 +45,9 @@ class TempDir {
   }
   const fs::path& path() const { return path_; }
   // Names in the folder, to see that no temporary file was left behind.
-  size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {})); }
+  size_t Entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {}));
+  }
 
  private:
   fs::path path_;
@@ -81,18 +83,18 @@ TEST(IniRead, FollowsTheSystemReader) {
     const char* want;
   };
   const Case cases[] = {
-      {"disp", "fullscreen", "on"},    // names ignore ASCII case
+      {"disp", "fullscreen", "on"},  // names ignore ASCII case
       {"DISP", "FULLSCREEN", "on"},
-      {"button", "shot", "3"},         // blanks around names and values; first duplicate key wins
-      {"button", "dash", "  4 "},      // quotes removed, what they enclose kept
-      {"button", "quoted", "x"},       // single quotes too
-      {"button", "half", "\"x"},       // an unmatched quote stays
+      {"button", "shot", "3"},     // blanks around names and values; first duplicate key wins
+      {"button", "dash", "  4 "},  // quotes removed, what they enclose kept
+      {"button", "quoted", "x"},   // single quotes too
+      {"button", "half", "\"x"},   // an unmatched quote stays
       {"button", "mixed", "\"x'"},
-      {"button", "empty", ""},         // present but empty: empty, not the default
-      {"button", "fresh", "dflt"},     // only the first of duplicate sections is read
-      {"env", "his", "100"},           // LF lines after CR LF lines
-      {"last", "tail", "end"},         // no line end after the last line
-      {"settings", "x", "dflt"},       // a comment is no section
+      {"button", "empty", ""},      // present but empty: empty, not the default
+      {"button", "fresh", "dflt"},  // only the first of duplicate sections is read
+      {"env", "his", "100"},        // LF lines after CR LF lines
+      {"last", "tail", "end"},      // no line end after the last line
+      {"settings", "x", "dflt"},    // a comment is no section
       {"disp", "missing", "dflt"},
       {"nosuch", "fullscreen", "dflt"},
   };
@@ -145,8 +147,7 @@ TEST(IniWithValue, ChangesOnlyTheValue) {
     const char* after;
   };
   const Case cases[] = {
-      {"CR LF file",
-       "[disp]\r\nfullscreen=off\r\n[env]\r\nhis=0\r\ngamelv=1\r\n",
+      {"CR LF file", "[disp]\r\nfullscreen=off\r\n[env]\r\nhis=0\r\ngamelv=1\r\n",
        "[disp]\r\nfullscreen=off\r\n[env]\r\nhis=12345\r\ngamelv=1\r\n"},
       {"LF file", "[env]\nhis=0\ngamelv=1\n", "[env]\nhis=12345\ngamelv=1\n"},
       {"no line end at the end", "[env]\nhis=0", "[env]\nhis=12345"},
@@ -154,14 +155,17 @@ TEST(IniWithValue, ChangesOnlyTheValue) {
       {"quotes kept", "[env]\nhis=\"77\"\n", "[env]\nhis=\"12345\"\n"},
       {"empty value", "[env]\nhis=\n", "[env]\nhis=12345\n"},
       {"first duplicate key", "[env]\nhis=1\nhis=2\n", "[env]\nhis=12345\nhis=2\n"},
-      {"first duplicate section", "[env]\nhis=1\n[env]\nhis=2\n", "[env]\nhis=12345\n[env]\nhis=2\n"},
+      {"first duplicate section", "[env]\nhis=1\n[env]\nhis=2\n",
+       "[env]\nhis=12345\n[env]\nhis=2\n"},
       {"key missing, CR LF", "[env]\r\ngamelv=1\r\n\r\n[other]\r\nx=1\r\n",
        "[env]\r\ngamelv=1\r\nhis=12345\r\n\r\n[other]\r\nx=1\r\n"},
       {"key missing, LF, blank lines and tabs before the next section",
        "[env]\ngamelv=1\n\n \t\n[other]\n", "[env]\ngamelv=1\nhis=12345\n\n \t\n[other]\n"},
-      {"key missing after a comment", "[env]\na=1\n; note\n\n", "[env]\na=1\n; note\nhis=12345\n\n"},
+      {"key missing after a comment", "[env]\na=1\n; note\n\n",
+       "[env]\na=1\n; note\nhis=12345\n\n"},
       {"key missing, section header last, no line end", "[env]", "[env]\nhis=12345"},
-      {"key missing, last line without line end", "[env]\r\ngamelv=1", "[env]\r\ngamelv=1\r\nhis=12345"},
+      {"key missing, last line without line end", "[env]\r\ngamelv=1",
+       "[env]\r\ngamelv=1\r\nhis=12345"},
       {"key missing in the first of two sections", "[env]\na=1\n[env]\nhis=2\n",
        "[env]\na=1\nhis=12345\n[env]\nhis=2\n"},
       {"commented key is not the key", "[env]\n;his=5\n", "[env]\n;his=5\nhis=12345\n"},
@@ -179,8 +183,7 @@ TEST(IniWithValue, ChangesOnlyTheValue) {
 TEST(IniWithValue, ReadsBackWhatWasSet) {
   const std::string text = "[disp]\r\nfullscreen=on\r\n[env]\r\nhis=5\r\n";
   for (const char* section : {"env", "disp", "new"}) {
-    const TIniFile ini =
-        TIniFile::FromText("x", TIniFile::WithValue(text, section, "his", "987"));
+    const TIniFile ini = TIniFile::FromText("x", TIniFile::WithValue(text, section, "his", "987"));
     EXPECT_EQ(ini.ReadString(section, "his", ""), "987") << section;
     EXPECT_EQ(ini.ReadString("disp", "fullscreen", ""), "on") << section;
   }
@@ -251,7 +254,8 @@ TEST(IniWrite, WritesThroughASymlink) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(Slurp(target), "[env]\r\nhis=99\r\n");
   EXPECT_EQ(dir.Entries(), 2u);  // the link and the folder, no temporary file beside the link
-  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir.path() / "real"), {})), 1u);
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir.path() / "real"), {})),
+            1u);
 }
 
 TEST(IniWrite, DanglingSymlinkCreatesItsTarget) {
@@ -309,7 +313,7 @@ TEST(IniWrite, ShortWriteLeavesTheOldFile) {
   Spit(file, before);
   TIniFile ini(file.string());
 
-  rlimit old {};
+  rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
   rlimit tiny = old;

@@ -37,16 +37,17 @@ TEST(GmSplitLines, EveryLineEnd) {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb\r", {"a", "b"}},
       {"a\n\nb", {"a", "", "b"}},
-      {"a\n\rb", {"a", "", "b"}},      // LF then CR: two line ends
-      {"a\r\r\nb", {"a", "", "b"}},    // CR, then CR LF
+      {"a\n\rb", {"a", "", "b"}},    // LF then CR: two line ends
+      {"a\r\r\nb", {"a", "", "b"}},  // CR, then CR LF
       {"\n", {""}},
       {"\n\n", {"", ""}},
-      {"a\n\n", {"a", ""}},            // only the last line end adds nothing
+      {"a\n\n", {"a", ""}},  // only the last line end adds nothing
       {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
   };
   for (const Case& c : cases) {
     const auto lines = GmSplitLines(c.text);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.want) << testing::PrintToString(c.text);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.want)
+        << testing::PrintToString(c.text);
   }
 }
 
@@ -65,7 +66,7 @@ TEST(GmSplitFields, LikeTheListSplitter) {
       {"1 2", {"1", "2"}},
       {"1 \t  2", {"1", "2"}},
       {"1,2,", {"1", "2", ""}},
-      {"1,2, ", {"1", "2"}},           // the comma is not the line's last character
+      {"1,2, ", {"1", "2"}},  // the comma is not the line's last character
       {" 1 , 2 ", {"1", "2"}},
       {",1", {"", "1"}},
       {",", {"", ""}},
@@ -76,12 +77,12 @@ TEST(GmSplitFields, LikeTheListSplitter) {
       {"\"1 2\",3", {"1 2", "3"}},
       {"\"a\"\"b\"", {"a\"b"}},
       {"\"\"", {""}},
-      {"\"open,1", {"open,1"}},        // an unclosed quote runs to the end
+      {"\"open,1", {"open,1"}},  // an unclosed quote runs to the end
       {"\"1\"2", {"1", "2"}},
-      {"1\"2\"", {"1\"2\""}},          // a quote inside a bare field is just a character
-      {"\x01" "1\x1f,\x7f", {"1", "\x7f"}},  // control characters count as blanks; DEL does not
+      {"1\"2\"", {"1\"2\""}},             // a quote inside a bare field is just a character
+      {"\0011\x1f,\x7f", {"1", "\x7f"}},  // control characters count as blanks; DEL does not
       {"\xe3\x81\x82,2", {"\xe3\x81\x82", "2"}},  // bytes above 127 belong to the field
-      {std::string("1,2\0,3", 6), {"1", "2"}},   // NUL ends the line
+      {std::string("1,2\0,3", 6), {"1", "2"}},    // NUL ends the line
       {std::string("1,\0", 3), {"1", ""}},
   };
   for (const Case& c : cases) {
@@ -128,13 +129,13 @@ TEST(GmParseStage, EventsInFileOrder) {
 
 TEST(GmParseStage, SeparatorsGiveTheSameEvent) {
   const char* lines[] = {
-      "10,19,330,80,16,0,-48",
-      "10, 19, 330, 80, 16, 0, -48",
-      "10 ,19 ,330 ,80 ,16 ,0 ,-48",
-      "10 19 330 80 16 0 -48",
-      "\t10\t19\t330\t80\t16\t0\t-48\t",
-      "10,19,330,80,16,0,-48,",
-      "10,19,330,80,16,0,-48,1,2,3",
+      "10,19,330,80,16,0,-48",            // bare commas
+      "10, 19, 330, 80, 16, 0, -48",      // blanks after the commas
+      "10 ,19 ,330 ,80 ,16 ,0 ,-48",      // blanks before them
+      "10 19 330 80 16 0 -48",            // blanks alone
+      "\t10\t19\t330\t80\t16\t0\t-48\t",  // tabs
+      "10,19,330,80,16,0,-48,",           // an eighth, empty field
+      "10,19,330,80,16,0,-48,1,2,3",      // more fields
   };
   for (const char* line : lines) {
     GmStage stage;
@@ -159,7 +160,8 @@ TEST(GmParseStage, SystemErrors) {
   };
   const Case cases[] = {
       {"0,3,330,100,0,0", "リストのインデックスが範囲を超えています (6)"},
-      {"0,3,330,100,0,0,", "'' は整数ではありません"},  // the trailing comma makes a 7th, empty field
+      // The trailing comma makes a seventh, empty field.
+      {"0,3,330,100,0,0,", "'' は整数ではありません"},
       {"0,3,330,100,0,0,0\n\n0,3,330,100,0,0,0", "リストのインデックスが範囲を超えています (0)"},
       {"   \n", "リストのインデックスが範囲を超えています (0)"},
       {"1", "リストのインデックスが範囲を超えています (1)"},
@@ -169,9 +171,9 @@ TEST(GmParseStage, SystemErrors) {
       {"0,3,330,100,0,0,0x10", "'0x10' は整数ではありません"},
       {"0,3,330,100,0,0,2147483648", "'2147483648' は整数ではありません"},
       {"\"0 \",3,330,100,0,0,0", "'0 ' は整数ではありません"},
-      {"a,b,c,d,e,f,g", "'a' は整数ではありません"},   // left to right
+      {"a,b,c,d,e,f,g", "'a' は整数ではありません"},                    // left to right
       {"a,b,c,d,e,f", "リストのインデックスが範囲を超えています (6)"},  // count before conversion
-      {"0,3,330,100,0,0,0,junk", ""},                 // fields after the seventh are not looked at
+      {"0,3,330,100,0,0,0,junk", ""},  // fields after the seventh are not looked at
       // The first failing line decides, even before a refusal further down.
       {"0,3,330,100,0,0,0\n0,3,x,100,0,0,0\n0,40,0,0,0,0,0", "'x' は整数ではありません"},
   };
@@ -192,7 +194,8 @@ TEST(GmParseStage, GameRefusals) {
       {"0,0,330,100,0,0,0", "data/stage01.dat 2 行目: 種類 0 は使えません (1..32 または 1000..)"},
       {"0,-1,330,100,0,0,0", "data/stage01.dat 2 行目: 種類 -1 は使えません (1..32 または 1000..)"},
       {"0,33,330,100,0,0,0", "data/stage01.dat 2 行目: 種類 33 は使えません (1..32 または 1000..)"},
-      {"0,999,330,100,0,0,0", "data/stage01.dat 2 行目: 種類 999 は使えません (1..32 または 1000..)"},
+      {"0,999,330,100,0,0,0",
+       "data/stage01.dat 2 行目: 種類 999 は使えません (1..32 または 1000..)"},
       {"0,1,330,100,0,0,0", ""},
       {"0,32,330,100,63,0,0", ""},
       {"0,1000,-5,9999,-1,-1,0", ""},
@@ -203,8 +206,8 @@ TEST(GmParseStage, GameRefusals) {
       {"0,13,330,100,64,0,0", "data/stage01.dat 2 行目: 種類 13 の方向 64 は使えません (0..63)"},
       {"0,3,330,100,-1,0,0", "data/stage01.dat 2 行目: 種類 3 の方向 -1 は使えません (0..63)"},
       {"0,29,330,100,100,0,0", "data/stage01.dat 2 行目: 種類 29 の方向 100 は使えません (0..63)"},
-      {"0,16,330,100,64,-7,0", ""},   // the diving enemy uses neither
-      {"0,8,330,100,-1,600,0", ""},   // nor the formation
+      {"0,16,330,100,64,-7,0", ""},  // the diving enemy uses neither
+      {"0,8,330,100,-1,600,0", ""},  // nor the formation
       {"0,17,330,100,999,0,0", ""},
       // Parent of the types that read the object in that slot.
       {"0,3,330,100,32,512,0", "data/stage01.dat 2 行目: 種類 3 の親 512 は使えません (0..511)"},
@@ -212,11 +215,14 @@ TEST(GmParseStage, GameRefusals) {
       {"0,28,330,100,0,512,0", "data/stage01.dat 2 行目: 種類 28 の親 512 は使えません (0..511)"},
       {"0,11,330,100,0,512,0", "data/stage01.dat 2 行目: 種類 11 の親 512 は使えません (0..511)"},
       {"0,3,330,100,63,511,0", ""},
-      {"0,13,330,100,0,512,0", ""},   // the homing enemy has no parent
+      {"0,13,330,100,0,512,0", ""},  // the homing enemy has no parent
       // Spawner: the type it releases.
-      {"0,18,330,100,0,20,3", "data/stage01.dat 2 行目: 種類 18 の方向 (出す種類) 0 は使えません (1..32)"},
-      {"0,18,330,100,33,20,3", "data/stage01.dat 2 行目: 種類 18 の方向 (出す種類) 33 は使えません (1..32)"},
-      {"0,18,330,100,1000,20,3", "data/stage01.dat 2 行目: 種類 18 の方向 (出す種類) 1000 は使えません (1..32)"},
+      {"0,18,330,100,0,20,3",
+       "data/stage01.dat 2 行目: 種類 18 の方向 (出す種類) 0 は使えません (1..32)"},
+      {"0,18,330,100,33,20,3",
+       "data/stage01.dat 2 行目: 種類 18 の方向 (出す種類) 33 は使えません (1..32)"},
+      {"0,18,330,100,1000,20,3",
+       "data/stage01.dat 2 行目: 種類 18 の方向 (出す種類) 1000 は使えません (1..32)"},
       {"0,18,330,100,16,-5,-5", ""},  // any interval and count
       {"0,18,330,100,32,2147483647,0", ""},
   };
@@ -231,7 +237,8 @@ TEST(GmParseStage, GameRefusals) {
 }
 
 TEST(GmParseStage, DirectionCheckedForEveryTypeThatUsesIt) {
-  constexpr std::array<int32_t, 14> kUsesDir = {2, 3, 5, 10, 11, 12, 13, 14, 15, 19, 20, 29, 30, 32};
+  constexpr std::array<int32_t, 14> kUsesDir = {2,  3,  5,  10, 11, 12, 13,
+                                                14, 15, 19, 20, 29, 30, 32};
   for (int32_t kind = 1; kind <= 32; ++kind) {
     if (kind == 18) continue;  // the spawner's Dir is a type, checked above
     const bool usesDir = std::ranges::find(kUsesDir, kind) != kUsesDir.end();
