@@ -29,8 +29,8 @@ void DrawFontText(BackBuffer& back, int32_t col, int32_t row, std::string_view t
     if (c < kFirstGlyph || c > kLastGlyph) continue;  // no glyph, but the cell is still taken
     const int32_t g = c - kFirstGlyph;
     const int32_t left = 8 * (g % 32), top = 8 * (g / 32) + 16 * band;
-    font.DrawKeyed(back, Rect{left, top, left + 8, top + 8}, static_cast<int32_t>(kCell * (first + i)),
-                   static_cast<int32_t>(y));
+    font.DrawKeyed(back, Rect{left, top, left + 8, top + 8},
+                   static_cast<int32_t>(kCell * (first + i)), static_cast<int32_t>(y));
   }
 }
 

@@ -1,8 +1,8 @@
 // Windows BMP files into a surface: the usual uncompressed forms that paint programs write,
 // converted to the display's RGB565. Anything else is refused with a reason, and the surface is
 // left black.
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <fstream>
@@ -19,8 +19,15 @@ constexpr int64_t kMaxBmpSide = 16384;
 constexpr int64_t kMaxBmpFileBytes = int64_t{256} << 20;
 constexpr size_t kFileHeaderBytes = 14;
 
-enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4, kBiPng = 5,
-                  kBiAlphaBitfields = 6 };
+enum : uint32_t {
+  kBiRgb = 0,
+  kBiRle8 = 1,
+  kBiRle4 = 2,
+  kBiBitfields = 3,
+  kBiJpeg = 4,
+  kBiPng = 5,
+  kBiAlphaBitfields = 6
+};
 
 // Little-endian reads; every caller has checked that the bytes are there.
 uint32_t Le16(std::span<const uint8_t> b, size_t at) {
@@ -150,9 +157,9 @@ bool ParseBmp(std::span<const uint8_t> b, BmpLayout* lay, std::string* why) {
     return false;
   }
   const uint32_t bpp = lay->bpp;
-  const bool depth_ok = core ? (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24)
-                             : (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 ||
-                                bpp == 32);
+  const bool depth_ok =
+      core ? (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24)
+           : (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
   if (!depth_ok) {
     *why = "unsupported depth of " + Num(bpp) + " bits per pixel";
     return false;
@@ -179,7 +186,8 @@ bool ParseBmp(std::span<const uint8_t> b, BmpLayout* lay, std::string* why) {
 
   const uint64_t offset = Le32(b, 10);
   lay->stride = static_cast<size_t>((static_cast<uint64_t>(lay->width) * bpp + 31) / 32 * 4);
-  const uint64_t pixel_bytes = static_cast<uint64_t>(lay->stride) * static_cast<uint64_t>(lay->height);
+  const uint64_t pixel_bytes =
+      static_cast<uint64_t>(lay->stride) * static_cast<uint64_t>(lay->height);
   if (offset < headers_end) {
     *why = "pixel data offset " + Num(static_cast<int64_t>(offset)) + " lies inside the headers";
     return false;
@@ -232,11 +240,12 @@ bool Surface::LoadBmpBytes(std::span<const uint8_t> bytes, std::string* error) {
   const auto cols = static_cast<size_t>(std::min<int64_t>(lay.width, w_));
   for (int64_t y = 0; y < rows; ++y) {
     const int64_t file_row = lay.top_down ? y : lay.height - 1 - y;
-    const auto row = bytes.subspan(lay.pixel_offset + static_cast<size_t>(file_row) * lay.stride,
-                                   lay.stride);
+    const auto row =
+        bytes.subspan(lay.pixel_offset + static_cast<size_t>(file_row) * lay.stride, lay.stride);
     uint16_t* out = px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
     for (size_t x = 0; x < cols; ++x) out[x] = PixelAt(row, lay, x);
   }
+  BuildRuns();  // now, so that the first frame that draws the picture allocates nothing
   return true;
 }
 

@@ -13,10 +13,10 @@ struct BmpParams {
   int32_t width = 1, height = 1;  // negative height: rows stored top-down
   uint16_t bpp = 24;
   uint32_t compression = 0;
-  uint32_t header = 40;                  // 12 (core), 40, 108 or 124
-  std::vector<uint32_t> palette;         // 0xRRGGBB entries
-  uint32_t colours_used = 0;             // the header's count; 0 = the depth's maximum
-  std::array<uint32_t, 3> masks{};       // red, green, blue for bit-field files
+  uint32_t header = 40;             // 12 (core), 40, 108 or 124
+  std::vector<uint32_t> palette;    // 0xRRGGBB entries
+  uint32_t colours_used = 0;        // the header's count; 0 = the depth's maximum
+  std::array<uint32_t, 3> masks{};  // red, green, blue for bit-field files
 
   // Chained setters keep each fixture on one line.
   BmpParams Size(int32_t w, int32_t h) const {

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "BmpBuilder.h"
 #include "platform/Pixels.h"
@@ -44,14 +43,15 @@ void ExpectBlack(const Surface& s) {
 
 std::vector<uint32_t> Palette(size_t n) {
   std::vector<uint32_t> p(n);
-  for (size_t i = 0; i < n; ++i) p[i] = Colour(static_cast<int32_t>(i % 6), static_cast<int32_t>(i / 6));
+  for (size_t i = 0; i < n; ++i)
+    p[i] = Colour(static_cast<int32_t>(i % 6), static_cast<int32_t>(i / 6));
   return p;
 }
 
 struct FormatCase {
   const char* name;
   BmpParams params;
-  std::function<uint32_t(int32_t, int32_t)> stored;     // what the file holds at (x, y)
+  std::function<uint32_t(int32_t, int32_t)> stored;    // what the file holds at (x, y)
   std::function<uint16_t(int32_t, int32_t)> expected;  // what the surface must show
 };
 
@@ -69,7 +69,8 @@ std::vector<FormatCase> FormatCases() {
   };
   const auto from555 = [raw555](int32_t x, int32_t y) {
     const uint32_t v = raw555(x, y);
-    return Rgb565(static_cast<uint8_t>(Replicate5(v >> 10)), static_cast<uint8_t>(Replicate5((v >> 5) & 31)),
+    return Rgb565(static_cast<uint8_t>(Replicate5(v >> 10)),
+                  static_cast<uint8_t>(Replicate5((v >> 5) & 31)),
                   static_cast<uint8_t>(Replicate5(v & 31)));
   };
   const auto raw565 = [](int32_t x, int32_t y) -> uint32_t { return Expected565(Colour(x, y)); };
@@ -89,37 +90,39 @@ std::vector<FormatCase> FormatCases() {
   c.push_back({"24 bits top-down", BmpParams().Size(5, -3).Bpp(24), Colour, direct});
   c.push_back({"32 bits, alpha byte ignored", BmpParams().Size(5, 3).Bpp(32),
                [](int32_t x, int32_t y) { return Colour(x, y) | 0x7F000000; }, direct});
-  c.push_back({"32 bits with masks", BmpParams().Size(5, -3).Bpp(32).Masks(0x0000FF00, 0x00FF0000, 0xFF000000),
-               rotated, direct});
+  c.push_back({"32 bits with masks",
+               BmpParams().Size(5, -3).Bpp(32).Masks(0x0000FF00, 0x00FF0000, 0xFF000000), rotated,
+               direct});
   c.push_back({"16 bits 5-5-5", BmpParams().Size(5, 3).Bpp(16), raw555, from555});
   c.push_back({"16 bits 5-6-5 masks", BmpParams().Size(5, 3).Bpp(16).Masks(0xF800, 0x07E0, 0x001F),
                raw565, exact565});
   c.push_back({"16 bits 5-5-5 masks", BmpParams().Size(5, -3).Bpp(16).Masks(0x7C00, 0x03E0, 0x001F),
                raw555, from555});
-  c.push_back({"8 bits, 16 colours used", BmpParams().Size(5, 3).Bpp(8).Palette(pal16, 16),
-               index16, from_pal16});
+  c.push_back({"8 bits, 16 colours used", BmpParams().Size(5, 3).Bpp(8).Palette(pal16, 16), index16,
+               from_pal16});
   c.push_back({"8 bits, full palette", BmpParams().Size(5, -3).Bpp(8).Palette(Palette(256)),
                [](int32_t x, int32_t y) { return static_cast<uint32_t>(200 + 7 * x + y); },
                [](int32_t x, int32_t y) {
                  const uint32_t i = static_cast<uint32_t>(200 + 7 * x + y);
-                 return Expected565(Colour(static_cast<int32_t>(i % 6), static_cast<int32_t>(i / 6)));
+                 return Expected565(
+                     Colour(static_cast<int32_t>(i % 6), static_cast<int32_t>(i / 6)));
                }});
   c.push_back({"4 bits", BmpParams().Size(5, 3).Bpp(4).Palette(pal16), index16, from_pal16});
-  c.push_back({"4 bits top-down, width 11", BmpParams().Size(11, -3).Bpp(4).Palette(pal16),
-               index16, from_pal16});
-  c.push_back({"1 bit, width 11", BmpParams().Size(11, 3).Bpp(1).Palette({0x000040, 0xFFFFFF}),
-               bw, from_bw});
-  c.push_back({"core header, 8 bits", BmpParams().Size(5, 3).Bpp(8).Header(12).Palette(Palette(256)),
-               index16, [](int32_t x, int32_t y) {
+  c.push_back({"4 bits top-down, width 11", BmpParams().Size(11, -3).Bpp(4).Palette(pal16), index16,
+               from_pal16});
+  c.push_back({"1 bit, width 11", BmpParams().Size(11, 3).Bpp(1).Palette({0x000040, 0xFFFFFF}), bw,
+               from_bw});
+  c.push_back({"core header, 8 bits",
+               BmpParams().Size(5, 3).Bpp(8).Header(12).Palette(Palette(256)), index16,
+               [](int32_t x, int32_t y) {
                  const int32_t i = (x + 5 * y) % 16;
                  return Expected565(Colour(i % 6, i / 6));
                }});
-  c.push_back({"core header, 24 bits", BmpParams().Size(5, 3).Bpp(24).Header(12), Colour,
-               direct});
-  c.push_back({"V4 header, 32 bits with masks", BmpParams().Size(5, 3).Bpp(32).Header(108).Masks(0x0000FF00, 0x00FF0000, 0xFF000000),
+  c.push_back({"core header, 24 bits", BmpParams().Size(5, 3).Bpp(24).Header(12), Colour, direct});
+  c.push_back({"V4 header, 32 bits with masks",
+               BmpParams().Size(5, 3).Bpp(32).Header(108).Masks(0x0000FF00, 0x00FF0000, 0xFF000000),
                rotated, direct});
-  c.push_back({"V5 header, 24 bits", BmpParams().Size(5, -3).Bpp(24).Header(124), Colour,
-               direct});
+  c.push_back({"V5 header, 24 bits", BmpParams().Size(5, -3).Bpp(24).Header(124), Colour, direct});
   return c;
 }
 
@@ -147,6 +150,21 @@ TEST(BmpLoad, PlacesThePictureAtTheTopLeftCutToTheSurface) {
   ExpectPicture(small, [](int32_t x, int32_t y) { return Expected565(Colour(x, y)); });
 }
 
+TEST(BmpLoad, SidesUpTo16384AreAcceptedAndLongerOnesRefused) {
+  const auto stripes = [](int32_t x, int32_t) { return static_cast<uint32_t>(x / 3) % 2; };
+  const auto params = BmpParams().Bpp(1).Palette({0x0000FF, 0x00FF00});
+  Surface s(4, 2);
+  std::string error;
+  ASSERT_TRUE(s.LoadBmpBytes(MakeBmp(params.Size(16384, -1), stripes), &error)) << error;
+  EXPECT_EQ(s.At(2, 0), Rgb565(0, 0, 255));
+  EXPECT_EQ(s.At(3, 0), Rgb565(0, 255, 0));
+  EXPECT_EQ(s.At(0, 1), 0);
+  EXPECT_FALSE(s.LoadBmpBytes(MakeBmp(params.Size(16385, 1), stripes), &error));
+  EXPECT_NE(error.find("large"), std::string::npos) << error;
+  EXPECT_FALSE(s.LoadBmpBytes(MakeBmp(params.Size(1, -16385), stripes), &error));
+  EXPECT_EQ(s.At(2, 0), 0);
+}
+
 TEST(BmpLoad, PaletteIndexBeyondTheStoredEntriesIsBlack) {
   // Two entries declared, index 3 used.
   const auto bytes = MakeBmp(BmpParams().Size(2, 1).Bpp(8).Palette({0xFFFFFF, 0xFF0000}, 2),
@@ -159,12 +177,14 @@ TEST(BmpLoad, PaletteIndexBeyondTheStoredEntriesIsBlack) {
 }
 
 TEST(BmpLoad, ReadsFromAFileAndNamesTheFileInErrors) {
-  const auto dir = std::filesystem::temp_directory_path() / ("xelto_bmp_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("xelto_bmp_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = (dir / "pic.bmp").string();
   const auto bytes = MakeBmp(BmpParams().Size(5, 3), Colour);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   Surface s(5, 3);
   std::string error;
   ASSERT_TRUE(s.LoadBmp(path, &error)) << error;

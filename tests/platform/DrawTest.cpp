@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "platform/Pixels.h"
 #include "platform/Sprites.h"
@@ -53,7 +52,7 @@ void ExpectSameBuffer(const BackBuffer& got, const BackBuffer& want) {
 
 TEST(DrawKeyed, MatchesPlainDrawingAtEveryEdgeAndBeyond) {
   const Surface s = PatternSurface(40, 30, 100);
-  const std::vector<Rect> rects = {{0, 0, 40, 30}, {3, 2, 21, 17}, {-5, -4, 12, 9},
+  const std::vector<Rect> rects = {{0, 0, 40, 30},   {3, 2, 21, 17},   {-5, -4, 12, 9},
                                    {30, 20, 60, 50}, {10, 10, 10, 20}, {12, 5, 4, 25}};
   std::vector<int32_t> xs = {INT_MIN, -100, -39, -25, -1, 0, 150, 290, 300, 319, 320, 400, INT_MAX};
   std::vector<int32_t> ys = {INT_MIN, -100, -29, -12, -1, 0, 100, 215, 239, 240, INT_MAX};
@@ -105,7 +104,8 @@ struct Shapes {
   SpriteRegistry reg;
   Shapes() {
     for (int32_t y = 0; y < 6; ++y) {
-      for (int32_t x = 0; x < 10; ++x) red.Set(x, y, 0xF800), green.Set(x, y, 0x07E0), blue.Set(x, y, 0x001F);
+      for (int32_t x = 0; x < 10; ++x)
+        red.Set(x, y, 0xF800), green.Set(x, y, 0x07E0), blue.Set(x, y, 0x001F);
     }
     reg.Define(0, &red, {0, 0, 6, 6});
     reg.Define(1, &green, {0, 0, 6, 6});
@@ -154,12 +154,12 @@ TEST(SpriteRegistry, HigherLevelsCoverLowerOnesAndLowerSlotsCoverHigherOnes) {
 TEST(SpriteRegistry, SkipsHiddenSlotsAndSlotsOutsideTheRanges) {
   Shapes sh;
   Slots slots{};
-  slots[0] = {0, 0, 0, 1, 0};        // hidden
-  slots[1] = {0, 20, 0, 8, 1};       // level 8
-  slots[2] = {0, 40, 0, -1, 1};      // level -1
-  slots[3] = {512, 60, 0, 1, 1};     // shape 512
-  slots[4] = {-1, 80, 0, 1, 1};      // shape -1
-  slots[5] = {3, 100, 0, 1, 1};      // empty entry
+  slots[0] = {0, 0, 0, 1, 0};     // hidden
+  slots[1] = {0, 20, 0, 8, 1};    // level 8
+  slots[2] = {0, 40, 0, -1, 1};   // level -1
+  slots[3] = {512, 60, 0, 1, 1};  // shape 512
+  slots[4] = {-1, 80, 0, 1, 1};   // shape -1
+  slots[5] = {3, 100, 0, 1, 1};   // empty entry
   slots[6] = {INT_MIN, 120, 0, INT_MIN, 1};
   slots[7] = {0, INT_MAX, INT_MIN, 7, 1};  // far off the screen
   BackBuffer back;
@@ -188,10 +188,12 @@ TEST(SpriteRegistry, ManySpritesMatchPaintingInLevelAndSlotOrder) {
   BackBuffer got, want;
   got.Fill(kFill), want.Fill(kFill);
   sh.reg.DrawAll(got, slots);
-  const std::array<const Surface*, 11> surf = {&sh.red, &sh.green, &sh.blue, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr, &pattern};
-  const std::array<Rect, 11> rect = {Rect{0, 0, 6, 6}, Rect{0, 0, 6, 6}, Rect{2, 1, 9, 4}, {}, {},
-                                     {}, {}, {}, {}, {}, Rect{2, 3, 22, 19}};
+  const std::array<const Surface*, 11> surf = {&sh.red, &sh.green, &sh.blue, nullptr,
+                                               nullptr, nullptr,   nullptr,  nullptr,
+                                               nullptr, nullptr,   &pattern};
+  const std::array<Rect, 11> rect = {
+      Rect{0, 0, 6, 6},  Rect{0, 0, 6, 6}, Rect{2, 1, 9, 4}, {}, {}, {}, {}, {}, {}, {},
+      Rect{2, 3, 22, 19}};
   for (int32_t level = 0; level < 8; ++level) {
     for (int32_t i = kSpriteSlots - 1; i >= 0; --i) {
       const TDDDDSprReg& s = slots[static_cast<size_t>(i)];
@@ -220,10 +222,18 @@ TEST(BgLayer, ScreenPixelShowsThePictureAtTheScrolledPositionWrapped) {
   const Surface pic = LayerPicture();
   BgLayer layer;
   layer.SetPicture(&pic, {0, 0, kBackW, kBackH});
-  const std::vector<std::pair<int32_t, int32_t>> scrolls = {
-      {0, 0},       {-5, 0},        {5, 0},         {319, 239},        {320, 240},
-      {-320, -240}, {-1, -1},       {1000003, 7},   {-1000003, -999999}, {INT_MAX, INT_MAX},
-      {INT_MIN, INT_MIN}, {INT_MIN + 1, INT_MAX - 1}};
+  const std::vector<std::pair<int32_t, int32_t>> scrolls = {{0, 0},
+                                                            {-5, 0},
+                                                            {5, 0},
+                                                            {319, 239},
+                                                            {320, 240},
+                                                            {-320, -240},
+                                                            {-1, -1},
+                                                            {1000003, 7},
+                                                            {-1000003, -999999},
+                                                            {INT_MAX, INT_MAX},
+                                                            {INT_MIN, INT_MIN},
+                                                            {INT_MIN + 1, INT_MAX - 1}};
   for (auto [sx, sy] : scrolls) {
     SCOPED_TRACE(testing::Message() << "scroll " << sx << "," << sy);
     BackBuffer back;
@@ -260,9 +270,11 @@ TEST(BgLayer, WithoutAPictureDrawsNothing) {
 
 TEST(WritePng, RoundTripsTheExpandedPixels) {
   BackBuffer back;
-  for (size_t i = 0; i < back.px.size(); ++i) back.px[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+  for (size_t i = 0; i < back.px.size(); ++i)
+    back.px[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
   back.px[0] = 0xFFFF, back.px[1] = 0;
-  const auto dir = std::filesystem::temp_directory_path() / ("xelto_png_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("xelto_png_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "shot.png").string();
   std::string error;

@@ -36,10 +36,12 @@ void ExpectText(const BackBuffer& back, const Surface& font, int32_t col, int32_
     for (int32_t x = 0; x < kBackW; ++x) {
       uint16_t want = kFill;
       const int64_t i = x / 8 - int64_t{col};
-      if (y / 8 == row && i >= 0 && i < static_cast<int64_t>(text.size()) && band >= 0 && band <= 2) {
+      if (y / 8 == row && i >= 0 && i < static_cast<int64_t>(text.size()) && band >= 0 &&
+          band <= 2) {
         const auto c = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
         if (c >= 32 && c <= 95) {
-          const uint16_t p = font.At(8 * ((c - 32) % 32) + x % 8, 8 * ((c - 32) / 32) + 16 * band + y % 8);
+          const uint16_t p =
+              font.At(8 * ((c - 32) % 32) + x % 8, 8 * ((c - 32) / 32) + 16 * band + y % 8);
           if (p != 0) want = p;
         }
       }
@@ -60,9 +62,13 @@ TEST(DrawFontText, EachByteFillsItsCellFromItsBand) {
       {0, 0, "0123456789:;<=>?", 0},
       {2, 5, " !\"#$%&'()*+,-./", 1},
       {1, 29, "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_", 2},
-      {3, 7, "Ab`C\x7f\x1f" "D\xff" "E", 1},  // bytes without glyphs keep their cells
-      {38, 2, "ABCD", 0},                    // cut at the right edge, no wrap
-      {-2, 3, "ABCD", 2},                    // cut at the left edge
+      {3, 7,
+       "Ab`C\x7f\x1f"
+       "D\xff"
+       "E",
+       1},                 // bytes without glyphs keep their cells
+      {38, 2, "ABCD", 0},  // cut at the right edge, no wrap
+      {-2, 3, "ABCD", 2},  // cut at the left edge
       {0, 30, "HIDDEN", 0},
       {0, -1, "HIDDEN", 0},
       {5, 5, "", 0},
@@ -95,7 +101,7 @@ TEST(DrawFontText, DigitInBandOneAndCapitalInBandTwoComeFromTheirRows) {
 TEST(DrawFontText, CentringPutsTheTextInTheMiddleOfTheLine) {
   const Surface font = FontSurface();
   // Length -> column: the halving truncates toward zero, so 43 bytes start at column -1.
-  const std::vector<std::pair<size_t, int32_t>> cases = {{12, 14}, {1, 19}, {0, 20}, {40, 0},
+  const std::vector<std::pair<size_t, int32_t>> cases = {{12, 14}, {1, 19},  {0, 20},  {40, 0},
                                                          {41, 0},  {42, -1}, {43, -1}, {45, -2}};
   for (auto [len, col] : cases) {
     SCOPED_TRACE(testing::Message() << len << " bytes");
