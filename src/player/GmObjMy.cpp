@@ -1,0 +1,269 @@
+#include "player/GmObjMy.h"
+
+#include <algorithm>
+#include <array>
+
+#include "lib/Wrap.h"
+#include "lib/mygamelib1.h"
+#include "motion/GmAtari.h"
+#include "world/GmObj.h"
+
+namespace xelto {
+namespace {
+
+// The ship's phases (its Mode word).
+constexpr int32_t kShipWaiting = 0;
+constexpr int32_t kShipEntry = 1;
+constexpr int32_t kShipControl = 2;
+constexpr int32_t kShipDash = 3;
+
+// A new ship waits off the left edge at mid-height, protected, for 61 frames (the counter must
+// exceed 60), then flies in at 4 pixels a frame until its centre is past the middle.
+constexpr int32_t kWaitX = -1024;
+constexpr int32_t kWaitY = 3840;
+constexpr int32_t kWaitFrames = 60;
+constexpr int32_t kProtection = 180;
+constexpr int32_t kEntrySpeed = 128;
+constexpr int32_t kEntryEndX = 5120;
+
+// Weapon after every respawn: two volleys on the screen, the small shot, one shot per volley.
+constexpr int32_t kStartVolleys = 2;
+constexpr int32_t kStartWeapon = 1;
+constexpr int32_t kStartShots = 1;
+
+// Steering: 2 pixels a frame across, 1.5 up and down; diagonals are simply both at once.
+constexpr int32_t kSteerX = 64;
+constexpr int32_t kSteerY = 48;
+
+// A dash lasts 60 frames, leaves an afterimage every third frame, pushes 4 units a frame harder in
+// the stick's direction and tops out at 4 pixels a frame.
+constexpr int32_t kDashFrames = 60;
+constexpr int32_t kDashImageGap = 2;
+constexpr int32_t kDashPush = 32;
+constexpr int32_t kDashMaxSpeed = 128;
+
+// Holding the button fires every 8 frames; the main shot leaves 24 pixels ahead of the centre.
+constexpr int32_t kShotCooldown = 8;
+constexpr int32_t kMainShotAhead = 768;
+constexpr int32_t kSideShotUp = 2;
+constexpr int32_t kSideShotDown = 62;
+constexpr int32_t kShotSound = 1;
+
+// The main shot's type by weapon kind 1..3: small, medium, large. 0 = no shot.
+constexpr std::array<int32_t, 4> kMainShotKind = {0, 11, 2, 10};
+
+constexpr int32_t kKindMediumShot = 2;
+constexpr int32_t kKindMuzzleFlash = 4;
+constexpr int32_t kKindDashImage = 9;
+
+// ---------------------------------------------------------------------------------------------
+// The ship's phases
+
+// Off the screen, re-armed with the first weapon on every frame, so protection only starts to run
+// out once the entry begins. The counter may start above 0 after a loss (the shots still flying),
+// and each of those shots takes one off as it goes, so the wait is 61 frames once they are gone.
+void ShipWait(TGmObj& ship) {
+  ship.Flash = kProtection;
+  ship.X = kWaitX;
+  ship.Y = kWaitY;
+  ship.VX = 0;
+  ship.VY = 0;
+  ship.Cnt3 = kStartVolleys;
+  ship.Cnt6 = kStartWeapon;
+  ship.Cnt7 = kStartShots;
+  ship.Cnt += 1;
+  if (ship.Cnt > kWaitFrames) {
+    ship.Mode = kShipEntry;
+    ship.Cnt = 0;
+  }
+}
+
+// Flies in without steering; the same frame's firing check already sees control.
+void ShipEntry(TGmObj& ship) {
+  ship.X = WrapAdd(ship.X, kEntrySpeed);
+  if (ship.X > kEntryEndX) ship.Mode = kShipControl;
+}
+
+// The stick sets the speed outright. A dash needs movement (after the edges have had their say),
+// the dash button, and a button that has been seen released since the last dash began.
+void ShipControl(GmGame& g, TGmObj& ship) {
+  ship.Anim = 0;
+  ship.VX = kSteerX * JoyStickX(g);
+  ship.VY = kSteerY * JoyStickY(g);
+  if (GmEdgeHitX(g, ship)) ship.VX = 0;
+  if (GmEdgeHitY(g, ship)) ship.VY = 0;
+  const bool dashHeld = JoyButton(g, g.w.GmBtnDash);
+  if ((ship.VX != 0 || ship.VY != 0) && dashHeld && ship.Latch == 0) {
+    ship.Mode = kShipDash;
+    ship.Latch = 1;
+    ship.Cnt4 = kDashFrames;
+    ship.Cnt5 = 0;
+  }
+  if (!dashHeld) ship.Latch = 0;
+}
+
+// The dash keeps the speed it started with and the stick only pushes it harder or brakes it.
+void ShipDash(GmGame& g, TGmObj& ship) {
+  ship.Anim = 1;
+  ship.Cnt5 += 1;
+  if (ship.Cnt5 > kDashImageGap) {
+    ship.Cnt5 = 0;
+    GmObjCreate(g, kPoolPlayer, kKindDashImage, ship.X, ship.Y, ship.Index, 0, 0);
+  }
+  ship.VX = WrapAdd(ship.VX, (kDashPush * JoyStickX(g)) / 8);
+  ship.VY = WrapAdd(ship.VY, (kDashPush * JoyStickY(g)) / 8);
+  ship.VX = std::clamp(ship.VX, -kDashMaxSpeed, kDashMaxSpeed);
+  ship.VY = std::clamp(ship.VY, -kDashMaxSpeed, kDashMaxSpeed);
+  ship.Cnt4 -= 1;
+  if (ship.Cnt4 <= 0) ship.Mode = kShipControl;
+}
+
+// A volley of Cnt7 shots may start only while the shots alive (Cnt) leave room for it within Cnt3
+// whole volleys. A ship with no shots per volley has nothing to fire.
+bool ShipMayFire(const GmGame& g, const TGmObj& ship) {
+  if (ship.Mode < kShipControl || !JoyButton(g, g.w.GmBtnShot) || ship.Cnt7 == 0) return false;
+  const int32_t room = WrapDiv(WrapSub(WrapMul(ship.Cnt3, ship.Cnt7), ship.Cnt), ship.Cnt7);
+  return room >= 1 && ship.Cnt2 == 0;
+}
+
+// The muzzle flash finds its own place ahead of the ship; the volley counts into the shot meter
+// whether or not every shot found a free slot.
+void ShipFire(GmGame& g, TGmObj& ship) {
+  ship.Cnt2 = kShotCooldown;
+  GmObjCreate(g, kPoolEnemy, kKindMuzzleFlash, 0, 0, 0, 0, 0);
+  ship.Cnt = WrapAdd(ship.Cnt, ship.Cnt7);
+  if (ship.Cnt6 >= 1 && ship.Cnt6 <= 3) {
+    GmObjCreate(g, kPoolPlayer, kMainShotKind[static_cast<size_t>(ship.Cnt6)],
+                WrapAdd(ship.X, kMainShotAhead), ship.Y, ship.Index, 0, 0);
+  }
+  if (ship.Cnt7 >= 2) {
+    GmObjCreate(g, kPoolPlayer, kKindMediumShot, ship.X, ship.Y, ship.Index, kSideShotUp, 0);
+  }
+  if (ship.Cnt7 >= 3) {
+    GmObjCreate(g, kPoolPlayer, kKindMediumShot, ship.X, ship.Y, ship.Index, kSideShotDown, 0);
+  }
+  GmPlaySound(g, kShotSound);
+}
+
+// Letting go of the button clears the cooldown, so tapping fires as fast as the meter allows.
+void ShipCooldown(const GmGame& g, TGmObj& ship) {
+  if (!JoyButton(g, g.w.GmBtnShot)) ship.Cnt2 = 0;
+  if (ship.Cnt2 != 0) ship.Cnt2 -= 1;
+}
+
+// The ship never takes a step that would put it within half its size of an edge.
+void ShipMove(const GmGame& g, TGmObj& ship) {
+  if (GmEdgeHitX(g, ship)) ship.VX = 0;
+  if (GmEdgeHitY(g, ship)) ship.VY = 0;
+  ship.X = WrapAdd(ship.X, ship.VX);
+  ship.Y = WrapAdd(ship.Y, ship.VY);
+}
+
+}  // namespace
+
+void GmMyShip(GmGame& g, TGmObj& obj) {
+  JoyPoll(g);
+  switch (obj.Mode) {
+    case kShipWaiting:
+      ShipWait(obj);
+      break;
+    case kShipEntry:
+      ShipEntry(obj);
+      break;
+    case kShipControl:
+      ShipControl(g, obj);
+      break;
+    case kShipDash:
+      ShipDash(g, obj);
+      break;
+    default:
+      break;
+  }
+  if (ShipMayFire(g, obj)) ShipFire(g, obj);
+  ShipCooldown(g, obj);
+  ShipMove(g, obj);
+}
+
+// Shots climb and dive more gently than their direction: x is scaled by 12, y only by 8. They fly
+// until they hit something or leave the screen.
+void GmMyShot(GmGame&, TGmObj& obj) {
+  obj.X = WrapAdd(obj.X, WrapMul(12, DirXAt(obj.Dir)));
+  obj.Y = WrapAdd(obj.Y, WrapMul(8, DirYAt(obj.Dir)));
+}
+
+// An afterimage stays where the ship left it, for 16 frames.
+void GmDashImage(GmGame& g, TGmObj& obj) {
+  obj.Cnt += 1;
+  if (obj.Cnt > 16) GmObjDelete(g, obj, false);
+}
+
+// The flash sits 23 pixels ahead of wherever the ship is this frame (the ship has already moved),
+// shows each of its two pictures for 3 frames and is gone on the sixth.
+void GmMuzzleFlash(GmGame& g, TGmObj& obj) {
+  const TGmObj& ship = GmShip(g);
+  obj.X = WrapAdd(ship.X, 736);
+  obj.Y = ship.Y;
+  obj.Cnt += 1;
+  if (obj.Cnt > 2) {
+    obj.Cnt = 0;
+    obj.Anim += 1;
+    if (obj.Anim > 1) GmObjDelete(g, obj, false);
+  }
+}
+
+// The item's heading turns one step counter-clockwise every 3 frames, so it loops upwards (half
+// speed vertically) while drifting a quarter pixel left a frame; its sort changes every 121 frames.
+void GmPowerItem(GmGame&, TGmObj& obj) {
+  obj.Cnt += 1;
+  if (obj.Cnt > 2) {
+    obj.Cnt = 0;
+    obj.VX = DirXAt(obj.Cnt2);
+    obj.VY = DirYAt(obj.Cnt2);
+    obj.Cnt2 += 1;
+    if (obj.Cnt2 > 63) obj.Cnt2 = 0;
+  }
+  obj.X = WrapSub(obj.X, 8);
+  obj.Cnt3 += 1;
+  if (obj.Cnt3 > 120) {
+    obj.Cnt3 = 0;
+    obj.Anim += 1;
+    if (obj.Anim > 3) obj.Anim = 0;
+  }
+  obj.X = WrapAdd(obj.X, obj.VX);
+  obj.Y = WrapAdd(obj.Y, obj.VY / 2);
+}
+
+// A cloud drifts 2 pixels a frame along its direction through its eight pictures, 3 frames each.
+void GmExplosion(GmGame& g, TGmObj& obj) {
+  obj.X = WrapAdd(obj.X, WrapMul(2, DirXAt(obj.Dir)));
+  obj.Y = WrapAdd(obj.Y, WrapMul(2, DirYAt(obj.Dir)));
+  obj.Cnt += 1;
+  if (obj.Cnt > 2) {
+    obj.Cnt = 0;
+    obj.Anim += 1;
+    if (obj.Anim > 7) GmObjDelete(g, obj, false);
+  }
+}
+
+// A spark stays put and runs through its six pictures, 2 frames each.
+void GmSpark(GmGame& g, TGmObj& obj) {
+  obj.Cnt += 1;
+  if (obj.Cnt > 1) {
+    obj.Cnt = 0;
+    obj.Anim += 1;
+    if (obj.Anim > 5) GmObjDelete(g, obj, false);
+  }
+}
+
+// The label shows the picture of its number and blinks for 60 frames; the frame update counts the
+// blink timer down, and the label goes when it has run out.
+void GmPickupLabel(GmGame& g, TGmObj& obj) {
+  if (obj.Mode == 0) {
+    obj.Mode = 1;
+    obj.Anim = obj.Dir;
+    obj.Flash = 60;
+  }
+  if (obj.Flash == 0) GmObjDelete(g, obj, false);
+}
+
+}  // namespace xelto

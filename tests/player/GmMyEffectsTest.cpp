@@ -1,0 +1,192 @@
+// The short-lived player-side objects: shots, afterimages, muzzle flash, items, explosions,
+// sparks and labels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ShipFlight.h"
+#include "player/GmObjMy.h"
+#include "world/GmGlobal.h"
+
+namespace xelto::test {
+namespace {
+
+constexpr int32_t kX0 = 5120;  // the middle of the screen, far from any cull margin
+constexpr int32_t kY0 = 3840;
+
+TEST(GmMyShot, FliesTwelveAcrossAndEightTimesTheTablesYPerUpdate) {
+  struct Case {
+    int32_t kind, dir, dx, dy;
+  };
+  const Case cases[] = {
+      {11, 0, 384, 0}, {2, 0, 384, 0}, {10, 0, 384, 0},
+      {2, 2, 372, -48},  // a shallower climb than direction 2 itself
+      {2, 62, 372, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.kind << " direction " << c.dir);
+    World t;
+    TGmObj& shot = t.create(1, c.kind, kX0, kY0, 0, c.dir);
+    GmMyShot(t.g, shot);
+    EXPECT_EQ(shot.X, kX0 + c.dx);
+    EXPECT_EQ(shot.Y, kY0 + c.dy);
+    for (int k = 1; k < 10; ++k) GmMyShot(t.g, shot);
+    EXPECT_EQ(shot.X, kX0 + 10 * c.dx);
+    EXPECT_EQ(shot.Y, kY0 + 10 * c.dy);
+    EXPECT_TRUE(shot.Used);
+  }
+}
+
+TEST(GmMyEffects, LifetimePicturesAndMovementThroughTheFrameUpdate) {
+  struct Case {
+    const char* what;
+    uint8_t pool;
+    int32_t kind, dir;
+    int deletedOn;  // the update on which the object ends itself
+    int animEvery;  // Anim = update / animEvery; 0: Anim stays animFixed
+    int32_t animFixed, dx, dy;
+  };
+  const Case cases[] = {
+      {"explosion heading down", 2, 5, 48, 24, 3, 0, 0, 64},
+      {"explosion heading right", 2, 5, 0, 24, 3, 0, 64, 0},
+      {"explosion heading up-left", 2, 5, 24, 24, 3, 0, -44, -44},
+      {"spark", 2, 6, 48, 12, 2, 0, 0, 0},
+      {"dash afterimage", 1, 9, 0, 17, 0, 0, 0, 0},
+      {"label of a turned bullet", 2, 12, 4, 61, 0, 4, 0, 0},
+      {"label of the first item sort", 2, 12, 0, 61, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World t;
+    TGmObj& o = t.create(c.pool, c.kind, kX0, kY0, 0, c.dir);
+    const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(o.Spr)];
+    for (int k = 1; k < c.deletedOn; ++k) {
+      GmObjMain(t.g);
+      SCOPED_TRACE(k);
+      ASSERT_TRUE(o.Used);
+      const int32_t anim = c.animEvery != 0 ? k / c.animEvery : c.animFixed;
+      EXPECT_EQ(o.Anim, anim);
+      EXPECT_EQ(spr.Shape, GmObjTypes[static_cast<size_t>(c.kind)].BaseShape + anim);
+      EXPECT_EQ(o.X, kX0 + k * c.dx);
+      EXPECT_EQ(o.Y, kY0 + k * c.dy);
+    }
+    GmObjMain(t.g);
+    EXPECT_FALSE(o.Used);
+    EXPECT_EQ(t.liveCount(), 0);
+    EXPECT_TRUE(t.svc.sounds.empty());
+  }
+}
+
+TEST(GmPickupLabel, BlinksForSixtyFramesShowingFirst) {
+  World t;
+  TGmObj& label = t.create(2, 12, kX0, kY0, 0, 4);
+  const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(label.Spr)];
+  for (int k = 1; k <= 60; ++k) {
+    GmObjMain(t.g);
+    ASSERT_TRUE(label.Used) << k;
+    EXPECT_EQ(spr.Shape, 46) << k;
+    EXPECT_EQ(spr.Visible, k % 2) << k;
+    EXPECT_EQ(label.Flash, 60 - k) << k;
+  }
+  GmObjMain(t.g);
+  EXPECT_FALSE(label.Used);
+}
+
+TEST(GmMuzzleFlash, FollowsTheMovingShipAndEndsOnItsSixthUpdate) {
+  ShipFlight f;
+  f.toControl();
+  const InputState moves[] = {Stick(1, 1, kShot), Stick(1, 1), Stick(-1, 0), Stick(0, -1),
+                              Stick(1, -1)};
+  const int32_t anims[] = {0, 0, 1, 1, 1};
+  for (int k = 0; k < 5; ++k) {
+    f.frame(moves[k]);
+    SCOPED_TRACE(k + 1);
+    const TGmObj& flash = f.t.obj(33);
+    ASSERT_TRUE(flash.Used);
+    ASSERT_EQ(flash.Kind, 4);
+    EXPECT_EQ(flash.X, f.ship().X + 736);
+    EXPECT_EQ(flash.Y, f.ship().Y);
+    EXPECT_EQ(flash.Anim, anims[k]);
+    EXPECT_EQ(f.t.w.GmSprites[static_cast<size_t>(flash.Spr)].Shape, 3 + anims[k]);
+  }
+  f.frame();
+  EXPECT_EQ(f.t.liveOfKind(4), 0);
+}
+
+TEST(GmMuzzleFlash, KeepsToTheLastPlaceOfALostShip) {
+  World t;
+  TGmObj& ship = t.create(0, 1, 6000, 4000);
+  TGmObj& flash = t.create(2, 4, 0, 0);
+  GmObjDelete(t.g, ship, false);
+  GmMuzzleFlash(t.g, flash);
+  EXPECT_EQ(flash.X, 6736);
+  EXPECT_EQ(flash.Y, 4000);
+}
+
+TEST(GmPowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
+  struct Moment {
+    int update;
+    int32_t dx, dy, vx, vy, cnt2;
+  };
+  // Updates 1 and 2 only drift; direction 0 starts on update 3, direction 1 (31, -3) on update 6,
+  // whose half of -3 truncates to -1; direction 63 (31, 3) on update 192 completes the turn.
+  const Moment moments[] = {
+      {1, -8, 0, 0, 0, 0},         {2, -16, 0, 0, 0, 0},     {3, 8, 0, 32, 0, 1},
+      {5, 56, 0, 32, 0, 1},        {6, 79, -1, 31, -3, 2},   {8, 125, -3, 31, -3, 2},
+      {9, 148, -6, 31, -6, 3},     {189, -1667, -9, 31, 6, 63}, {192, -1598, -2, 31, 3, 0},
+  };
+  World t;
+  TGmObj& item = t.create(2, 7, kX0, kY0);
+  int done = 0;
+  int32_t top = kY0, bottom = kY0;
+  for (const Moment& m : moments) {
+    for (; done < m.update; ++done) {
+      GmPowerItem(t.g, item);
+      top = std::min(top, item.Y);
+      bottom = std::max(bottom, item.Y);
+    }
+    SCOPED_TRACE(m.update);
+    EXPECT_EQ(item.X, kX0 + m.dx);
+    EXPECT_EQ(item.Y, kY0 + m.dy);
+    EXPECT_EQ(item.VX, m.vx);
+    EXPECT_EQ(item.VY, m.vy);
+    EXPECT_EQ(item.Cnt2, m.cnt2);
+  }
+  // The loop rises 29.25 pixels and never dips below the point where the item appeared.
+  EXPECT_EQ(top, kY0 - 936);
+  EXPECT_EQ(bottom, kY0);
+}
+
+TEST(GmPowerItem, ShowsSortZeroFor120UpdatesThenEachSortFor121) {
+  struct Moment {
+    int update;
+    int32_t sort;
+  };
+  const Moment moments[] = {{1, 0},   {120, 0}, {121, 1}, {241, 1}, {242, 2},
+                            {362, 2}, {363, 3}, {483, 3}, {484, 0}, {605, 1}};
+  World t;
+  TGmObj& item = t.create(2, 7, kX0, kY0);
+  int done = 0;
+  for (const Moment& m : moments) {
+    for (; done < m.update; ++done) GmPowerItem(t.g, item);
+    EXPECT_EQ(item.Anim, m.sort) << m.update;
+  }
+  EXPECT_TRUE(item.Used);
+}
+
+TEST(GmPowerItem, DriftsOffTheLeftAndIsCulledThere) {
+  World t;
+  TGmObj& item = t.create(2, 7, 2 * 32, kY0);
+  int updates = 0;
+  while (item.Used && updates < 5000) {
+    GmObjMain(t.g);
+    ++updates;
+  }
+  EXPECT_FALSE(item.Used);
+  // Culled once its centre is more than four widths (96 pixels) beyond the left edge.
+  EXPECT_LT(item.X / 32, -96);
+  EXPECT_GE(item.X / 32, -100);
+}
+
+}  // namespace
+}  // namespace xelto::test
