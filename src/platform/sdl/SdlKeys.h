@@ -1,0 +1,32 @@
+// The keyboard as the game sees it: key presses as Windows virtual-key codes for the window's key
+// handler, and the held keys as the input component's stick and buttons.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/Platform.h"
+
+namespace xelto {
+
+// The Windows virtual-key code of a key (by the symbol the keyboard layout gives it, as Windows
+// does); nothing for keys Windows has no code for here.
+std::optional<uint16_t> VirtualKeyOf(SDL_Keycode sym);
+
+// The input component's default key map applied to the keyboard state (indexed by scancode, the
+// keys' positions): Z/Space, X/Esc, C, A, S, D are buttons 0..5, the digit row 1..9, 0 buttons
+// 6..15, the cursor keys and the numeric pad the stick. Opposite directions cancel.
+InputState MapKeyboard(std::span<const uint8_t> keys);
+
+// The sign of a joystick axis (-32768..32767), 0 inside the dead zone of `percent` of full
+// deflection.
+int32_t DeadZoneSign(int32_t axis, int32_t percent = 5);
+
+// Two sources held at once: buttons add up, and so do the stick's signs, clamped to -1..+1, so a
+// joystick pushed right while the left key is held reads 0, as two opposite keys do.
+InputState MergeInput(const InputState& a, const InputState& b);
+
+}  // namespace xelto

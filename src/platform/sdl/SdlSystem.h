@@ -1,0 +1,53 @@
+// The millisecond clock and the message boxes on SDL.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace xelto {
+
+// Milliseconds of CLOCK_MONOTONIC (since the system started), cut to 32 bits so that they wrap
+// as timeGetTime does.
+class SdlClock final : public IClock {
+ public:
+  uint32_t TimeGetTime() override;
+  uint32_t GetTickCount() override { return TimeGetTime(); }
+};
+
+// The music player's 10 ms timer, counted between frames: one tick for every 10 ms since the
+// last, but after a long stop (a dragged window, a message box) no more than ten at once.
+class TenMsTimer {
+ public:
+  static constexpr uint32_t kIntervalMs = 10;
+  static constexpr uint32_t kMostTicks = 10;
+
+  explicit TenMsTimer(uint32_t now) : last_(now) {}
+  // The ticks due at `now` (milliseconds that wrap at 2^32).
+  uint32_t Due(uint32_t now);
+
+ private:
+  uint32_t last_;
+};
+
+// A box over the game's window, and always the same text on standard error as "xelto: TEXT".
+// XELTO_NO_MESSAGEBOX=1 leaves the box out (for runs where nobody is there to close it).
+class SdlMessageBox final : public IMessageBox {
+ public:
+  // `window` may be null: the box then has no parent. `canShow` is false when no display opened.
+  SdlMessageBox(SDL_Window* window, bool canShow);
+
+  void Warning(std::string_view text) override;
+  void Error(std::string_view text) override;
+
+ private:
+  void Show(Uint32 flags, std::string_view text);
+
+  SDL_Window* window_;
+  bool canShow_;
+};
+
+}  // namespace xelto

@@ -1,0 +1,179 @@
+// xelto: the game in a window, with sound, music, keyboard and joystick.
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/SdlSystem.h"
+#include "shell/GmMain.h"
+#include "shell/IniFile.h"
+
+namespace {
+
+using namespace xelto;
+
+// SIGINT and SIGTERM end the game the way closing its window does, hi score saved.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+
+void InstallStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = &OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The settings file and the controller mappings lie beside the program file.
+std::filesystem::path ProgramDir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path();
+}
+
+// SDL is shut down when main returns, after everything made with it is gone.
+struct SdlSession {
+  ~SdlSession() { SDL_Quit(); }
+};
+
+// What the window settings ask of the display and the music before anything opens.
+struct EarlySettings {
+  int32_t scale = 0;
+  std::string soundfont;
+};
+
+EarlySettings PeekSettings(const std::string& iniPath) {
+  const TIniFile ini(iniPath);
+  EarlySettings s;
+  const std::string scale = ini.ReadString("disp", "scale", "");
+  if (const auto v = ParseScale(scale)) {
+    s.scale = *v;
+  } else {
+    std::fprintf(stderr, "xelto: warning: \"disp\"/\"scale\" = \"%s\" is not 1..8; choosing one\n",
+                 scale.c_str());
+  }
+  s.soundfont = ini.ReadString("env", "soundfont", "");
+  return s;
+}
+
+// Hands the waiting window events to the game. False when the window was closed.
+bool PumpEvents(TFrm_main& frm, SdlInput& input) {
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        break;
+      case SDL_KEYDOWN:
+        // Keys after the one that ended the game are not handled.
+        if (frm.Running()) {
+          if (const auto vk = VirtualKeyOf(e.key.keysym.sym)) frm.FormKeyDown(*vk);
+        }
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_JOYDEVICEADDED:
+      case SDL_JOYDEVICEREMOVED:
+        input.DevicesChanged();
+        break;
+      default:
+        break;
+    }
+  }
+  return open;
+}
+
+bool EnvOn(const char* name) {
+  const char* v = std::getenv(name);
+  return v && std::strcmp(v, "1") == 0;
+}
+
+}  // namespace
+
+int main() {
+  const std::filesystem::path dir = ProgramDir();
+  const std::string iniPath = (dir / "Xelto.ini").string();
+  const EarlySettings early = PeekSettings(iniPath);
+
+  // Our own handlers end the game, so SDL must not install its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  InstallStopSignals();
+  SdlSession session;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "xelto: cannot open the display: %s\n", SDL_GetError());
+    return 1;
+  }
+  // Without joysticks or sound the game still runs: keyboard only, silent.
+  SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+
+  std::unique_ptr<SdlDisplay> display;
+  try {
+    display = std::make_unique<SdlDisplay>(early.scale);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "xelto: %s\n", e.what());
+    return 1;
+  }
+  SDL_StopTextInput();
+
+  SdlInput input((dir / "gamecontrollerdb.txt").string());
+  SdlAudio audio;
+  SdlSound sound(audio);
+  SdlMusic music(audio, SdlMusic::SoundFontFor(early.soundfont));
+  SdlClock clock;
+  SdlMessageBox box(display->Window(), true);
+  Platform platform{*display, input, sound, music, clock, box};
+
+  TFrm_main frm(platform, iniPath);
+  try {
+    frm.FormCreate();
+    // A failed start-up has shown its message; nothing is written back.
+    if (!frm.DDDD1Init()) return 1;
+  } catch (const std::exception& e) {
+    box.Error(e.what());
+    return 1;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  const int64_t framesBefore = display->FramesPresented();
+  TenMsTimer timer(clock.TimeGetTime());
+  while (frm.Running() && !gStopSignal) {
+    if (!PumpEvents(frm, input) || !frm.Running() || gStopSignal) break;
+    input.Latch();
+    for (uint32_t n = timer.Due(clock.TimeGetTime()); n > 0; --n) frm.MusicTimer();
+    try {
+      frm.AppIdle();
+    } catch (const std::exception& e) {
+      box.Error(e.what());
+    }
+  }
+  frm.FormDestroy();
+
+  // XELTO_STATS=1: how fast the frames came, for measuring the pacing.
+  if (EnvOn("XELTO_STATS")) {
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int64_t frames = display->FramesPresented() - framesBefore;
+    std::fprintf(stderr, "xelto: %lld frames in %.2f s = %.2f fps (%s, scale %d)\n",
+                 static_cast<long long>(frames), s, s > 0 ? static_cast<double>(frames) / s : 0.0,
+                 display->PacingMode() == Pacing::Vsync ? "vsync" : "timer", display->Scale());
+  }
+  return 0;
+}

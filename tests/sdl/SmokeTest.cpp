@@ -1,0 +1,160 @@
+// The SDL back end for real, under SDL's dummy video and audio drivers: the window, the picture
+// it shows, its pacing, the sound device without files, and the small clocks.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlSystem.h"
+
+namespace xelto {
+namespace {
+
+class SdlBackEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // CTest runs this with the dummy drivers; a run by hand gets them too.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK |
+                       SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO),
+              0)
+        << SDL_GetError();
+  }
+  static void TearDownTestSuite() { SDL_Quit(); }
+};
+
+TEST_F(SdlBackEnd, WindowShowsTheBackBufferExactlyScaled) {
+  SdlDisplay display(2);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(display.Window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(display.Scale(), 2);
+  EXPECT_EQ(display.PacingMode(), Pacing::Timer);  // the dummy driver has no refresh rate
+  EXPECT_TRUE(display.TestMode(320, 240, 16));
+  EXPECT_FALSE(display.TestMode(100000, 240, 16));
+
+  BackBuffer back;
+  const std::vector<uint16_t> colours = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x8410, 0x1234};
+  for (int32_t y = 0; y < kBackH; ++y) {
+    for (int32_t x = 0; x < kBackW; ++x) {
+      back.px[static_cast<size_t>(y * kBackW + x)] = colours[static_cast<size_t>(x + y) % 7];
+    }
+  }
+  display.Present(back);
+  SDL_Renderer* r = SDL_GetRenderer(display.Window());
+  ASSERT_NE(r, nullptr);
+  std::vector<uint32_t> shown(static_cast<size_t>(w * h));
+  ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4), 0)
+      << SDL_GetError();
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const Rgb888 c = ExpandRgb565(back.At(x / 2, y / 2));
+      const uint32_t want = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+      wrong += (shown[static_cast<size_t>(y * w + x)] & 0xFFFFFF) != want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SdlBackEnd, PresentsComeSixtyPerSecondAndABlankWaitDoesNotCostAFrame) {
+  SdlDisplay display(1);
+  BackBuffer back;
+  display.Present(back);  // onto the grid
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 30; ++i) {
+    if (i % 2) display.WaitVBlank();
+    display.Present(back);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  EXPECT_GT(ms, 30 * 1000.0 / 60 - 17);
+  EXPECT_LT(ms, 30 * 1000.0 / 60 + 30);
+  EXPECT_EQ(display.FramesPresented(), 31);
+}
+
+TEST_F(SdlBackEnd, FullScreenOnTheDesktop) {
+  SdlDisplay display(1);
+  ASSERT_TRUE(display.SwitchFullScreen(320, 240, 16));
+  EXPECT_TRUE(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  BackBuffer back;
+  display.Present(back);
+}
+
+TEST_F(SdlBackEnd, SoundWithoutItsFilesIsSilentAndSaysWhich) {
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Open()) << "the dummy audio driver should open";
+  EXPECT_GT(audio.Rate(), 0);
+  SdlSound sound(audio);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(sound.LoadWave(0, "no/such/file.wav"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no/such/file.wav"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  sound.Play(0);   // nothing loaded: nothing plays, nothing breaks
+  sound.Play(-1);
+  sound.Play(99);
+  EXPECT_FALSE(sound.LoadWave(8, "wav/shot.wav"));
+}
+
+TEST_F(SdlBackEnd, MusicWithoutSoundFontOrDeviceIsUnavailable) {
+  SdlAudio audio;
+  SdlMusic none(audio, "");
+  EXPECT_FALSE(none.Available());
+  EXPECT_FALSE(none.Load(0, "odn201.mid"));
+  none.Start(0, true);
+  EXPECT_FALSE(none.Playing());
+}
+
+TEST_F(SdlBackEnd, InputWithoutDevicesIsTheKeyboardAlone) {
+  SdlInput input("");
+  input.Reinit();
+  input.Latch();
+  EXPECT_EQ(input.Read(), InputState{});
+  input.DevicesChanged();
+  EXPECT_FALSE(input.HasDevice());
+}
+
+TEST_F(SdlBackEnd, MessageBoxesGoToStandardErrorWhenBoxesAreOff) {
+  setenv("XELTO_NO_MESSAGEBOX", "1", 1);
+  SdlMessageBox box(nullptr, true);
+  testing::internal::CaptureStderr();
+  box.Warning("フル画面が使用出来ません");
+  box.Error("'x' は整数ではありません");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "xelto: フル画面が使用出来ません\nxelto: 'x' は整数ではありません\n");
+}
+
+TEST(TenMsTimer, OneTickPerTenMillisecondsAndNoFlood) {
+  TenMsTimer t(1000);
+  EXPECT_EQ(t.Due(1009), 0u);
+  EXPECT_EQ(t.Due(1010), 1u);
+  EXPECT_EQ(t.Due(1035), 2u);  // the 5 ms left over count toward the next tick
+  EXPECT_EQ(t.Due(1040), 1u);
+  EXPECT_EQ(t.Due(1040 + 5000), 10u);  // a 5 s stall: ten ticks, then on from now
+  EXPECT_EQ(t.Due(1040 + 5009), 0u);
+  EXPECT_EQ(t.Due(1040 + 5010), 1u);
+  // Across the wrap of the millisecond counter.
+  TenMsTimer w(0xFFFFFFF0u);
+  EXPECT_EQ(w.Due(0x00000004u), 2u);
+}
+
+TEST(SdlClock, MillisecondsAdvance) {
+  SdlClock clock;
+  const uint32_t a = clock.TimeGetTime();
+  SDL_Delay(20);
+  const uint32_t b = clock.GetTickCount();
+  EXPECT_GE(b - a, 19u);
+  EXPECT_LT(b - a, 200u);
+}
+
+}  // namespace
+}  // namespace xelto
