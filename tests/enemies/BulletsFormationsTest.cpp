@@ -250,3 +250,64 @@ TEST(WaveEnemy, AnimationStepsEveryFifthUpdate) {
 
 }  // namespace
 }  // namespace xelto::test
+
+namespace xelto::test {
+namespace {
+
+// Stage values outside their ranges (a hand-made stage, a hand-set record) must never index past
+// a table or overflow; under the sanitizers any such slip ends the test.
+TEST(EnemyWords, ExtremeStageValuesStayWithinTheTables) {
+  const std::vector<int32_t> odd = {-1, 64, 1000, INT32_MIN, INT32_MAX};
+  for (int32_t kind = 1; kind < kTypeCount; ++kind) {
+    for (const int32_t v : odd) {
+      World t(1);
+      t.obj(0).X = INT32_MAX;
+      t.obj(0).Y = INT32_MIN;
+      TGmObj& o = t.create(kPoolEnemy, kind, INT32_MAX - 5, INT32_MIN + 5, v, v, v);
+      o.Cnt = o.Cnt2 = o.Cnt3 = o.Cnt4 = o.Cnt5 = o.Cnt7 = o.FireCnt = v;
+      o.Anim = v;
+      for (int32_t f = 0; f < 300 && o.Used; ++f) {
+        for (int32_t s = 0; s < kObjSlots; ++s) {
+          TGmObj& x = t.obj(s);
+          if (!x.Used) continue;
+          switch (x.Kind) {
+            case 3: GmEnemyWave(t.g, x); break;
+            case 8: GmEnemyFormation(t.g, x); break;
+            case 13: GmEnemyHoming(t.g, x); break;
+            case 14: GmEnemyBullet(t.g, x); break;
+            case 15: GmEnemyHover(t.g, x); break;
+            case 16: GmEnemyDive(t.g, x); break;
+            case 17: GmEnemyZigzag(t.g, x); break;
+            case 18: GmEnemySpawner(t.g, x); break;
+            case 19: GmEnemySine(t.g, x); break;
+            case 20: GmEnemyLoop(t.g, x); break;
+            case 30: GmBossMissile(t.g, x); break;
+            case 31: GmMissileSmoke(t.g, x); break;
+            case 32: GmBossBullet(t.g, x); break;
+            default:
+              if (const Behaviour b = BossFamily(x.Kind)) b(t.g, x);
+              break;
+          }
+        }
+      }
+      for (const auto& x : t.w.GmObjs) {
+        if (x.Used) {
+          EXPECT_GE(x.Kind, 1);
+          EXPECT_LT(x.Kind, kTypeCount);
+        }
+      }
+    }
+  }
+}
+
+TEST(EnemyWords, BossAtOddRanksKeepsItsArithmeticSafe) {
+  for (const int32_t rank : {0, -1, 33, 99, INT32_MAX, INT32_MIN}) {
+    World t(rank);
+    TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+    for (int32_t f = 0; f < 2000 && core.Used; ++f) StepBody(t);
+    EXPECT_EQ(core.Used, 1) << rank;
+  }
+}
+
+}  // namespace
+}  // namespace xelto::test
