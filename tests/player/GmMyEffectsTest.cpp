@@ -19,8 +19,8 @@ TEST(GmMyShot, FliesTwelveAcrossAndEightTimesTheTablesYPerUpdate) {
     int32_t kind, dir, dx, dy;
   };
   const Case cases[] = {
-      {11, 0, 384, 0}, {2, 0, 384, 0}, {10, 0, 384, 0},
-      {2, 2, 372, -48},  // a shallower climb than direction 2 itself
+      {11, 0, 384, 0},  {2, 0, 384, 0},
+      {10, 0, 384, 0},  {2, 2, 372, -48},  // a shallower climb than direction 2 itself
       {2, 62, 372, 48},
   };
   for (const Case& c : cases) {
@@ -131,9 +131,9 @@ TEST(GmPowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
   // Updates 1 and 2 only drift; direction 0 starts on update 3, direction 1 (31, -3) on update 6,
   // whose half of -3 truncates to -1; direction 63 (31, 3) on update 192 completes the turn.
   const Moment moments[] = {
-      {1, -8, 0, 0, 0, 0},         {2, -16, 0, 0, 0, 0},     {3, 8, 0, 32, 0, 1},
-      {5, 56, 0, 32, 0, 1},        {6, 79, -1, 31, -3, 2},   {8, 125, -3, 31, -3, 2},
-      {9, 148, -6, 31, -6, 3},     {189, -1667, -9, 31, 6, 63}, {192, -1598, -2, 31, 3, 0},
+      {1, -8, 0, 0, 0, 0},     {2, -16, 0, 0, 0, 0},        {3, 8, 0, 32, 0, 1},
+      {5, 56, 0, 32, 0, 1},    {6, 79, -1, 31, -3, 2},      {8, 125, -3, 31, -3, 2},
+      {9, 148, -6, 31, -6, 3}, {189, -1667, -9, 31, 6, 63}, {192, -1598, -2, 31, 3, 0},
   };
   World t;
   TGmObj& item = t.create(2, 7, kX0, kY0);

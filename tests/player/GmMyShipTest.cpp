@@ -36,8 +36,8 @@ TEST(GmMyShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) {
   // Protection is held at 180 while waiting and runs out from the first entry frame; the firing
   // check of the frame that ends the entry already sees control.
   const Moment moments[] = {
-      {1, 0, 1, -1024, 179, 0},  {60, 0, 60, -1024, 179, 0}, {61, 1, 0, -1024, 179, 0},
-      {62, 1, 0, -896, 178, 0},  {109, 1, 0, 5120, 131, 0},  {110, 2, 1, kControlX, 130, 1},
+      {1, 0, 1, -1024, 179, 0}, {60, 0, 60, -1024, 179, 0}, {61, 1, 0, -1024, 179, 0},
+      {62, 1, 0, -896, 178, 0}, {109, 1, 0, 5120, 131, 0},  {110, 2, 1, kControlX, 130, 1},
   };
   ShipFlight f;
   int done = 0;
@@ -82,15 +82,15 @@ TEST(GmMyShip, StopsShortOfEveryEdge) {
     int32_t sx, sy, x0, y0, x1, y1, x2, y2;
   };
   const Case cases[] = {
-      {-1, 0, 17 * 32, kMidY, 17 * 32, kMidY, 17 * 32, kMidY},   // 15 < 16: stays at 17
-      {-1, 0, 18 * 32, kMidY, 16 * 32, kMidY, 16 * 32, kMidY},   // reaches 16, then stops
-      {1, 0, 303 * 32, kMidY, 303 * 32, kMidY, 303 * 32, kMidY}, // 305 > 304
+      {-1, 0, 17 * 32, kMidY, 17 * 32, kMidY, 17 * 32, kMidY},    // 15 < 16: stays at 17
+      {-1, 0, 18 * 32, kMidY, 16 * 32, kMidY, 16 * 32, kMidY},    // reaches 16, then stops
+      {1, 0, 303 * 32, kMidY, 303 * 32, kMidY, 303 * 32, kMidY},  // 305 > 304
       {1, 0, 302 * 32, kMidY, 304 * 32, kMidY, 304 * 32, kMidY},
-      {0, -1, 5120, 13 * 32, 5120, 13 * 32, 5120, 13 * 32},      // 11.5 truncates to 11 < 12
-      {0, -1, 5120, 14 * 32, 5120, 400, 5120, 400},              // 12.5 is allowed
-      {0, 1, 5120, 227 * 32, 5120, 7312, 5120, 7312},            // 228.5 is allowed, 230 not
+      {0, -1, 5120, 13 * 32, 5120, 13 * 32, 5120, 13 * 32},  // 11.5 truncates to 11 < 12
+      {0, -1, 5120, 14 * 32, 5120, 400, 5120, 400},          // 12.5 is allowed
+      {0, 1, 5120, 227 * 32, 5120, 7312, 5120, 7312},        // 228.5 is allowed, 230 not
       {0, 1, 5120, 228 * 32, 5120, 228 * 32, 5120, 228 * 32},
-      {-1, -1, 17 * 32, 14 * 32, 17 * 32, 400, 17 * 32, 400},    // each axis on its own
+      {-1, -1, 17 * 32, 14 * 32, 17 * 32, 400, 17 * 32, 400},  // each axis on its own
   };
   for (const Case& c : cases) {
     ShipFlight f;
