@@ -1,0 +1,119 @@
+// xelto-sim as a program: its options, its trace, its pictures and its start-up errors, run from
+// the built game folder with the real stage.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> lines(const std::string& prefix) const {
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind(prefix, 0) == 0) v.push_back(l);
+    }
+    return v;
+  }
+};
+
+class SimBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/xelto-sim-test-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string File(const std::string& name, const std::string& text) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  std::string Ini(int rank = 1) {
+    return File("Xelto.ini", "[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=" +
+                                 std::to_string(rank) + "\n");
+  }
+  Result Run(const std::string& args) {
+    const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
+    const std::string cmd = std::string(XELTO_SIM) + " " + args + " >" + out + " 2>" + err;
+    Result r;
+    const int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(SimBinary, TenFramesTraceAndAPicture) {
+  const std::string png = (dir_ / "f.png").string();
+  const Result r = Run("--ini " + Ini() + " --frames 10 --trace - --shot 10:" + png);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.lines("F ").size(), 10u);
+  EXPECT_EQ(r.lines("END").back(), "END 10");
+  EXPECT_EQ(r.lines("E ").size(), 10u);  // the title screen stops the music every frame
+  const std::string bytes = Slurp(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // The IHDR chunk holds the size, big-endian.
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 320u);
+  EXPECT_EQ(be32(20), 240u);
+}
+
+TEST_F(SimBinary, StartUpErrorRunsNoFrameAndLeavesTheHiScore) {
+  const std::string ini = File("Xelto.ini", "[button]\nshot=fire\n[env]\nhis=999\n");
+  const Result r = Run("--ini " + ini + " --frames 10 --trace -");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "xelto-sim: 'fire' は整数ではありません\n");
+  EXPECT_TRUE(r.lines("F ").empty());
+  EXPECT_EQ(Slurp(ini), "[button]\nshot=fire\n[env]\nhis=999\n");
+}
+
+TEST_F(SimBinary, EscTwiceEndsTheRunAndWritesTheHiScore) {
+  const std::string ini = File("Xelto.ini", "[button]\nshot=0\ndash=1\n[env]\nhis=77\ngamelv=1\n");
+  const std::string input = File("in.txt", "# pause, then quit\n0 0 0 27\n0 0 0\n0 0 0 27\n");
+  const Result r = Run("--ini " + ini + " --input " + input + " --frames 50 --trace -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.lines("F ").size(), 2u);
+  EXPECT_EQ(r.lines("END").back(), "END 2");
+  EXPECT_EQ(Slurp(ini), "[button]\nshot=0\ndash=1\n[env]\nhis=77\ngamelv=1\n");
+}
+
+TEST_F(SimBinary, MalformedInputFileIsRefused) {
+  const std::string input = File("in.txt", "0 0 1\n2 0 1\n");
+  const Result r = Run("--ini " + Ini() + " --input " + input + " --frames 5");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+}
+
+TEST_F(SimBinary, TimedemoReportsItsRate) {
+  const Result r = Run("--ini " + Ini() + " --frames 100 --timedemo");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("timedemo: 100 frames in "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" fps"), std::string::npos);
+}
+
+}  // namespace
