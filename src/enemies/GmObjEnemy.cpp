@@ -40,8 +40,8 @@ void BulletStep(GmGame& g, TGmObj& obj, int32_t lastFrame) {
   }
 }
 
-// Turns a 0..5 / 0..7 style step counter into a table index that stays inside the table whatever
-// the word holds.
+// The entry for a step counter. The behaviours keep their counters inside the table; reading
+// modulo its size keeps a hand-set word from reaching past it.
 template <size_t N>
 constexpr int32_t TableAt(const std::array<int32_t, N>& table, int32_t i) {
   return table[static_cast<uint32_t>(i) % N];
