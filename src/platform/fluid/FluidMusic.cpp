@@ -1,0 +1,284 @@
+#include "platform/fluid/FluidMusic.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Smf.h"
+
+namespace xelto {
+
+namespace {
+
+// The synthesizer's master gain. FluidSynth's default (0.2) lets a full arrangement peak near full
+// scale; this keeps our tracks at about -6 dBFS, room for the effects that are mixed over them.
+constexpr double kSynthGain = 0.15;
+// After a track played once has sent its last event, its notes and reverb ring on this long.
+constexpr double kReleaseSeconds = 1.2;
+constexpr int32_t kChannels = 16;
+
+void Silent(int, const char*, void*) {}
+
+void QuietFluidLog() {
+  for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
+    fluid_set_log_function(level, Silent, nullptr);
+  }
+}
+
+// A quick look at the file's header: a soundfont is a RIFF file of form "sfbk". Catching a missing
+// or foreign file here lets Available() answer at once instead of after the background load.
+bool LooksLikeSoundFont(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  char head[12] = {};
+  if (!f.read(head, sizeof head)) return false;
+  return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+}
+
+int16_t ToPcm(float v) {
+  const float scaled = std::clamp(v * 32767.0f, -32768.0f, 32767.0f);
+  return static_cast<int16_t>(std::lrint(scaled));
+}
+
+}  // namespace
+
+std::string DefaultSoundFont() {
+  for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return "";
+}
+
+void FluidMusicOutput::SettingsDeleter::operator()(_fluid_hashtable_t* s) const { delete_fluid_settings(s); }
+void FluidMusicOutput::SynthDeleter::operator()(_fluid_synth_t* s) const { delete_fluid_synth(s); }
+
+FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate)
+    : fontPath_(std::move(soundFontPath)), rate_(sampleRate) {
+  if (rate_ < 8000 || rate_ > 192000 || !LooksLikeSoundFont(fontPath_)) {
+    fontState_ = FontState::Failed;
+    return;
+  }
+  QuietFluidLog();
+  settings_.reset(new_fluid_settings());
+  if (!settings_) {
+    fontState_ = FontState::Failed;
+    return;
+  }
+  fluid_settings_setnum(settings_.get(), "synth.sample-rate", rate_);
+  fluid_settings_setnum(settings_.get(), "synth.gain", kSynthGain);
+  fluid_settings_setint(settings_.get(), "synth.polyphony", 256);
+  fluid_settings_setint(settings_.get(), "synth.reverb.active", 1);
+  fluid_settings_setint(settings_.get(), "synth.chorus.active", 1);
+  synth_.reset(new_fluid_synth(settings_.get()));
+  if (!synth_) {
+    fontState_ = FontState::Failed;
+    return;
+  }
+  available_ = true;
+  loader_ = std::thread([this] { LoadFont(); });
+}
+
+FluidMusicOutput::~FluidMusicOutput() {
+  // A soundfont load cannot be interrupted: wait for it before the synthesizer goes away.
+  if (loader_.joinable()) loader_.join();
+}
+
+void FluidMusicOutput::LoadFont() {
+  const auto begin = std::chrono::steady_clock::now();
+  const bool ok = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 1) != FLUID_FAILED;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+  {
+    std::lock_guard lock(fontMutex_);
+    if (ok) fontLoadSeconds_ = took.count();
+    fontState_.store(ok ? FontState::Ready : FontState::Failed, std::memory_order_release);
+  }
+  fontLoaded_.notify_all();
+}
+
+bool FluidMusicOutput::WaitUntilReady(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(fontMutex_);
+  fontLoaded_.wait_for(lock, timeout, [this] { return fontState_.load() != FontState::Loading; });
+  return fontState_.load() == FontState::Ready;
+}
+
+bool FluidMusicOutput::Available() { return available_ && fontState_.load() != FontState::Failed; }
+
+bool FluidMusicOutput::Load(int32_t index, const std::string& path) {
+  if (!Available() || index < 0 || index >= kTrackCount) return false;
+  SmfSong song;
+  std::string error;
+  if (!LoadSmfFile(path, song, error)) return false;
+  Track track;
+  track.events.reserve(song.events.size());
+  const auto toFrames = [this](uint64_t us) { return us * static_cast<uint64_t>(rate_) / 1000000u; };
+  for (const SmfEvent& e : song.events) {
+    track.events.push_back({toFrames(e.timeUs), e.status, e.data1, e.data2});
+  }
+  track.lengthFrames = toFrames(song.lengthUs);
+  std::lock_guard lock(tracksMutex_);
+  // Replacing the track that is playing would leave the sequencer inside freed memory.
+  if (current_ == &tracks_[static_cast<size_t>(index)]) current_ = nullptr;
+  tracks_[static_cast<size_t>(index)] = std::move(track);
+  loaded_[static_cast<size_t>(index)] = true;
+  return true;
+}
+
+void FluidMusicOutput::Start(int32_t index, bool repeat) {
+  if (!Available()) return;
+  if (index < 0 || index >= kTrackCount || !loaded_[static_cast<size_t>(index)]) {
+    Stop();
+    return;
+  }
+  std::lock_guard lock(commandMutex_);
+  pending_ = {Command::Kind::Start, index, repeat, ++serial_};
+  startedSerial_ = serial_;
+  requested_ = true;
+}
+
+void FluidMusicOutput::Stop() {
+  if (!Available()) return;
+  std::lock_guard lock(commandMutex_);
+  pending_ = {Command::Kind::Stop, -1, false, serial_};
+  requested_ = false;
+}
+
+bool FluidMusicOutput::Playing() {
+  return Available() && requested_.load() && endedSerial_.load() != startedSerial_.load();
+}
+
+void FluidMusicOutput::SetVolume(int32_t percent) { volume_ = std::clamp(percent, 0, 100); }
+
+double FluidMusicOutput::TrackSeconds(int32_t index) {
+  if (index < 0 || index >= kTrackCount) return 0.0;
+  std::lock_guard lock(tracksMutex_);
+  return static_cast<double>(tracks_[static_cast<size_t>(index)].lengthFrames) / rate_;
+}
+
+// --- audio thread ---
+
+void FluidMusicOutput::Render(int16_t* out, int frames) {
+  if (out == nullptr || frames <= 0) return;
+  if (!available_ || fontState_.load(std::memory_order_acquire) != FontState::Ready) {
+    std::fill(out, out + 2 * static_cast<size_t>(frames), int16_t{0});
+    return;
+  }
+  std::lock_guard lock(tracksMutex_);
+  TakeCommand();
+  for (int32_t done = 0; done < frames;) {
+    DispatchDue();
+    const int32_t n = FramesUntilNextBoundary(std::min(frames - done, kBlock));
+    fluid_synth_write_float(synth_.get(), n, left_.data(), 0, 1, right_.data(), 0, 1);
+    Mix(out + 2 * done, n);
+    Advance(n);
+    done += n;
+  }
+}
+
+void FluidMusicOutput::TakeCommand() {
+  Command c;
+  {
+    std::lock_guard lock(commandMutex_);
+    c = pending_;
+    pending_ = {};
+  }
+  if (c.kind == Command::Kind::None) return;
+  ResetSynth();
+  current_ = nullptr;
+  if (c.kind == Command::Kind::Start) {
+    current_ = &tracks_[static_cast<size_t>(c.index)];
+    repeat_ = c.repeat;
+    currentSerial_ = c.serial;
+    position_ = 0;
+    next_ = 0;
+    tailLeft_ = -1;
+    if (current_->lengthFrames == 0) FinishTrack();  // nothing to play: done at once
+  }
+}
+
+// Silences every voice and clears the reverb and chorus, so a stop is heard at once and a new
+// start begins from a clean synthesizer (the track sends its own programs and controllers).
+void FluidMusicOutput::ResetSynth() { fluid_synth_system_reset(synth_.get()); }
+
+void FluidMusicOutput::DispatchDue() {
+  if (current_ == nullptr || tailLeft_ >= 0) return;
+  const std::vector<TrackEvent>& events = current_->events;
+  while (next_ < events.size() && events[next_].frame <= position_) Send(events[next_++]);
+}
+
+void FluidMusicOutput::Send(const TrackEvent& e) {
+  const int chan = e.status & 0x0F;
+  fluid_synth_t* s = synth_.get();
+  switch (e.status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s, chan, e.data1); break;
+    case 0x90:
+      if (channelMask_.load(std::memory_order_relaxed) & (1u << chan)) fluid_synth_noteon(s, chan, e.data1, e.data2);
+      break;
+    case 0xA0: fluid_synth_key_pressure(s, chan, e.data1, e.data2); break;
+    case 0xB0: fluid_synth_cc(s, chan, e.data1, e.data2); break;
+    case 0xC0: fluid_synth_program_change(s, chan, e.data1); break;
+    case 0xD0: fluid_synth_channel_pressure(s, chan, e.data1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, chan, e.data1 | (e.data2 << 7)); break;
+    default: break;
+  }
+}
+
+// Rendering stops at the next event and at the loop point, so both fall on their exact frame.
+int32_t FluidMusicOutput::FramesUntilNextBoundary(int32_t limit) const {
+  if (current_ == nullptr) return limit;
+  if (tailLeft_ >= 0) return static_cast<int32_t>(std::min<int64_t>(limit, std::max<int64_t>(tailLeft_, 1)));
+  uint64_t until = current_->lengthFrames - position_;
+  if (next_ < current_->events.size()) until = std::min(until, current_->events[next_].frame - position_);
+  return static_cast<int32_t>(std::clamp<uint64_t>(until, 1, static_cast<uint64_t>(limit)));
+}
+
+void FluidMusicOutput::Advance(int32_t frames) {
+  if (current_ == nullptr) return;
+  if (tailLeft_ >= 0) {
+    tailLeft_ -= frames;
+    if (tailLeft_ <= 0) {
+      endedSerial_ = currentSerial_;
+      current_ = nullptr;
+    }
+    return;
+  }
+  position_ += static_cast<uint64_t>(frames);
+  if (position_ < current_->lengthFrames) return;
+  DispatchDue();  // the note-offs that sit exactly on the end
+  if (!repeat_) {
+    FinishTrack();
+    return;
+  }
+  // Round again: release anything still held and put the controllers back to their defaults;
+  // the track's first events then set its programs and mixer values as on the first pass.
+  for (int chan = 0; chan < kChannels; ++chan) {
+    fluid_synth_cc(synth_.get(), chan, 123, 0);
+    fluid_synth_cc(synth_.get(), chan, 121, 0);
+  }
+  position_ = 0;
+  next_ = 0;
+}
+
+void FluidMusicOutput::FinishTrack() {
+  for (int chan = 0; chan < kChannels; ++chan) fluid_synth_cc(synth_.get(), chan, 123, 0);
+  tailLeft_ = static_cast<int64_t>(kReleaseSeconds * rate_);
+}
+
+// Volume follows a squared curve (closer to how loud it sounds than a straight line), ramped
+// across the block so a fade has no steps.
+void FluidMusicOutput::Mix(int16_t* out, int32_t frames) {
+  const float v = static_cast<float>(volume_.load(std::memory_order_relaxed)) / 100.0f;
+  const float target = v * v;
+  const float step = (target - gain_) / static_cast<float>(frames);
+  for (int32_t i = 0; i < frames; ++i) {
+    gain_ += step;
+    out[2 * i] = ToPcm(left_[static_cast<size_t>(i)] * gain_);
+    out[2 * i + 1] = ToPcm(right_[static_cast<size_t>(i)] * gain_);
+  }
+  gain_ = target;
+}
+
+}  // namespace xelto
