@@ -122,7 +122,10 @@ void TFrm_main::InitBG() {
 
 bool TFrm_main::InitStage() {
   std::string error;
-  if (LoadStage(kStageFile, stage_, &error)) return true;
+  if (LoadStage(kStageFile, stage_, &error)) {
+    stageFingerprint_ = FileFingerprint(kStageFile).value_or(0);
+    return true;
+  }
   startupError_ = error;
   p_.box.Error(error);
   return false;
@@ -141,6 +144,7 @@ void TFrm_main::InitSounds() {
 void TFrm_main::AppIdle() {
   if (!Running()) return;
   GmWorld& w = world_;
+  if (recorder_) recorder_->BeginFrame(w, {p_.input.Read(), frameKeys_});
   back_.Fill(0);
   switch (w.GmState) {
     case kStateTitle:
@@ -170,6 +174,15 @@ void TFrm_main::AppIdle() {
   if (w.F60fps2) p_.display.WaitVBlank();
   p_.display.Present(back_);
   if (w.F60fps) Pace();
+  if (recorder_ && recorder_->EndFrame(w) && onReplay_) onReplay_(recorder_->Completed());
+  frameKeys_.clear();
+}
+
+void TFrm_main::SetRecorder(std::unique_ptr<ReplayRecorder> recorder,
+                            std::function<void(const Replay&)> onComplete) {
+  recorder_ = std::move(recorder);
+  onReplay_ = std::move(onComplete);
+  frameKeys_.reserve(64);
 }
 
 // Spins on the millisecond clock until 16 ms have passed since the last paced frame; the
@@ -340,6 +353,7 @@ void TFrm_main::GameReset() {
 
 void TFrm_main::FormKeyDown(uint16_t key) {
   GmWorld& w = world_;
+  if (frameKeys_.size() < 64) frameKeys_.push_back(key);
   if (key == kVkEscape) {
     if (w.GmState == kStatePause) {
       idleInstalled_ = false;
@@ -356,6 +370,7 @@ void TFrm_main::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   idleInstalled_ = false;
+  if (recorder_ && recorder_->Finish() && onReplay_) onReplay_(recorder_->Completed());
   // A hi score that was never read is never written: the stored one survives.
   if (!hiScoreRead_) return;
   std::string error;

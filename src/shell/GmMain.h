@@ -4,14 +4,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/MusicPlayer.h"
 #include "platform/Pixels.h"
 #include "platform/Platform.h"
 #include "platform/Sprites.h"
+#include "shell/GmReplay.h"
 #include "shell/IniFile.h"
 #include "world/GmGame.h"
 #include "world/GmGlobal.h"
@@ -75,6 +78,11 @@ class TFrm_main final : private IGmServices {
   const std::string& StartupError() const { return startupError_; }
 
   void SetCallLog(ICallLog* log) { log_ = log; }
+  // Records every game; `onComplete` gets each finished one (the end of the program included).
+  void SetRecorder(std::unique_ptr<ReplayRecorder> recorder,
+                   std::function<void(const Replay&)> onComplete);
+  // The stage file's fingerprint, taken when it was loaded.
+  uint64_t StageFingerprint() const { return stageFingerprint_; }
   // Leaves out the drawing in AppIdle (for searches that only need the game's rules).
   void SetDrawing(bool on) { drawing_ = on; }
 
@@ -115,6 +123,10 @@ class TFrm_main final : private IGmServices {
   MusicPlayer music_;
   GmDisplaySettings display_;
   ICallLog* log_ = nullptr;
+  std::unique_ptr<ReplayRecorder> recorder_;
+  std::function<void(const Replay&)> onReplay_;
+  std::vector<uint16_t> frameKeys_;  // the keys handled since the last frame
+  uint64_t stageFingerprint_ = 0;
   std::string startupError_;
   bool hiScoreRead_ = false;
   bool idleInstalled_ = false;

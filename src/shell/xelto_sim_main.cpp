@@ -32,11 +32,15 @@ struct Options {
   std::string trace;
   std::vector<Shot> shots;
   bool timedemo = false;
+  std::string replay;  // play this replay back instead of an input file
+  std::string record;  // write the first game played as a replay file
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: xelto-sim --frames N [--ini FILE] [--input FILE] [--trace FILE|-]\n"
+               "                 [--shot K:FILE.png]... [--timedemo] [--record FILE]\n"
+               "       xelto-sim --replay FILE [--frames N] [--ini FILE] [--trace FILE|-]\n"
                "                 [--shot K:FILE.png]... [--timedemo]\n");
 }
 
@@ -80,11 +84,18 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
       opt.shots.push_back(std::move(s));
     } else if (a == "--timedemo") {
       opt.timedemo = true;
+    } else if (a == "--replay") {
+      if (!value(v)) return false;
+      opt.replay = v;
+    } else if (a == "--record") {
+      if (!value(v)) return false;
+      opt.record = v;
     } else {
       return false;
     }
   }
-  return opt.frames >= 0;
+  if (!opt.replay.empty() && !opt.input.empty()) return false;
+  return opt.frames >= 0 || !opt.replay.empty();
 }
 
 // The settings file lies beside the program file, whatever the working directory is.
@@ -104,6 +115,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<FrameInput> input;
+  std::unique_ptr<ReplayPlayback> playback;
+  if (!opt.replay.empty()) {
+    Replay r;
+    std::string error;
+    if (!LoadReplay(opt.replay, r, &error)) {
+      std::fprintf(stderr, "xelto-sim: %s\n", error.c_str());
+      return 2;
+    }
+    if (opt.frames < 0) opt.frames = r.frames;
+    playback = std::make_unique<ReplayPlayback>(std::move(r));
+  }
   if (!opt.input.empty()) {
     std::string error;
     if (!LoadInputScript(opt.input, input, &error)) {
@@ -133,13 +155,38 @@ int main(int argc, char** argv) {
     run.Finish();
     return 1;
   }
+  bool recorded = false;
+  if (!opt.record.empty()) {
+    // The recorder takes the stage's fingerprint, known only once the stage is loaded.
+    run.Frm().SetRecorder(std::make_unique<ReplayRecorder>(run.Frm().StageFingerprint()),
+                          [&](const Replay& r) {
+                            if (recorded) return;
+                            recorded = true;
+                            std::string error;
+                            if (!WriteFileAtomically(opt.record, FormatReplay(r), &error)) {
+                              std::fprintf(stderr, "xelto-sim: %s: %s\n", opt.record.c_str(),
+                                           error.c_str());
+                            }
+                          });
+  }
+  if (playback) {
+    std::string error;
+    if (!playback->Prepare(run.World(), run.Frm().StageFingerprint(), &error)) {
+      std::fprintf(stderr, "xelto-sim: %s\n", error.c_str());
+      run.Finish();
+      return 1;
+    }
+  }
+  int status = 0;
 
   using Clock = std::chrono::steady_clock;
   Clock::duration stepTime{};
   const FrameInput none{};
   for (int64_t k = 1; k <= opt.frames; ++k) {
-    const FrameInput& in =
-        (static_cast<size_t>(k - 1) < input.size()) ? input[static_cast<size_t>(k - 1)] : none;
+    if (playback && playback->Done()) break;
+    const FrameInput& in = playback ? playback->Next()
+                           : (static_cast<size_t>(k - 1) < input.size()) ? input[static_cast<size_t>(k - 1)]
+                                                                          : none;
     const auto t0 = Clock::now();
     const bool ran = run.Step(in);
     stepTime += Clock::now() - t0;
@@ -148,6 +195,14 @@ int main(int argc, char** argv) {
       break;
     }
     trace.Frame(k, run.World());
+    if (playback) {
+      std::string error;
+      if (!playback->Check(run.World(), &error)) {
+        std::fprintf(stderr, "xelto-sim: %s\n", error.c_str());
+        status = 1;
+        break;
+      }
+    }
     for (const Shot& s : opt.shots) {
       if (s.frame != k) continue;
       std::string error;
@@ -165,5 +220,5 @@ int main(int argc, char** argv) {
                  static_cast<long long>(framesRun), seconds,
                  seconds > 0 ? static_cast<double>(framesRun) / seconds : 0.0);
   }
-  return 0;
+  return status;
 }

@@ -1,0 +1,170 @@
+// Replays: a recorded game plays back to the same state; damaged or foreign replays are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "SimFixture.h"
+#include "shell/GmReplay.h"
+
+namespace xelto {
+namespace {
+
+using test::Press;
+using test::Sim;
+
+// A short game: start, fly and fire up and down for a while, then back to the title with R.
+std::vector<FrameInput> SomePlay(int frames) {
+  std::vector<FrameInput> in;
+  in.push_back({{0, 0, 0}, {}});
+  in.push_back({{0, 0, 1}, {}});
+  for (int k = 0; k < frames; ++k) {
+    const int32_t sy = (k / 70) % 2 ? 1 : -1;
+    in.push_back({{k % 200 < 20 ? 1 : 0, sy, (k % 2) ? 1u : 3u}, {}});
+  }
+  return in;
+}
+
+const std::string kStage =
+    "0,8,340,80,0,0,0\n4,13,340,60,32,0,-64\n10,16,340,200,0,0,0\n20,15,380,120,0,0,0\n";
+
+struct Recorded {
+  std::vector<Replay> games;
+};
+
+Recorded Record(const std::vector<FrameInput>& input, std::vector<uint16_t> endKeys) {
+  Recorded rec;
+  Sim sim(kStage);
+  sim.Frm().SetRecorder(std::make_unique<ReplayRecorder>(sim.Frm().StageFingerprint()),
+                        [&](const Replay& r) { rec.games.push_back(r); });
+  for (const FrameInput& f : input) sim.Step(f.state, f.keys);
+  sim.Step({}, endKeys);
+  sim.Step({});
+  return rec;
+}
+
+TEST(Replay, ARecordedGamePlaysBackToTheSameState) {
+  const Recorded rec = Record(SomePlay(1000), {82});  // R ends the game
+  ASSERT_EQ(rec.games.size(), 1u);
+  const Replay& r = rec.games[0];
+  EXPECT_EQ(r.frames, 1001);  // from the start frame to the last frame before R
+  EXPECT_EQ(r.hashes.size(), 3u);
+  EXPECT_EQ(r.rank, 1);
+
+  Replay parsed;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(FormatReplay(r), parsed, &error)) << error;
+  EXPECT_EQ(FormatReplay(parsed), FormatReplay(r));
+
+  Sim sim(kStage);
+  ReplayPlayback pb(parsed);
+  ASSERT_TRUE(pb.Prepare(sim.World(), sim.Frm().StageFingerprint(), &error)) << error;
+  while (!pb.Done()) {
+    const FrameInput& f = pb.Next();
+    sim.Step(f.state, f.keys);
+    ASSERT_TRUE(pb.Check(sim.World(), &error)) << error;
+  }
+  EXPECT_EQ(GmStateHash(sim.World()), r.final);
+  EXPECT_EQ(sim.World().GmScore, r.score);
+}
+
+TEST(Replay, TheEndOfTheProgramCompletesTheGame) {
+  Recorded rec;
+  {
+    Sim sim(kStage);
+    sim.Frm().SetRecorder(std::make_unique<ReplayRecorder>(sim.Frm().StageFingerprint()),
+                          [&](const Replay& r) { rec.games.push_back(r); });
+    for (const FrameInput& f : SomePlay(100)) sim.Step(f.state, f.keys);
+    sim.Step({}, {27});
+    EXPECT_FALSE(sim.Step({}, {27}));
+    sim.Finish();
+  }
+  ASSERT_EQ(rec.games.size(), 1u);
+  EXPECT_EQ(rec.games[0].frames, 102);  // the pause frame is part of the game
+}
+
+TEST(Replay, AChangedStageOrADivergingGameIsReported) {
+  const Recorded rec = Record(SomePlay(700), {82});
+  ASSERT_EQ(rec.games.size(), 1u);
+  Replay r = rec.games[0];
+  std::string error;
+  {
+    Sim sim(kStage + "30,16,340,100,0,0,0\n");
+    ReplayPlayback pb(r);
+    EXPECT_FALSE(pb.Prepare(sim.World(), sim.Frm().StageFingerprint(), &error));
+    EXPECT_EQ(error, "the stage file differs from the one this replay was recorded with");
+  }
+  r.input[150].state = {1, 1, 0};  // someone edited the input
+  Sim sim(kStage);
+  ReplayPlayback pb(r);
+  ASSERT_TRUE(pb.Prepare(sim.World(), sim.Frm().StageFingerprint(), &error));
+  bool ok = true;
+  while (ok && !pb.Done()) {
+    const FrameInput& f = pb.Next();
+    sim.Step(f.state, f.keys);
+    ok = pb.Check(sim.World(), &error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "replay out of sync at frame 300");
+}
+
+TEST(Replay, DamagedFilesAreRefusedWithAReason) {
+  Replay r;
+  r.frames = 2;
+  r.input = {{{0, 0, 1}, {}}, {{1, -1, 0}, {27}}};
+  r.date = "2026-12-18T00:00:00Z";
+  const std::string good = FormatReplay(r);
+  Replay out;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(good, out, &error)) << error;
+  // Every cut of the file is refused.
+  for (size_t n = 0; n + 1 < good.size(); ++n) {
+    EXPECT_FALSE(ParseReplay(good.substr(0, n), out, &error)) << n;
+    EXPECT_FALSE(error.empty());
+  }
+  const std::pair<std::string, std::string> edits[] = {
+      {"XELTO-REPLAY 1", "XELTO-REPLAY 9"}, {"rank 1", "rank 0"}, {"frames 2", "frames 3"},
+      {"seed 0", "seed x"}, {"0 0 1\n", "0 0 zz\n"}, {"buttons 0 1", "buttons 0"},
+  };
+  for (const auto& [from, to] : edits) {
+    std::string bad = good;
+    bad.replace(bad.find(from), from.size(), to);
+    EXPECT_FALSE(ParseReplay(bad, out, &error)) << to;
+  }
+}
+
+TEST(Replay, TheFolderKeepsTheTenBestAndTheTenMostRecent) {
+  char tmpl[] = "/tmp/xelto-replays-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  // 30 games, one a minute; the scores rise and fall so that best and recent differ.
+  for (int k = 0; k < 30; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "20261218-10%02d00-%d.xrp", k, (k * 37) % 30 * 100);
+    std::ofstream(dir / name) << "x";
+  }
+  std::ofstream(dir / "notes.txt") << "mine";
+  std::vector<std::string> removed;
+  for (const auto& p : ReplaysToRemove(dir)) removed.push_back(p.filename().string());
+  std::set<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (std::find(removed.begin(), removed.end(), n) == removed.end()) kept.insert(n);
+  }
+  EXPECT_TRUE(kept.count("notes.txt"));
+  for (int k = 20; k < 30; ++k) {  // the ten most recent
+    char name[64];
+    std::snprintf(name, sizeof name, "20261218-10%02d00-%d.xrp", k, (k * 37) % 30 * 100);
+    EXPECT_TRUE(kept.count(name)) << name;
+  }
+  for (int score = 2900; score >= 2000; score -= 100) {  // the ten best
+    bool found = false;
+    for (const auto& n : kept) found |= n.find("-" + std::to_string(score) + ".xrp") != std::string::npos;
+    EXPECT_TRUE(found) << score;
+  }
+  EXPECT_LE(kept.size(), 21u);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace xelto
