@@ -117,3 +117,46 @@ TEST_F(SimBinary, TimedemoReportsItsRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The committed clears, found by the search bot: each plays from start-up through the boss,
+// "STAGE1 CLEAR", "GAME  OVER" and back to the title screen.
+class StageClear : public SimBinary, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StageClear, ReplaysThroughTheBossToTheTitle) {
+  const int rank = GetParam();
+  const std::string input =
+      std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank" + std::to_string(rank) + ".txt";
+  const Result r = Run("--ini " + Ini(1) + " --input " + input + " --frames 12500 --trace -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The states the frames end in, run-length encoded.
+  std::vector<std::pair<int, int>> runs;
+  int bossSeen = 0, lastScore = 0;
+  for (const std::string& l : r.lines("")) {
+    if (l.rfind("F ", 0) == 0) {
+      int frame, state, cnt, score, hi, left, rk;
+      std::sscanf(l.c_str(), "F %d %d %d %d %d %d %d", &frame, &state, &cnt, &score, &hi, &left, &rk);
+      if (runs.empty() || runs.back().first != state) runs.push_back({state, 0});
+      ++runs.back().second;
+      lastScore = score;
+      if (frame > 10) EXPECT_EQ(rk, rank);
+    } else if (l.rfind("O ", 0) == 0 && l.find(" 29 ", 1) == l.find(' ', 2)) {
+      ++bossSeen;
+    }
+  }
+  ASSERT_GE(runs.size(), 5u);
+  const size_t n = runs.size();
+  EXPECT_EQ(runs[n - 4].first, 2);
+  EXPECT_EQ(runs[n - 3], (std::pair{4, 360}));
+  EXPECT_EQ(runs[n - 2], (std::pair{3, 601}));
+  EXPECT_EQ(runs[n - 1].first, 0);
+  EXPECT_GT(bossSeen, 100);
+  EXPECT_GT(lastScore, 10000);
+  // The closing music was started by the boss's end.
+  EXPECT_NE(r.out.find("E play odn203 0"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, StageClear, ::testing::Values(1, 3));
+
+}  // namespace
