@@ -190,6 +190,7 @@ void FluidMusicOutput::TakeCommand() {
   current_ = nullptr;
   if (c.kind == Command::Kind::Start) {
     current_ = &tracks_[static_cast<size_t>(c.index)];
+    sounded_ = true;
     repeat_ = c.repeat;
     currentSerial_ = c.serial;
     position_ = 0;
@@ -199,9 +200,22 @@ void FluidMusicOutput::TakeCommand() {
   }
 }
 
-// Silences every voice and clears the reverb and chorus, so a stop is heard at once and a new
-// start begins from a clean synthesizer (the track sends its own programs and controllers).
-void FluidMusicOutput::ResetSynth() { fluid_synth_system_reset(synth_.get()); }
+// Silences every voice and puts the controllers back, so a stop is heard at once and a new start
+// begins from a clean synthesizer (the track sends its own programs and mixer values).
+void FluidMusicOutput::ResetSynth() {
+  fluid_synth_all_sounds_off(synth_.get(), -1);
+  for (int chan = 0; chan < kChannels; ++chan) fluid_synth_cc(synth_.get(), chan, 121, 0);
+  if (sounded_) FlushEffects();
+  sounded_ = false;
+}
+
+// The reverb and chorus keep ringing after the voices are gone, and FluidSynth offers no way to
+// clear them: running them on silence for half a second (about 2 ms of work) lets them die away.
+void FluidMusicOutput::FlushEffects() {
+  for (int32_t left = rate_ / 2; left > 0; left -= kBlock) {
+    fluid_synth_write_float(synth_.get(), std::min(left, kBlock), left_.data(), 0, 1, right_.data(), 0, 1);
+  }
+}
 
 void FluidMusicOutput::DispatchDue() {
   if (current_ == nullptr || tailLeft_ >= 0) return;

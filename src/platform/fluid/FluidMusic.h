@@ -85,6 +85,7 @@ class FluidMusicOutput final : public IMusicOutput {
   void LoadFont();
   void TakeCommand();
   void ResetSynth();
+  void FlushEffects();
   void DispatchDue();
   void Send(const TrackEvent& e);
   int32_t FramesUntilNextBoundary(int32_t limit) const;
@@ -126,6 +127,7 @@ class FluidMusicOutput final : public IMusicOutput {
   uint64_t position_ = 0;  // frames from the track start
   size_t next_ = 0;        // next event to send
   int64_t tailLeft_ = -1;  // frames of release after a once-track's end; -1 while playing
+  bool sounded_ = false;   // a track has played since the effects were last flushed
   float gain_ = 1.0f;
   std::array<float, kBlock> left_{};
   std::array<float, kBlock> right_{};

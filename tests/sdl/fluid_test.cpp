@@ -1,0 +1,207 @@
+// The FluidSynth music output, rendered offline into memory (Render is what the audio thread
+// calls): levels, the end of a track played once, looping, stop, volume, and bad input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/fluid/FluidMusic.h"
+
+namespace xelto {
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kCallback = 512;  // frames per audio callback, as the mixer asks for them
+
+// The small soundfont loads in a fraction of the time; the behaviour does not depend on the font.
+std::string TestFont() {
+  const std::string small = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  return std::filesystem::exists(small) ? small : DefaultSoundFont();
+}
+
+std::string GameFile(const std::string& name) { return std::string(XELTO_GAME_DIR) + "/" + name; }
+
+std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// One second at 120 beats per minute: a square-lead C5 for the whole second.
+std::vector<uint8_t> OneSecondNote() {
+  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,  //
+          'M', 'T', 'r', 'k', 0, 0, 0, 16,                         //
+          0x00, 0xC0, 80,                                          // program: square lead
+          0x00, 0x90, 72, 110,                                     //
+          0x87, 0x40, 0x80, 72, 0,                                 // tick 960: off
+          0x00, 0xFF, 0x2F, 0x00};
+}
+
+struct Levels {
+  double rmsDb = -200.0;
+  double peakDb = -200.0;
+};
+
+Levels Measure(const std::vector<int16_t>& s, size_t fromFrame = 0, size_t toFrame = SIZE_MAX) {
+  toFrame = std::min(toFrame, s.size() / 2);
+  double sum = 0.0;
+  int32_t peak = 0;
+  for (size_t i = 2 * fromFrame; i < 2 * toFrame; ++i) {
+    sum += static_cast<double>(s[i]) * s[i];
+    peak = std::max(peak, std::abs(static_cast<int32_t>(s[i])));
+  }
+  Levels l;
+  if (toFrame > fromFrame && sum > 0) l.rmsDb = 10.0 * std::log10(sum / (2.0 * (toFrame - fromFrame)) / (32768.0 * 32768.0));
+  if (peak > 0) l.peakDb = 20.0 * std::log10(peak / 32768.0);
+  return l;
+}
+
+// Renders in callback-sized pieces, as the audio thread would.
+std::vector<int16_t> RenderSeconds(FluidMusicOutput& out, double seconds) {
+  const size_t frames = static_cast<size_t>(seconds * kRate);
+  std::vector<int16_t> s(2 * frames);
+  for (size_t at = 0; at < frames; at += kCallback) {
+    out.Render(s.data() + 2 * at, static_cast<int>(std::min<size_t>(kCallback, frames - at)));
+  }
+  return s;
+}
+
+class FluidTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestFont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+  }
+};
+
+TEST_F(FluidTest, StartUpDoesNotWaitForTheSoundFontAndAnEarlyStartIsKept) {
+  const auto begin = std::chrono::steady_clock::now();
+  FluidMusicOutput out(DefaultSoundFont(), kRate);  // the large font, when installed
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_LT(took, std::chrono::milliseconds(150));
+  ASSERT_TRUE(out.Available());
+  ASSERT_TRUE(out.Load(0, WriteTemp("one_note.mid", OneSecondNote())));
+  out.Start(0, false);
+  EXPECT_TRUE(out.Playing());
+  RenderSeconds(out, 0.01);  // probably before the font is in: silence, the start waits
+  ASSERT_TRUE(out.WaitUntilReady(std::chrono::seconds(30)));
+  const std::vector<int16_t> s = RenderSeconds(out, 0.5);
+  EXPECT_GT(Measure(s).rmsDb, -45.0) << "the track starts once the font is loaded";
+  EXPECT_TRUE(out.Playing());
+}
+
+TEST_F(FluidTest, FanfareSoundsWithoutClippingAndEndsByItself) {
+  FluidMusicOutput out(TestFont(), kRate);
+  ASSERT_TRUE(out.WaitUntilReady(std::chrono::seconds(30)));
+  ASSERT_TRUE(out.Load(2, GameFile("odn203.mid")));
+  const double length = out.TrackSeconds(2);
+  out.Start(2, false);
+  std::vector<int16_t> all;
+  double playedFor = 0.0;
+  while (out.Playing() && playedFor < 30.0) {
+    const std::vector<int16_t> piece = RenderSeconds(out, 0.1);
+    all.insert(all.end(), piece.begin(), piece.end());
+    playedFor += 0.1;
+  }
+  EXPECT_GE(playedFor, length);
+  EXPECT_LE(playedFor, length + 2.5) << "Playing() goes false shortly after the last note";
+  const Levels l = Measure(all);
+  EXPECT_GT(l.rmsDb, -40.0);
+  EXPECT_LT(l.peakDb, -4.0) << "headroom for the effects mixed over the music";
+  EXPECT_FALSE(out.Playing());
+}
+
+TEST_F(FluidTest, RepeatLoopsAndOnceEnds) {
+  FluidMusicOutput out(TestFont(), kRate);
+  ASSERT_TRUE(out.WaitUntilReady(std::chrono::seconds(30)));
+  ASSERT_TRUE(out.Load(0, WriteTemp("one_note.mid", OneSecondNote())));
+  EXPECT_DOUBLE_EQ(out.TrackSeconds(0), 1.0);
+
+  out.Start(0, true);
+  const std::vector<int16_t> looped = RenderSeconds(out, 3.5);
+  EXPECT_TRUE(out.Playing());
+  // Each pass strikes the note again at its start.
+  for (double pass : {0.0, 1.0, 2.0, 3.0}) {
+    const size_t from = static_cast<size_t>((pass + 0.05) * kRate);
+    EXPECT_GT(Measure(looped, from, from + kRate / 5).rmsDb, -45.0) << "pass at " << pass << " s";
+  }
+
+  out.Start(0, false);
+  RenderSeconds(out, 0.9);
+  EXPECT_TRUE(out.Playing());
+  RenderSeconds(out, 2.0);
+  EXPECT_FALSE(out.Playing());
+  EXPECT_LT(Measure(RenderSeconds(out, 0.2)).peakDb, -60.0) << "silence after the end";
+}
+
+TEST_F(FluidTest, StopSilencesWithinOneCallback) {
+  FluidMusicOutput out(TestFont(), kRate);
+  ASSERT_TRUE(out.WaitUntilReady(std::chrono::seconds(30)));
+  ASSERT_TRUE(out.Load(0, GameFile("odn201.mid")));
+  out.Start(0, true);
+  EXPECT_GT(Measure(RenderSeconds(out, 2.0)).rmsDb, -40.0);
+  out.Stop();
+  EXPECT_FALSE(out.Playing());
+  std::vector<int16_t> first(2 * kCallback);
+  out.Render(first.data(), kCallback);
+  EXPECT_LT(Measure(RenderSeconds(out, 0.2)).peakDb, -60.0);
+}
+
+TEST_F(FluidTest, VolumeScalesTheOutput) {
+  FluidMusicOutput out(TestFont(), kRate);
+  ASSERT_TRUE(out.WaitUntilReady(std::chrono::seconds(30)));
+  ASSERT_TRUE(out.Load(0, GameFile("odn201.mid")));
+  const auto rmsOfSecondHalf = [&](int32_t volume) {
+    out.SetVolume(volume);
+    out.Start(0, true);
+    return Measure(RenderSeconds(out, 2.0), kRate, 2 * kRate).rmsDb;
+  };
+  const double full = rmsOfSecondHalf(100);
+  const double half = rmsOfSecondHalf(50);
+  EXPECT_NEAR(full - half, 12.0, 2.0) << "half volume is a quarter of the amplitude";
+  EXPECT_EQ(rmsOfSecondHalf(0), -200.0);
+}
+
+TEST_F(FluidTest, BadMidiFilesAreRefused) {
+  FluidMusicOutput out(TestFont(), kRate);
+  std::ifstream good(GameFile("odn201.mid"), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 100u);
+  const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+  EXPECT_FALSE(out.Load(0, WriteTemp("cut.mid", cut)));
+  EXPECT_FALSE(out.Load(0, WriteTemp("garbage.mid", {'h', 'e', 'l', 'l', 'o'})));
+  EXPECT_FALSE(out.Load(0, "/nonexistent/odn201.mid"));
+  EXPECT_FALSE(out.Load(FluidMusicOutput::kTrackCount, GameFile("odn201.mid")));
+  EXPECT_FALSE(out.Load(-1, GameFile("odn201.mid")));
+  // A track that never loaded does not start.
+  out.Start(0, true);
+  EXPECT_FALSE(out.Playing());
+  EXPECT_TRUE(out.Load(0, GameFile("odn201.mid")));
+}
+
+TEST(FluidUnavailable, MissingOrForeignSoundFontMakesEverythingANoOp) {
+  for (const std::string& font : {std::string("/nonexistent/font.sf2"), GameFile("odn201.mid"), std::string()}) {
+    SCOPED_TRACE(font);
+    FluidMusicOutput out(font, kRate);
+    EXPECT_FALSE(out.Available());
+    EXPECT_FALSE(out.Load(0, GameFile("odn201.mid")));
+    out.Start(0, true);
+    EXPECT_FALSE(out.Playing());
+    out.SetVolume(50);
+    out.Stop();
+    std::vector<int16_t> s(2 * kCallback, 1234);
+    out.Render(s.data(), kCallback);
+    EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_FALSE(out.WaitUntilReady(std::chrono::milliseconds(10)));
+  }
+}
+
+}  // namespace
+}  // namespace xelto
