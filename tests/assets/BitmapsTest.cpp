@@ -177,7 +177,7 @@ TEST_F(Bitmaps, BossJawAndCoreShareOnlyEmptyPixels) {
 // The front layer leaves the middle of the screen clear for the fight.
 TEST_F(Bitmaps, FrontLayerKeepsTheMiddleClear) {
   const Picture& f = Pic(11);
-  for (int32_t y = 70; y < 170; ++y)
+  for (int32_t y = 64; y < 165; ++y)
     for (int32_t x = 0; x < f.width; ++x) ASSERT_EQ(f.At(x, y), 0u) << x << "," << y;
 }
 

@@ -20,9 +20,15 @@ using Recipe = std::vector<Layer>;
 Img DrawHover(int k) {
   Painter p(111, 108);
   const float cy = 54.f, kf = static_cast<float>(k);
-  const float fl = 5.f + 3.f * kf;
-  p.Fill(MirrorY(Ellipse(100.f + fl * 0.5f, cy - 27.f, fl * 0.5f + 3.f, 4.f), cy), {.ramp = kFire, .flat = 2});
-  p.Fill(MirrorY(Ellipse(100.f + fl * 0.4f, cy - 27.f, fl * 0.4f + 1.5f, 2.f), cy), {.ramp = kFire, .flat = 4});
+  const float fl = 2.f + 1.5f * kf;  // flame length beyond the nozzle
+  auto flame = [&](float r, float len) {
+    return MirrorY(Union(Circle(103.5f, cy - 27.f, r), Poly({{103.5f, cy - 27.f - r}, {104.f + len, cy - 27.f},
+                                                            {103.5f, cy - 27.f + r}})),
+                   cy);
+  };
+  p.Fill(flame(3.5f, fl), {.ramp = kFire, .flat = 2});
+  p.Fill(flame(2.3f, fl - 1.5f), {.ramp = kFire, .flat = 3});
+  p.Fill(flame(1.2f, fl - 3.f), {.ramp = kFire, .flat = 4});
   // Red tail fins above and below.
   p.Fill(MirrorY(Poly({{56.f, cy - 30.f}, {74.f, cy - 50.f}, {90.f, cy - 50.f}, {86.f, cy - 30.f}}), cy),
          {.ramp = kRed, .bevel = 3.f});
@@ -43,9 +49,8 @@ Img DrawHover(int k) {
   p.Fill(MirrorY(Poly({{72.f, cy - 10.f}, {92.f, cy - 18.f}, {100.f, cy - 6.f}, {100.f, cy - 2.f}, {74.f, cy - 3.f}}), cy),
          {.ramp = kSteel, .bevel = 2.f, .bias = -0.05f, .rim = true});
   for (int i = 0; i < 3; ++i) {  // cooling vents
-    const float x = 78.f + 6.f * static_cast<float>(i);
-    p.Fill(MirrorY(Capsule(x, cy - 14.f, x + 3.f, cy - 20.f + static_cast<float>(i), 0.8f), cy),
-           {.ramp = kInk, .flat = 0});
+    const float x = 80.f + 5.f * static_cast<float>(i);
+    p.Fill(MirrorY(Box(x, cy - 7.f, 1.f, 3.f), cy), {.ramp = kInk, .flat = 0});
   }
   // Twin cannons on the cheeks.
   p.Fill(MirrorY(Capsule(3.f, cy - 19.f, 30.f, cy - 19.f, 3.5f), cy), {.ramp = kSteel, .bevel = 3.5f, .bias = 0.05f});
@@ -112,7 +117,13 @@ Recipe JawRecipe() {
       {Poly({{-50.f, -14.f}, {-46.f, -36.f}, {-36.f, -56.f}, {-28.f, -58.f}, {-24.f, -36.f}, {-24.f, -14.f}}),
        {.ramp = kRed, .bevel = 3.f, .rim = true}},
       {Capsule(-48.f, -12.f, -20.f, -12.f, 1.2f), {.ramp = kGold, .bevel = 1.5f}},
+      {Capsule(-46.f, -30.f, -26.f, -30.f, 0.6f), {.ramp = kRed, .flat = 0}},  // plate seams
+      {Capsule(-40.f, -46.f, -27.f, -46.f, 0.6f), {.ramp = kRed, .flat = 0}},
+      {Box(-36.f, -22.f, 6.f, 3.f, 1.f), {.ramp = kSteel, .bevel = 2.f, .bias = -0.1f}},  // vent
+      {Capsule(-40.f, -22.f, -32.f, -22.f, 0.5f), {.ramp = kInk, .flat = 0}},
   };
+  for (int i = 0; i < 3; ++i)  // rivets down the rear edge
+    r.push_back({Circle(-19.5f, -34.f + 9.f * static_cast<float>(i), 1.f), {.ramp = kSteel, .flat = 4}});
   for (int i = 0; i < 4; ++i) {  // teeth
     const float x = -52.f + 8.f * static_cast<float>(i);
     r.push_back({Poly({{x, -8.f}, {x + 6.f, -8.f}, {x + 3.5f, -4.5f}}), {.ramp = kSteel, .bevel = 2.f, .bias = 0.1f}});
@@ -125,9 +136,10 @@ Recipe LidRecipe() {
   const Sdf ring = Cut(Circle(0.f, 0.f, 16.f), Circle(0.f, 0.f, 12.f));
   const Sdf upper = Poly({{-30.f, -8.f}, {-8.f, -30.f}, {30.f, -30.f}, {30.f, 2.f}, {14.f, -8.f}});
   return {
-      {Box(-2.f, -32.f, 11.f, 12.f, 3.f), {.ramp = kSteel, .bevel = 4.f, .bias = -0.04f}},  // neck
+      {Box(-2.f, -29.f, 11.f, 15.f, 3.f), {.ramp = kSteel, .bevel = 4.f, .bias = -0.04f}},  // neck
       {Capsule(-9.f, -40.f, 5.f, -40.f, 1.f), {.ramp = kInk, .flat = 0}},
       {Capsule(-9.f, -34.f, 5.f, -34.f, 1.f), {.ramp = kInk, .flat = 0}},
+      {Capsule(-9.f, -28.f, 5.f, -28.f, 1.f), {.ramp = kInk, .flat = 0}},
       {Inter(ring, upper), {.ramp = kGold, .bevel = 3.f}},
       {Inter(Cut(Circle(0.f, 0.f, 12.5f), Circle(0.f, 0.f, 11.f)), upper), {.ramp = kInk, .flat = 0}},
   };

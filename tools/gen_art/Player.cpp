@@ -14,12 +14,13 @@ Img DrawShip(bool dash) {
   const float cy = 12.f;
   const float sweep = dash ? 1.5f : 0.f;
   // Exhaust first, so the engine block covers its root.
-  const float flameLen = dash ? 6.5f : 3.5f;
-  p.Fill(Ellipse(7.f - flameLen * 0.5f, cy, flameLen * 0.5f + 1.5f, dash ? 2.6f : 2.1f),
-         {.ramp = kCyan, .flat = 2});
-  p.Fill(Ellipse(7.f - flameLen * 0.45f, cy, flameLen * 0.4f + 1.f, dash ? 1.5f : 1.1f),
-         {.ramp = kCyan, .flat = 3});
-  p.Fill(Ellipse(6.5f, cy, dash ? 2.5f : 1.5f, 0.8f), {.ramp = kCyan, .flat = 4});
+  const float tail = dash ? 0.f : 3.f;  // where the flame ends
+  auto flame = [&](float r, float end) {
+    return Union(Circle(8.f, cy, r), Poly({{end, cy}, {8.f, cy - r}, {8.f, cy + r}}));
+  };
+  p.Fill(flame(dash ? 2.6f : 2.2f, tail), {.ramp = kCyan, .flat = 2});
+  p.Fill(flame(dash ? 1.7f : 1.3f, tail + 2.f), {.ramp = kCyan, .flat = 3});
+  p.Fill(flame(0.8f, tail + 4.f), {.ramp = kCyan, .flat = 4});
   // Wings: swept deltas above and below, with a gun pod at each tip.
   const Sdf wing = MirrorY(
       Poly({{19.f, 9.f}, {10.f - sweep, 2.f}, {6.f - sweep, 2.f}, {8.5f, 9.f}}), cy);
@@ -27,9 +28,10 @@ Img DrawShip(bool dash) {
   p.Fill(MirrorY(Capsule(6.5f - sweep, 2.5f, 14.f - sweep, 2.5f, 1.1f), cy),
          {.ramp = kHull, .bevel = 1.2f});
   // Engine block and fuselage.
-  p.Fill(Box(8.5f, cy, 3.f, 3.6f, 1.2f), {.ramp = kSteel, .bevel = 2.f, .bias = 0.1f});
-  p.Fill(Poly({{7.5f, cy - 3.f}, {15.f, cy - 3.6f}, {24.f, cy - 2.8f}, {31.f, cy - 0.4f},
-               {31.f, cy + 0.4f}, {24.f, cy + 2.8f}, {15.f, cy + 3.6f}, {7.5f, cy + 3.f}}),
+  p.Fill(Box(9.5f, cy, 2.5f, 3.6f, 1.2f), {.ramp = kSteel, .bevel = 2.f, .bias = 0.1f});
+  p.Fill(Box(7.5f, cy, 0.6f, 2.6f), {.ramp = kSteel, .flat = 0});  // nozzle lip
+  p.Fill(Poly({{8.5f, cy - 3.f}, {15.f, cy - 3.6f}, {24.f, cy - 2.8f}, {31.f, cy - 0.4f},
+               {31.f, cy + 0.4f}, {24.f, cy + 2.8f}, {15.f, cy + 3.6f}, {8.5f, cy + 3.f}}),
          {.ramp = kHull, .bevel = 3.5f});
   // Intake stripes along the wing roots and the canopy.
   p.Fill(MirrorY(Capsule(11.f - sweep * 0.5f, 7.8f, 16.f, 8.3f, 0.6f), cy),
@@ -40,7 +42,7 @@ Img DrawShip(bool dash) {
   // Glints where the light meets the canopy and the nose.
   p.Dot(18, 11, kW);
   if (dash) {
-    p.Dot(3, 12, kW);  // the hot core of the long flame
+    p.Dot(4, 12, kW), p.Dot(5, 11, kW);  // the hot core of the long flame
   }
   return p.Image();
 }
@@ -227,7 +229,9 @@ Img DrawExplosion(int k) {
       // Holes open up from the rim inwards as the cloud thins.
       const float n = PeriodicNoise(px / 4.f, py / 4.f, 64, 64, 7 + k);
       if (n < erode[static_cast<size_t>(k)] * (1.3f - f)) continue;
-      const float h = f * heat[static_cast<size_t>(k)] + (n - 0.5f) * 0.2f;
+      // Hottest at the centre; the lumps only shape the edge and add a little texture.
+      const float radial = 1.f - std::hypot(px - c, py - c) / (R * 1.1f);
+      const float h = (radial * 1.15f + f * 0.25f) * heat[static_cast<size_t>(k)] + (n - 0.5f) * 0.22f;
       uint8_t col;
       if (h > 0.95f) col = kW;
       else if (h > 0.72f) col = kO3;
@@ -250,9 +254,10 @@ Img DrawExplosion(int k) {
       const float d = R * 0.9f + 1.6f * (t - 3.f) + static_cast<float>(i % 3);
       if (d > 22.f) continue;
       const int sx = static_cast<int>(c + d * std::cos(a)), sy = static_cast<int>(c + d * std::sin(a));
-      const uint8_t sc = k < 6 ? kO3 : kO2;
-      img.Set(sx, sy, sc);
-      if (k < 6) img.Set(sx + (std::cos(a) > 0 ? 1 : -1), sy, kO2);
+      const int back = std::cos(a) > 0 ? -1 : 1;  // the spark's tail points to the centre
+      img.Set(sx, sy, k < 6 ? kW : kO3);
+      img.Set(sx + back, sy, k < 6 ? kO3 : kO2);
+      if (k < 5) img.Set(sx, sy + (std::sin(a) > 0 ? -1 : 1), kO2);
     }
   }
   Painter p(48, 48);

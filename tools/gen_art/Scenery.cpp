@@ -53,8 +53,9 @@ Img MakeBackRear() {
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      float n = 0.65f * PeriodicNoise(fx / 40.f, fy / 40.f, 8, 6, 3) +
-                0.35f * PeriodicNoise(fx / 20.f, fy / 20.f, 16, 12, 4);
+      float n = 0.5f * PeriodicNoise(fx / 40.f, fy / 40.f, 8, 6, 3) +
+                0.3f * PeriodicNoise(fx / 20.f, fy / 20.f, 16, 12, 4) +
+                0.2f * PeriodicNoise(fx / 10.f, fy / 10.f, 32, 24, 5);
       // Brighter along a diagonal band so the cloud has a shape rather than a haze.
       n += 0.12f * std::sin((fx / kW320 + fy / 240.f) * 2.f * 3.14159265f);
       n += Bayer(x, y) * 0.06f;
@@ -83,62 +84,97 @@ Img MakeBackRear() {
   return img;
 }
 
-Img MakeBackFront() {
-  Painter p(320, 240);
-  // Ceiling: a hull plate, two rails and a zigzag truss between them.
-  p.Fill(Box(160.f, 2.f, 170.f, 3.f), {.ramp = kGirder, .bevel = 2.f});
-  p.Fill(Box(160.f, 22.f, 170.f, 2.5f), {.ramp = kGirder, .bevel = 2.f});
+namespace {
+
+// Draws a wrapped shape in structural steel.
+void Steel(Painter& p, const Sdf& f, float bevel = 2.f, float bias = 0.f) {
+  p.Fill(Wrap(f), {.ramp = kGirder, .bevel = bevel, .bias = bias});
+}
+void Seam(Painter& p, const Sdf& f) { p.Fill(Wrap(f), {.ramp = kGirder, .flat = 0}); }
+void Window(Painter& p, float x, float y) { p.Fill(Wrap(Box(x, y, 1.f, 1.5f)), {.ramp = kDusk, .flat = 4}); }
+
+// The station's ceiling: hull plate, truss girder and the machinery hanging from it.
+void DrawCeiling(Painter& p) {
+  Steel(p, Box(160.f, 4.f, 170.f, 5.f), 3.f);
+  for (int i = 0; i < 8; ++i) Seam(p, Box(40.f * static_cast<float>(i) + 12.f, 4.f, 0.5f, 4.f));
+  Steel(p, Box(160.f, 11.f, 170.f, 1.5f), 1.5f);
+  Steel(p, Box(160.f, 24.f, 170.f, 2.5f), 2.f);
   for (int i = 0; i < 10; ++i) {
     const float x = 32.f * static_cast<float>(i);
-    p.Fill(Wrap(Capsule(x, 6.f, x + 16.f, 19.f, 1.5f)), {.ramp = kGirder, .bevel = 1.5f});
-    p.Fill(Wrap(Capsule(x + 16.f, 19.f, x + 32.f, 6.f, 1.5f)), {.ramp = kGirder, .bevel = 1.5f});
+    Steel(p, Capsule(x, 12.f, x + 16.f, 22.f, 1.2f), 1.2f);
+    Steel(p, Capsule(x + 16.f, 22.f, x + 32.f, 12.f, 1.2f), 1.2f);
   }
-  p.Fill(Box(160.f, 8.f, 170.f, 1.5f), {.ramp = kGirder, .bevel = 1.5f});
-  // Modules hanging from the ceiling.
-  struct Module {
-    float x, w, h;
-  };
-  constexpr std::array<Module, 4> hung = {{{46.f, 22.f, 24.f}, {128.f, 12.f, 16.f}, {212.f, 30.f, 30.f}, {292.f, 10.f, 12.f}}};
-  for (const auto& m : hung) {
-    p.Fill(Wrap(Box(m.x, 24.f + m.h / 2, m.w / 2, m.h / 2, 3.f)), {.ramp = kGirder, .bevel = 4.f});
-    p.Fill(Wrap(Box(m.x, 24.f + m.h - 3.f, m.w / 2 - 3.f, 1.f)), {.ramp = kDusk, .flat = 0});
-    for (float wx = m.x - m.w / 2 + 5.f; wx < m.x + m.w / 2 - 3.f; wx += 6.f)  // dim windows
-      p.Fill(Wrap(Box(wx, 24.f + m.h / 2 - 2.f, 1.f, 2.f)), {.ramp = kDusk, .flat = 4});
-  }
-  p.Fill(Wrap(Capsule(166.f, 24.f, 166.f, 44.f, 2.5f)), {.ramp = kGirder, .bevel = 2.5f});  // pipes
-  p.Fill(Wrap(Capsule(172.f, 24.f, 172.f, 36.f, 2.f)), {.ramp = kGirder, .bevel = 2.f});
-  p.Fill(Wrap(Box(169.f, 45.f, 6.f, 2.f, 1.f)), {.ramp = kGirder, .bevel = 2.f});
-  // Floor: a rough asteroid crust under a station deck with towers.
+  // A crew module with an antenna under it.
+  Steel(p, Capsule(46.f, 50.f, 46.f, 60.f, 0.8f), 1.f);
+  Steel(p, Box(46.f, 38.f, 12.f, 13.f, 4.f), 5.f);
+  Seam(p, Box(46.f, 44.f, 9.f, 0.6f));
+  for (float x = 39.f; x < 55.f; x += 5.f) Window(p, x, 36.f);
+  // A fuel tank slung on two hangers.
+  Steel(p, Box(100.f, 28.f, 1.f, 3.f), 1.f);
+  Steel(p, Box(120.f, 28.f, 1.f, 3.f), 1.f);
+  Steel(p, Capsule(92.f, 36.f, 128.f, 36.f, 6.f), 6.f);
+  Seam(p, Box(110.f, 36.f, 0.6f, 5.5f));
+  // Pipes dropping into a valve box.
+  Steel(p, Capsule(164.f, 26.f, 164.f, 42.f, 2.f), 2.f);
+  Steel(p, Capsule(171.f, 26.f, 171.f, 38.f, 1.5f), 1.5f);
+  Steel(p, Box(167.f, 44.f, 6.f, 3.f, 1.f), 2.f);
+  // The big hangar module with a bracing strut and a vent grille.
+  Steel(p, Poly({{186.f, 26.f}, {196.f, 26.f}, {196.f, 44.f}}), 2.f);
+  Steel(p, Box(214.f, 42.f, 16.f, 17.f, 3.f), 5.f);
+  Steel(p, Box(214.f, 58.f, 9.f, 3.f, 1.5f), 2.f, -0.1f);
+  for (int i = 0; i < 4; ++i) Seam(p, Box(206.f + 5.f * static_cast<float>(i), 46.f, 0.6f, 5.f));
+  Window(p, 206.f, 34.f), Window(p, 212.f, 34.f), Window(p, 222.f, 34.f);
+  // A floodlight housing on a short pylon.
+  Steel(p, Box(276.f, 32.f, 2.f, 6.f), 1.5f);
+  Steel(p, Poly({{268.f, 37.f}, {284.f, 37.f}, {289.f, 45.f}, {263.f, 45.f}}), 2.f);
+  p.Fill(Wrap(Box(276.f, 45.5f, 11.f, 0.8f)), {.ramp = kDusk, .flat = 4});
+}
+
+// The floor: an asteroid crust carrying the station's deck and buildings.
+void DrawFloor(Painter& p) {
   for (int y = 200; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
       const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      const float top = 226.f - 7.f * PeriodicNoise(fx / 16.f, 0.5f, 20, 2, 21) -
+      const float top = 228.f - 7.f * PeriodicNoise(fx / 16.f, 0.5f, 20, 2, 21) -
                         4.f * PeriodicNoise(fx / 5.f, 0.5f, 64, 2, 22);
       if (fy < top) continue;
-      const float n = PeriodicNoise(fx / 6.f, fy / 6.f, 53, 40, 23) + Bayer(x, y) * 0.15f;
+      const float n = PeriodicNoise(fx / 6.4f, fy / 6.f, 50, 40, 23) + Bayer(x, y) * 0.15f;
       p.Dot(x, y, fy < top + 1.5f ? kK3 : n > 0.62f ? kN2 : n > 0.38f ? kN1 : kK1);
     }
-  p.Fill(Box(160.f, 216.f, 170.f, 2.5f), {.ramp = kGirder, .bevel = 2.f});
-  for (int i = 0; i < 20; ++i) {  // deck struts down into the rock
-    const float x = 16.f * static_cast<float>(i) + 8.f;
-    p.Fill(Wrap(Box(x, 224.f, 1.5f, 6.f)), {.ramp = kGirder, .bevel = 1.5f});
-  }
-  struct Tower {
-    float x, w, h;
-  };
-  constexpr std::array<Tower, 4> towers = {{{20.f, 14.f, 20.f}, {96.f, 22.f, 12.f}, {176.f, 10.f, 28.f}, {258.f, 26.f, 16.f}}};
-  for (const auto& t : towers) {
-    p.Fill(Wrap(Box(t.x, 214.f - t.h / 2, t.w / 2, t.h / 2, 2.f)), {.ramp = kGirder, .bevel = 4.f});
-    p.Fill(Wrap(Box(t.x, 214.f - t.h + 3.f, t.w / 2 - 2.f, 0.8f)), {.ramp = kDusk, .flat = 0});
-  }
-  p.Fill(Wrap(Ellipse(96.f, 202.f, 9.f, 7.f)), {.ramp = kGirder, .bevel = 6.f});     // dome
-  p.Fill(Wrap(Capsule(176.f, 186.f, 176.f, 176.f, 1.f)), {.ramp = kGirder, .bevel = 1.f});  // mast
-  p.Fill(Wrap(Capsule(170.f, 176.f, 182.f, 176.f, 1.f)), {.ramp = kGirder, .bevel = 1.f});
-  p.Fill(Wrap(Ellipse(258.f, 195.f, 7.f, 3.f)), {.ramp = kGirder, .bevel = 3.f});   // dish
+  Steel(p, Box(160.f, 214.f, 170.f, 2.5f), 2.f);
+  for (int i = 0; i < 20; ++i) Steel(p, Box(16.f * static_cast<float>(i) + 8.f, 222.f, 1.5f, 6.f), 1.5f);
+  // Control tower.
+  Steel(p, Box(20.f, 200.f, 7.f, 12.f, 2.f), 4.f);
+  Steel(p, Box(20.f, 187.f, 10.f, 3.f, 1.5f), 2.f);
+  Window(p, 16.f, 198.f), Window(p, 24.f, 198.f), Window(p, 16.f, 205.f);
+  // Dome and a pipeline on trestles.
+  Steel(p, Cut(Ellipse(92.f, 211.f, 14.f, 12.f), Box(92.f, 220.f, 20.f, 8.f)), 8.f);
+  Seam(p, Box(92.f, 202.f, 6.f, 0.5f));
+  for (float x = 124.f; x <= 156.f; x += 16.f) Steel(p, Box(x, 208.f, 1.f, 4.f), 1.f);
+  Steel(p, Capsule(116.f, 204.f, 164.f, 204.f, 2.5f), 2.5f);
+  // Mast with a beacon.
+  Steel(p, Box(180.f, 196.f, 5.f, 16.f, 1.5f), 3.f);
+  Steel(p, Capsule(180.f, 180.f, 180.f, 168.f, 1.f), 1.f);
+  Steel(p, Capsule(174.f, 172.f, 186.f, 172.f, 0.9f), 1.f);
+  Seam(p, Box(180.f, 196.f, 3.f, 0.5f));
+  // Hangar with a dish on the roof, and a storage tank.
+  Steel(p, Box(250.f, 204.f, 16.f, 8.f, 2.f), 4.f);
+  for (float x = 240.f; x < 262.f; x += 6.f) Window(p, x, 203.f);
+  Steel(p, Capsule(258.f, 195.f, 258.f, 190.f, 1.f), 1.f);
+  Steel(p, Cut(Ellipse(258.f, 186.f, 7.f, 4.f), Ellipse(258.f, 183.f, 6.f, 3.f)), 3.f);
+  Steel(p, Capsule(300.f, 196.f, 300.f, 206.f, 6.f), 6.f);
+}
+
+}  // namespace
+
+Img MakeBackFront() {
+  Painter p(320, 240);
+  DrawCeiling(p);
+  DrawFloor(p);
   p.Outline();
   // Beacon lights: a dim gold point or two, far calmer than any bullet.
   Img& img = p.Image();
-  img.Set(176, 174, kO0), img.Set(46, 49, kO0), img.Set(212, 55, kO0);
+  img.Set(180, 167, kO0), img.Set(46, 61, kO0), img.Set(214, 62, kO0);
   return img;
 }
 
@@ -147,7 +183,7 @@ Img MakeTitle() {
   const std::string name = "XELTO";
   Sdf logo = [](float, float) { return 1e9f; };
   for (size_t i = 0; i < name.size(); ++i)
-    logo = Union(logo, Shift(Letter(name[i]), 6.f + 32.f * static_cast<float>(i), 6.f));
+    logo = Union(logo, Shift(Letter(name[i]), 8.f + 31.f * static_cast<float>(i), 6.f));
   // A forward slant: the top of every letter leans right.
   const Sdf slanted = [logo](float x, float y) { return logo(x + (y - 28.f) * 0.2f, y); };
   // Drop shadow first, then the chrome: sky blue above a dark horizon, warm gold below.
