@@ -2,6 +2,7 @@
 // shapes, and colours that survive the display's 16-bit conversion.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -179,6 +180,30 @@ TEST_F(Bitmaps, FrontLayerKeepsTheMiddleClear) {
   const Picture& f = Pic(11);
   for (int32_t y = 64; y < 165; ++y)
     for (int32_t x = 0; x < f.width; ++x) ASSERT_EQ(f.At(x, y), 0u) << x << "," << y;
+}
+
+// The missile's sixteen pictures face their directions: frame k turns 22.5 degrees per step
+// counter-clockwise on the screen from just above due right. The long axis of its pixels shows
+// which way a picture points, up to a half turn.
+TEST_F(Bitmaps, MissileFramesTurnCounterClockwise) {
+  const Picture& m = Pic(17);
+  for (int32_t k = 0; k < 16; ++k) {
+    const int32_t left = 32 * (k % 4), top = 32 * (k / 4);
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int32_t y = 0; y < 32; ++y)
+      for (int32_t x = 0; x < 32; ++x) {
+        if (m.At(left + x, top + y) == 0) continue;
+        const double ux = x - 15.5, uy = 15.5 - y;  // y up, as the directions count
+        n += 1, sx += ux, sy += uy, sxx += ux * ux, syy += uy * uy, sxy += ux * uy;
+      }
+    ASSERT_GT(n, 0);
+    const double mx = sx / n, my = sy / n;
+    const double axis = 0.5 * std::atan2(2 * (sxy / n - mx * my), (sxx / n - mx * mx) - (syy / n - my * my));
+    const double want = (22.5 * k + 8.4375) * 3.14159265358979 / 180.0;
+    double diff = std::fmod(std::fabs(axis - want), 3.14159265358979);
+    diff = std::min(diff, 3.14159265358979 - diff);
+    EXPECT_LT(diff * 180.0 / 3.14159265358979, 12.0) << "frame " << k;
+  }
 }
 
 }  // namespace

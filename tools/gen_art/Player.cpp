@@ -32,15 +32,16 @@ Img DrawShip(bool dash) {
   p.Fill(Box(7.5f, cy, 0.6f, 2.6f), {.ramp = kSteel, .flat = 0});  // nozzle lip
   p.Fill(Poly({{8.5f, cy - 3.f}, {15.f, cy - 3.6f}, {24.f, cy - 2.8f}, {31.f, cy - 0.4f},
                {31.f, cy + 0.4f}, {24.f, cy + 2.8f}, {15.f, cy + 3.6f}, {8.5f, cy + 3.f}}),
-         {.ramp = kHull, .bevel = 3.5f});
+         {.ramp = kHull, .bevel = 3.5f, .bias = 0.06f});
   // Intake stripes along the wing roots and the canopy.
   p.Fill(MirrorY(Capsule(11.f - sweep * 0.5f, 7.8f, 16.f, 8.3f, 0.6f), cy),
          {.ramp = kCyan, .flat = 1});
-  p.Fill(Ellipse(19.5f, cy - 0.2f, 4.2f, 1.9f),
-         {.ramp = {kB0, kB1, kB2, kB3, kW}, .bevel = 3.f, .bias = -0.15f});
+  p.Fill(Box(25.5f, cy, 0.6f, 2.6f), {.ramp = kRed, .flat = 2});  // nose stripe
+  p.Fill(Ellipse(19.5f, cy, 4.6f, 2.f), {.ramp = kInk, .flat = 0});
+  p.Fill(Ellipse(19.5f, cy, 3.8f, 1.4f), {.ramp = {kB0, kB1, kB2, kB3, kB4}, .bevel = 2.f, .bias = -0.05f});
   p.Outline();
   // Glints where the light meets the canopy and the nose.
-  p.Dot(18, 11, kW);
+  p.Dot(18, 11, kW), p.Dot(19, 11, kB4);
   if (dash) {
     p.Dot(4, 12, kW), p.Dot(5, 11, kW);  // the hot core of the long flame
   }

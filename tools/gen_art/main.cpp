@@ -36,7 +36,21 @@ void ClearOutsideShapes(art::Img& img, int32_t surface) {
   if (any) img = kept;  // the font and the backgrounds are whole pictures, not shapes
 }
 
+// Every palette colour but the key must stay non-zero in the display's 16-bit format, or it
+// would turn see-through in the game.
+bool PaletteSurvives16Bit() {
+  for (size_t c = 1; c < art::kColCount; ++c) {
+    const auto& p = art::kPalette[c];
+    if (xelto::Rgb565(p.r, p.g, p.b) == 0) {
+      std::fprintf(stderr, "gen_art: colour %s vanishes in 16 bits\n", art::ColName(static_cast<uint8_t>(c)));
+      return false;
+    }
+  }
+  return true;
+}
+
 int WritePictures(const std::filesystem::path& dir) {
+  if (!PaletteSurvives16Bit()) return 1;
   std::filesystem::create_directories(dir);
   for (int32_t i = 0; i < xelto::kSurfaceCount; ++i) {
     const auto& def = xelto::GmSurfaceFiles[static_cast<size_t>(i)];
