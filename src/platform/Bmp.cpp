@@ -228,7 +228,7 @@ uint16_t PixelAt(std::span<const uint8_t> row, const BmpLayout& lay, size_t x) {
 
 bool Surface::LoadBmpBytes(std::span<const uint8_t> bytes, std::string* error) {
   std::fill(px_.begin(), px_.end(), uint16_t{0});
-  runs_stale_ = true;
+  spans_stale_ = true;
   BmpLayout lay;
   std::string why;
   if (!ParseBmp(bytes, &lay, &why)) {
@@ -245,13 +245,13 @@ bool Surface::LoadBmpBytes(std::span<const uint8_t> bytes, std::string* error) {
     uint16_t* out = px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
     for (size_t x = 0; x < cols; ++x) out[x] = PixelAt(row, lay, x);
   }
-  BuildRuns();  // now, so that the first frame that draws the picture allocates nothing
+  BuildSpans();  // now, so that the first frame that draws the picture allocates nothing
   return true;
 }
 
 bool Surface::LoadBmp(const std::string& path, std::string* error) {
   std::fill(px_.begin(), px_.end(), uint16_t{0});
-  runs_stale_ = true;
+  spans_stale_ = true;
   std::string why;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {

@@ -24,31 +24,34 @@ Surface::Surface(int32_t width, int32_t height)
 void Surface::Set(int32_t x, int32_t y, uint16_t p) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
   px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = p;
-  runs_stale_ = true;
+  spans_stale_ = true;
 }
 
-void Surface::BuildRuns() const {
-  run_index_.assign(static_cast<size_t>(h_) + 1, 0);
-  runs_.clear();
+void Surface::BuildSpans() const {
+  spans_.assign(static_cast<size_t>(h_), {0, 0});
   for (int32_t y = 0; y < h_; ++y) {
-    run_index_[static_cast<size_t>(y)] = static_cast<uint32_t>(runs_.size());
     const uint16_t* row = px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
-    int32_t x = 0;
-    while (x < w_) {
-      while (x < w_ && row[x] == 0) ++x;
-      const int32_t start = x;
-      while (x < w_ && row[x] != 0) ++x;
-      if (x > start) {
-        runs_.emplace_back(static_cast<uint16_t>(start), static_cast<uint16_t>(x - start));
-      }
-    }
+    int32_t lo = 0, hi = w_;
+    while (lo < hi && row[lo] == 0) ++lo;
+    while (hi > lo && row[hi - 1] == 0) --hi;
+    spans_[static_cast<size_t>(y)] = {static_cast<uint16_t>(lo), static_cast<uint16_t>(hi)};
   }
-  run_index_[static_cast<size_t>(h_)] = static_cast<uint32_t>(runs_.size());
-  runs_stale_ = false;
+  spans_stale_ = false;
 }
+
+namespace {
+
+// Every pixel of the row is chosen between source and destination, which the compiler turns into
+// vector compares and blends: far cheaper than a copy call per opaque run, since the pictures are
+// full of short runs. Writing a destination pixel back unchanged is harmless.
+void DrawRowKeyed(uint16_t* __restrict dst, const uint16_t* __restrict src, size_t n) {
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i] != 0 ? src[i] : dst[i];
+}
+
+}  // namespace
 
 void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const {
-  if (runs_stale_) BuildRuns();
+  if (spans_stale_) BuildSpans();
   // 64-bit throughout: positions far off the screen must not overflow while being clipped.
   int64_t left = src.left, top = src.top, right = src.right, bottom = src.bottom;
   int64_t dx = x, dy = y;
@@ -64,23 +67,13 @@ void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const 
   bottom = std::min<int64_t>(bottom, top + (kBackH - dy));
   if (left >= right || top >= bottom) return;
 
-  const auto l = static_cast<uint16_t>(left), r = static_cast<uint16_t>(right);
-  const auto* first_run = runs_.data();
   for (int64_t sy = top; sy < bottom; ++sy) {
-    const auto* begin = first_run + run_index_[static_cast<size_t>(sy)];
-    const auto* end = first_run + run_index_[static_cast<size_t>(sy) + 1];
-    // The first run that reaches past the left edge; runs are in rising order and do not touch.
-    const auto* run = (l == 0) ? begin : std::partition_point(begin, end, [l](const auto& rn) {
-      return rn.first + rn.second <= l;
-    });
+    const auto [lo, hi] = spans_[static_cast<size_t>(sy)];
+    const int64_t a = std::max<int64_t>(lo, left), b = std::min<int64_t>(hi, right);
+    if (a >= b) continue;
     const uint16_t* src_row = px_.data() + static_cast<size_t>(sy) * static_cast<size_t>(w_);
-    uint16_t* dst_left =
-        back.px.data() + static_cast<size_t>(dy + (sy - top)) * kBackW + static_cast<size_t>(dx);
-    for (; run != end && run->first < r; ++run) {
-      const uint16_t a = std::max(run->first, l);
-      const uint16_t b = std::min(static_cast<uint16_t>(run->first + run->second), r);
-      std::memcpy(dst_left + (a - l), src_row + a, static_cast<size_t>(b - a) * sizeof(uint16_t));
-    }
+    uint16_t* dst_row = back.px.data() + static_cast<size_t>(dy + (sy - top)) * kBackW;
+    DrawRowKeyed(dst_row + (dx + (a - left)), src_row + a, static_cast<size_t>(b - a));
   }
 }
 

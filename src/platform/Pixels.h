@@ -63,16 +63,16 @@ class Surface {
   void DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const;
 
  private:
-  void BuildRuns() const;
+  void BuildSpans() const;
 
   int32_t w_ = 0, h_ = 0;
   std::vector<uint16_t> px_;
-  // Per row, the runs of non-zero pixels as (start, length) pairs, so that drawing skips the
-  // transparent parts without testing each pixel. Built on the first draw after the pixels
-  // changed, so that filling a surface pixel by pixel costs nothing extra.
-  mutable std::vector<uint32_t> run_index_;  // first run of each row, plus one past the last
-  mutable std::vector<std::pair<uint16_t, uint16_t>> runs_;
-  mutable bool runs_stale_ = true;
+  // Per row, the span from its first to one past its last non-zero pixel (empty for a row that
+  // is all colour key), so that drawing skips empty rows and transparent margins. Built on the
+  // first draw after the pixels changed, so that filling a surface pixel by pixel costs nothing
+  // extra.
+  mutable std::vector<std::pair<uint16_t, uint16_t>> spans_;
+  mutable bool spans_stale_ = true;
 };
 
 // Writes the back buffer as an 8-bit RGB PNG; false with `error` set on failure.

@@ -1,0 +1,69 @@
+// What the benchmarks measure: the recorded rank-3 stage clear played headless, and the busiest
+// frame of it, drawn by our registry and layers or as a list of rectangle blits for SDL.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Pixels.h"
+#include "platform/headless/HeadlessRun.h"
+#include "platform/headless/InputScript.h"
+#include "shell/GmMain.h"
+#include "world/GmGlobal.h"
+
+namespace xelto::bench {
+
+// A settings file of its own for the runs (button 0 shoots, 1 dashes, rank 1 offered at the
+// title screen), removed again at the end. The game writes its hi score back into it.
+class BenchIni {
+ public:
+  BenchIni();
+  ~BenchIni();
+  BenchIni(const BenchIni&) = delete;
+  BenchIni& operator=(const BenchIni&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The input of the replay, cut to at most `maxFrames` frames (0: all). Throws on a bad file.
+std::vector<FrameInput> LoadClear(const std::string& path, int64_t maxFrames);
+
+// A headless game, started; throws when the start-up fails (no assets in the working directory).
+std::unique_ptr<HeadlessRun> StartGame(const std::string& iniPath);
+
+// The sprite slots that draw something: visible, level 0..7, a defined shape.
+int32_t DrawnSlots(const GmWorld& w);
+
+// The frame of the replay with the most drawn slots, among the frames whose state did not change
+// inside the step (so that what the world says is what was drawn), with the game's own picture.
+struct Busiest {
+  int64_t frame = 0;
+  int32_t slots = -1;
+  GmWorld world{};
+  BackBuffer picture{};
+};
+Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames);
+
+// The frame as the game draws it: black, rear layer, front layer, sprites, head-up display and
+// the banner of the state.
+void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back);
+
+// One rectangle copy with the colour key: what our drawing does, call by call.
+struct Blit {
+  int32_t surface;  // 0..18
+  Rect src;
+  int32_t x, y;
+};
+// The blits of DrawOurs in the same order, the wrap copies of the layers included.
+std::vector<Blit> FrameBlits(const GmWorld& w);
+
+// The bytes the frame writes into the back buffer: the fill, then every pixel that is not the
+// colour key and lands on the screen.
+size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits);
+
+}  // namespace xelto::bench
