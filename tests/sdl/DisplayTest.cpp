@@ -68,6 +68,92 @@ TEST(Letterbox, CentredWholeFactorWithBlackAround) {
   EXPECT_EQ(uhd.y, 0);
 }
 
+// A back buffer where every pixel differs from its neighbours.
+BackBuffer Pattern() {
+  BackBuffer back;
+  for (size_t i = 0; i < back.px.size(); ++i) back.px[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  return back;
+}
+
+uint32_t XrgbAt(const BackBuffer& back, int32_t x, int32_t y) {
+  const Rgb888 c = ExpandRgb565(back.At(x, y));
+  return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
+
+TEST(ScaleXrgb, EachGamePixelBecomesASquareAtItsPlace) {
+  const BackBuffer back = Pattern();
+  constexpr uint32_t kUntouched = 0xDEADBEEF;
+  struct Case {
+    int32_t w, h, pitch;
+  };
+  // Exact fits, letterboxed outputs, a pitch wider than a row, and an output smaller than the
+  // game, which is cut and must not be written outside.
+  for (const Case c : {Case{320, 240, 320}, Case{640, 480, 640}, Case{700, 500, 704},
+                       Case{1366, 768, 1366}, Case{300, 200, 300}, Case{641, 241, 650}}) {
+    std::vector<uint32_t> out(static_cast<size_t>(c.pitch) * static_cast<size_t>(c.h) + 64,
+                              kUntouched);
+    const SDL_Rect where = Letterbox(c.w, c.h);
+    const int32_t f = where.w / 320;
+    ScaleXrgb(back, out.data(), c.w, c.h, c.pitch, where);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < c.h; ++y) {
+      for (int32_t x = 0; x < c.pitch; ++x) {
+        const uint32_t got = out[static_cast<size_t>(y * c.pitch + x)];
+        const bool inside = x < c.w && x >= where.x && x < where.x + where.w && y >= where.y &&
+                            y < where.y + where.h;
+        const uint32_t want =
+            inside ? XrgbAt(back, (x - where.x) / f, (y - where.y) / f) : kUntouched;
+        wrong += got != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.w << "x" << c.h;
+    for (size_t i = static_cast<size_t>(c.pitch) * static_cast<size_t>(c.h); i < out.size(); ++i) {
+      ASSERT_EQ(out[i], kUntouched) << "wrote past the end for " << c.w << "x" << c.h;
+    }
+  }
+}
+
+TEST(ScaleXrgb, RedrawsOnlyTheGameRowsThatChanged) {
+  const BackBuffer first = Pattern();
+  std::vector<uint32_t> out(640 * 480);
+  const SDL_Rect where = Letterbox(640, 480);
+  ScaleXrgb(first, out.data(), 640, 480, 640, where);
+  BackBuffer second = first;
+  second.px[5 * 320 + 7] ^= 0xFFFF;  // game row 5 changed
+  // Mark the output so that a row drawn again shows.
+  std::fill(out.begin(), out.end(), 0x00ABCDEFu);
+  ScaleXrgb(second, out.data(), 640, 480, 640, where, &first);
+  for (int32_t y = 0; y < 480; ++y) {
+    const bool redrawn = y / 2 == 5;
+    ASSERT_EQ(out[static_cast<size_t>(y * 640 + 14)] == 0x00ABCDEFu, !redrawn) << y;
+  }
+  EXPECT_EQ(out[static_cast<size_t>(10 * 640 + 14)], XrgbAt(second, 7, 5));
+  EXPECT_EQ(out[static_cast<size_t>(11 * 640 + 639)], XrgbAt(second, 319, 5));
+}
+
+TEST(ScaleXrgb, WhiteStaysWhiteAndColoursExpandByBitReplication) {
+  BackBuffer back;
+  back.px[0] = 0xFFFF;
+  back.px[1] = 0xF800;
+  back.px[2] = 0x0841;  // the lowest step of each channel
+  uint32_t out[3] = {};
+  ScaleXrgb(back, out, 3, 1, 3, {0, 0, 320, 240});
+  EXPECT_EQ(out[0], 0xFFFFFFu);
+  EXPECT_EQ(out[1], 0xFF0000u);
+  EXPECT_EQ(out[2], 0x080808u);
+}
+
+TEST(SoftwareGl, KnowsMesasProcessorRasterisers) {
+  for (const char* s : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer",
+                        "Mesa X11 swrast"}) {
+    EXPECT_TRUE(SoftwareGl(s)) << s;
+  }
+  for (const char* s : {"", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)",
+                        "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "NVIDIA GeForce GTX 1060/PCIe/SSE2"}) {
+    EXPECT_FALSE(SoftwareGl(s)) << s;
+  }
+}
+
 TEST(NearSixtyHz, OnlyRatesThatGiveSixtyFrames) {
   for (int32_t hz : {59, 60, 61}) EXPECT_TRUE(NearSixtyHz(hz)) << hz;
   for (int32_t hz : {0, 30, 50, 58, 62, 75, 120, 144}) EXPECT_FALSE(NearSixtyHz(hz)) << hz;

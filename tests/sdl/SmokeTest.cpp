@@ -30,17 +30,8 @@ class SdlBackEnd : public ::testing::Test {
   static void TearDownTestSuite() { SDL_Quit(); }
 };
 
-TEST_F(SdlBackEnd, WindowShowsTheBackBufferExactlyScaled) {
-  SdlDisplay display(2);
-  int w = 0, h = 0;
-  SDL_GetWindowSize(display.Window(), &w, &h);
-  EXPECT_EQ(w, 640);
-  EXPECT_EQ(h, 480);
-  EXPECT_EQ(display.Scale(), 2);
-  EXPECT_EQ(display.PacingMode(), Pacing::Timer);  // the dummy driver has no refresh rate
-  EXPECT_TRUE(display.TestMode(320, 240, 16));
-  EXPECT_FALSE(display.TestMode(100000, 240, 16));
-
+// A picture with all the corner colours and some between.
+BackBuffer Stripes() {
   BackBuffer back;
   const std::vector<uint16_t> colours = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x8410, 0x1234};
   for (int32_t y = 0; y < kBackH; ++y) {
@@ -48,21 +39,58 @@ TEST_F(SdlBackEnd, WindowShowsTheBackBufferExactlyScaled) {
       back.px[static_cast<size_t>(y * kBackW + x)] = colours[static_cast<size_t>(x + y) % 7];
     }
   }
-  display.Present(back);
-  SDL_Renderer* r = SDL_GetRenderer(display.Window());
-  ASSERT_NE(r, nullptr);
-  std::vector<uint32_t> shown(static_cast<size_t>(w * h));
-  ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4), 0)
-      << SDL_GetError();
+  return back;
+}
+
+// How many pixels of the window (w x h, rows `pitch` pixels apart) differ from the back buffer
+// scaled by 2.
+int32_t WrongPixels(const BackBuffer& back, const uint32_t* shown, int32_t w, int32_t h,
+                    int32_t pitch) {
   int32_t wrong = 0;
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const Rgb888 c = ExpandRgb565(back.At(x / 2, y / 2));
       const uint32_t want = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-      wrong += (shown[static_cast<size_t>(y * w + x)] & 0xFFFFFF) != want;
+      wrong += (shown[static_cast<size_t>(y * pitch + x)] & 0xFFFFFF) != want;
     }
   }
-  EXPECT_EQ(wrong, 0);
+  return wrong;
+}
+
+TEST_F(SdlBackEnd, WindowShowsTheBackBufferExactlyScaled) {
+  SdlDisplay display(2);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(display.Window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(display.Scale(), 2);
+  // The dummy driver has no graphics card and no refresh rate.
+  EXPECT_EQ(display.OutputMode(), Output::Framebuffer);
+  EXPECT_EQ(display.PacingMode(), Pacing::Timer);
+  EXPECT_TRUE(display.TestMode(320, 240, 16));
+  EXPECT_FALSE(display.TestMode(100000, 240, 16));
+
+  const BackBuffer back = Stripes();
+  display.Present(back);
+  SDL_Surface* s = SDL_GetWindowSurface(display.Window());
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->format->format, SDL_PIXELFORMAT_RGB888);
+  EXPECT_EQ(WrongPixels(back, static_cast<const uint32_t*>(s->pixels), w, h, s->pitch / 4), 0);
+}
+
+TEST_F(SdlBackEnd, RendererOutputShowsTheSamePixels) {
+  setenv("XELTO_OUTPUT", "renderer", 1);
+  SdlDisplay display(2);
+  unsetenv("XELTO_OUTPUT");
+  ASSERT_EQ(display.OutputMode(), Output::Renderer);
+  const BackBuffer back = Stripes();
+  display.Present(back);
+  SDL_Renderer* r = SDL_GetRenderer(display.Window());
+  ASSERT_NE(r, nullptr);
+  std::vector<uint32_t> shown(640 * 480);
+  ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), 640 * 4), 0)
+      << SDL_GetError();
+  EXPECT_EQ(WrongPixels(back, shown.data(), 640, 480, 640), 0);
 }
 
 TEST_F(SdlBackEnd, PresentsComeSixtyPerSecondAndABlankWaitDoesNotCostAFrame) {
@@ -85,8 +113,20 @@ TEST_F(SdlBackEnd, FullScreenOnTheDesktop) {
   SdlDisplay display(1);
   ASSERT_TRUE(display.SwitchFullScreen(320, 240, 16));
   EXPECT_TRUE(SDL_GetWindowFlags(display.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-  BackBuffer back;
+  const BackBuffer back = Stripes();
   display.Present(back);
+  // The desktop's size now, the picture letterboxed in it.
+  SDL_Surface* s = SDL_GetWindowSurface(display.Window());
+  ASSERT_NE(s, nullptr);
+  SDL_DisplayMode mode{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+  EXPECT_EQ(s->w, mode.w);
+  EXPECT_EQ(s->h, mode.h);
+  const SDL_Rect where = Letterbox(s->w, s->h);
+  const auto* px = static_cast<const uint32_t*>(s->pixels);
+  const int32_t pitch = s->pitch / 4;
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0u);  // black border
+  EXPECT_EQ(px[(where.y + 1) * pitch + where.x + where.w / 320] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(SdlBackEnd, SoundWithoutItsFilesIsSilentAndSaysWhich) {

@@ -1,6 +1,10 @@
 #include "platform/sdl/SdlDisplay.h"
 
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -13,23 +17,70 @@ namespace xelto {
 namespace {
 
 constexpr const char* kCaption = "タイトル";
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
 
 std::runtime_error SdlError(const char* what) {
   return std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
-// XELTO_PACING=timer or =vsync overrides the choice by refresh rate (for measurements).
-Pacing ChoosePacing(int32_t refreshRate) {
-  if (const char* force = std::getenv("XELTO_PACING")) {
-    if (std::strcmp(force, "timer") == 0) return Pacing::Timer;
-    if (std::strcmp(force, "vsync") == 0) return Pacing::Vsync;
-  }
-  return NearSixtyHz(refreshRate) ? Pacing::Vsync : Pacing::Timer;
+// The value of XELTO_<name> when it is one of `a` or `b`, else "" (for measurements and tests).
+std::string_view Forced(const char* name, std::string_view a, std::string_view b) {
+  const char* v = std::getenv(name);
+  if (v && (v == a || v == b)) return v;
+  return {};
 }
 
 uint32_t Xrgb(uint16_t p) {
   const Rgb888 c = ExpandRgb565(p);
   return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | uint32_t{c.b};
+}
+
+// The GL renderer string of the renderer's context, or "" for a renderer that is not GL.
+std::string GlRendererName(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// SDL stores the caption in the X11 window name (WM_NAME) in the encoding of the C library's
+// locale, which for the usual "C" locale turns our UTF-8 caption into Latin-1 garbage: tools
+// that find windows by name (xdotool) then miss it. Writing WM_NAME as UTF8_STRING fixes that.
+// libX11 is already loaded by SDL; it is looked up at run time so the game does not link it.
+void SetX11WindowName(SDL_Window* window, const char* utf8) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using ChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+  using Flush = int (*)(Display*);
+  const auto internAtom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+  const auto changeProperty = reinterpret_cast<ChangeProperty>(dlsym(x11, "XChangeProperty"));
+  const auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
+  if (internAtom && changeProperty && flush) {
+    Display* d = info.info.x11.display;
+    const Atom utf8String = internAtom(d, "UTF8_STRING", False);
+    changeProperty(d, info.info.x11.window, XA_WM_NAME, utf8String, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(utf8),
+                   static_cast<int>(std::strlen(utf8)));
+    flush(d);
+  }
+  dlclose(x11);
+#else
+  (void)window;
+  (void)utf8;
+#endif
+}
+
+bool Accelerated(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0 &&
+         !SoftwareGl(GlRendererName(r));
 }
 
 }  // namespace
@@ -53,7 +104,75 @@ SDL_Rect Letterbox(int32_t outW, int32_t outH) {
   return {(outW - w) / 2, (outH - h) / 2, w, h};
 }
 
+namespace {
+
+// One game row, converted, widened by a whole factor: with the factor known to the compiler the
+// inner loop becomes a few wide stores per pixel.
+template <int32_t F>
+void WidenRow(const uint32_t* line, uint32_t* out) {
+  for (int32_t sx = 0; sx < kBackW; ++sx) {
+    for (int32_t i = 0; i < F; ++i) out[sx * F + i] = line[sx];
+  }
+}
+
+using WidenFn = void (*)(const uint32_t*, uint32_t*);
+constexpr std::array<WidenFn, kMaxScale + 1> kWiden = {
+    nullptr,      &WidenRow<1>, &WidenRow<2>, &WidenRow<3>, &WidenRow<4>,
+    &WidenRow<5>, &WidenRow<6>, &WidenRow<7>, &WidenRow<8>};
+
+}  // namespace
+
+void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH, int32_t pitch,
+               SDL_Rect where, const BackBuffer* shown) {
+  const int32_t f = std::max(1, where.w / kBackW);
+  const int32_t x0 = std::max(0, where.x), x1 = std::min(dstW, where.x + kBackW * f);
+  const int32_t y0 = std::max(0, where.y), y1 = std::min(dstH, where.y + kBackH * f);
+  if (x0 >= x1) return;
+  // The usual case, the whole width on the output: each game row is converted once and widened
+  // into each of its f rows.
+  const bool wholeWidth = x0 == where.x && x1 == where.x + kBackW * f && f <= kMaxScale;
+  std::array<uint32_t, kBackW> line;
+  int32_t lineRow = -1;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint32_t* row = dst + static_cast<ptrdiff_t>(y) * pitch;
+    const int32_t sy = (y - where.y) / f;
+    const size_t first = static_cast<size_t>(sy) * kBackW;
+    if (shown && std::equal(back.px.begin() + static_cast<ptrdiff_t>(first),
+                            back.px.begin() + static_cast<ptrdiff_t>(first + kBackW),
+                            shown->px.begin() + static_cast<ptrdiff_t>(first))) {
+      continue;
+    }
+    if (sy != lineRow) {
+      const uint16_t* src = back.px.data() + first;
+      for (int32_t sx = 0; sx < kBackW; ++sx) line[static_cast<size_t>(sx)] = Xrgb(src[sx]);
+      lineRow = sy;
+    }
+    if (wholeWidth) {
+      kWiden[static_cast<size_t>(f)](line.data(), row + where.x);
+      continue;
+    }
+    for (int32_t sx = 0; sx < kBackW; ++sx) {
+      const int32_t left = where.x + sx * f;
+      const int32_t a = std::max(left, x0), b = std::min(left + f, x1);
+      if (a < b) std::fill(row + a, row + b, line[static_cast<size_t>(sx)]);
+    }
+  }
+}
+
+bool SoftwareGl(std::string_view glRenderer) {
+  constexpr std::array<std::string_view, 4> kSoftware = {"llvmpipe", "softpipe", "swrast",
+                                                         "Software Rasterizer"};
+  return std::any_of(kSoftware.begin(), kSoftware.end(), [&](std::string_view s) {
+    return glRenderer.find(s) != std::string_view::npos;
+  });
+}
+
 SdlDisplay::SdlDisplay(int32_t scale) {
+  // The framebuffer output writes the window's pixels itself; SDL must not put them through GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Square pixels: every game pixel becomes a block of whole screen pixels.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+
   SDL_Rect usable{0, 0, kBackW, kBackH};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_DisplayMode mode{};
@@ -68,28 +187,44 @@ SdlDisplay::SdlDisplay(int32_t scale) {
 
   SDL_DisplayMode mode{};
   const int32_t refresh = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
-  pacing_ = ChoosePacing(refresh);
+  const std::string_view forcedPacing = Forced("XELTO_PACING", "timer", "vsync");
+  pacing_ = forcedPacing.empty() ? (NearSixtyHz(refresh) ? Pacing::Vsync : Pacing::Timer)
+            : forcedPacing == "vsync" ? Pacing::Vsync
+                                      : Pacing::Timer;
 
-  // Square pixels: every game pixel becomes a block of whole screen pixels.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  const std::string_view forcedOutput = Forced("XELTO_OUTPUT", "renderer", "framebuffer");
+  if (forcedOutput != "framebuffer") OpenRenderer();
+  if (renderer_ && forcedOutput.empty() && !Accelerated(renderer_.get())) {
+    texture_.reset();
+    renderer_.reset();
+  }
+  if (renderer_) {
+    output_ = Output::Renderer;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_.get(), &info) != 0 ||
+        (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0) {
+      pacing_ = Pacing::Timer;
+    }
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderPresent(renderer_.get());
+  } else {
+    output_ = Output::Framebuffer;
+    pacing_ = Pacing::Timer;  // the window surface has no vertical-blank wait
+    if (!SDL_GetWindowSurface(window_.get())) throw SdlError("cannot draw into the window");
+  }
+  // Last: making a GL renderer may have made the X11 window anew.
+  SetX11WindowName(window_.get(), kCaption);
+}
+
+void SdlDisplay::OpenRenderer() {
   const uint32_t vsync = pacing_ == Pacing::Vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | vsync));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, vsync));
-  if (!renderer_) throw SdlError("cannot draw into the window");
-  SDL_RendererInfo info{};
-  if (pacing_ == Pacing::Vsync &&
-      (SDL_GetRendererInfo(renderer_.get(), &info) != 0 ||
-       (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0)) {
-    pacing_ = Pacing::Timer;
-  }
-
+  if (!renderer_) return;
   texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                    SDL_TEXTUREACCESS_STREAMING, kBackW, kBackH));
-  if (!texture_) throw SdlError("cannot make the screen texture");
-
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
+  if (!texture_) renderer_.reset();
 }
 
 bool SdlDisplay::TestMode(int32_t width, int32_t height, int32_t) {
@@ -109,20 +244,25 @@ void SdlDisplay::WaitVBlank() {
   if (pacing_ == Pacing::Timer) pacer_.WaitVBlank();
 }
 
+void SdlDisplay::Present(const BackBuffer& back) {
+  if (output_ == Output::Renderer) {
+    PresentRenderer(back);
+  } else {
+    PresentFramebuffer(back);
+  }
+  ++presented_;
+}
+
 void SdlDisplay::Upload(const BackBuffer& back) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) return;
-  auto* base = static_cast<uint8_t*>(pixels);
-  for (int32_t y = 0; y < kBackH; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
-    const uint16_t* src = back.px.data() + static_cast<size_t>(y) * kBackW;
-    for (int32_t x = 0; x < kBackW; ++x) row[x] = Xrgb(src[x]);
-  }
+  ScaleXrgb(back, static_cast<uint32_t*>(pixels), kBackW, kBackH,
+            pitch / static_cast<int>(sizeof(uint32_t)), {0, 0, kBackW, kBackH});
   SDL_UnlockTexture(texture_.get());
 }
 
-void SdlDisplay::Present(const BackBuffer& back) {
+void SdlDisplay::PresentRenderer(const BackBuffer& back) {
   Upload(back);
   SDL_Renderer* r = renderer_.get();
   int outW = 0, outH = 0;
@@ -135,12 +275,43 @@ void SdlDisplay::Present(const BackBuffer& back) {
   SDL_RenderCopy(r, texture_.get(), nullptr, &dest);
   if (pacing_ == Pacing::Timer) pacer_.BeforePresent();
   SDL_RenderPresent(r);
-  ++presented_;
   if (pacing_ == Pacing::Vsync && !watchdog_.Presented(clock_.Now())) {
     // The vertical-blank wait does not hold presents back here: pace by the timer instead.
     SDL_RenderSetVSync(r, 0);
     pacing_ = Pacing::Timer;
   }
+}
+
+void SdlDisplay::PresentFramebuffer(const BackBuffer& back) {
+  SDL_Surface* s = SDL_GetWindowSurface(window_.get());
+  if (!s) return;
+  // A new surface (the first, or after the switch to full screen) starts black: the borders
+  // around the picture are never drawn again.
+  if (s != lastSurface_ || s->w != lastW_ || s->h != lastH_) {
+    lastSurface_ = s;
+    lastW_ = s->w;
+    lastH_ = s->h;
+    staging_.reset();
+    if (s->format->format != SDL_PIXELFORMAT_RGB888) {
+      staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_RGB888));
+      if (!staging_) return;
+      SDL_FillRect(staging_.get(), nullptr, 0);
+    }
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    shownValid_ = false;
+  }
+  SDL_Surface* target = staging_ ? staging_.get() : s;
+  const SDL_Rect where = Letterbox(target->w, target->h);
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  ScaleXrgb(back, static_cast<uint32_t*>(target->pixels), target->w, target->h,
+            target->pitch / static_cast<int>(sizeof(uint32_t)), where,
+            shownValid_ ? shown_.get() : nullptr);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  *shown_ = back;
+  shownValid_ = true;
+  if (staging_) SDL_BlitSurface(staging_.get(), nullptr, s, nullptr);
+  pacer_.BeforePresent();
+  SDL_UpdateWindowSurface(window_.get());
 }
 
 void SdlDisplay::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -28,11 +29,26 @@ int32_t ChooseScale(int32_t requested, int32_t usableW, int32_t usableH);
 // 1), centred, the rest black.
 SDL_Rect Letterbox(int32_t outW, int32_t outH);
 
+// Draws the back buffer as XRGB8888 pixels into `dst` (`dstW` x `dstH`, rows `pitch` pixels
+// apart), each game pixel a square of whole pixels, at `where` (a rectangle Letterbox gave);
+// what falls outside `dst` is cut. Pixels outside `where` are left as they are, and so are the
+// rows of game rows that are the same in `shown` (the picture `dst` already holds), if given.
+void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH, int32_t pitch,
+               SDL_Rect where, const BackBuffer* shown = nullptr);
+
+// Whether a GL renderer string names a rasteriser that runs on the processor (Mesa's llvmpipe,
+// softpipe, swrast): drawing through it costs more than scaling the picture ourselves.
+bool SoftwareGl(std::string_view glRenderer);
+
 // Whether the display's own vertical blank gives 60 frames per second.
 constexpr bool NearSixtyHz(int32_t refreshRate) { return refreshRate >= 59 && refreshRate <= 61; }
 
 // How frames are paced.
 enum class Pacing { Vsync, Timer };
+
+// How the picture reaches the window: through the graphics card (a texture drawn scaled), or,
+// where there is no graphics card to do it, scaled by us into the window's own pixels.
+enum class Output { Renderer, Framebuffer };
 
 class SdlDisplay final : public IDisplay {
  public:
@@ -48,16 +64,29 @@ class SdlDisplay final : public IDisplay {
   SDL_Window* Window() const { return window_.get(); }
   int32_t Scale() const { return scale_; }
   Pacing PacingMode() const { return pacing_; }
+  Output OutputMode() const { return output_; }
   int64_t FramesPresented() const { return presented_; }
 
  private:
+  void OpenRenderer();
   void Upload(const BackBuffer& back);
+  void PresentRenderer(const BackBuffer& back);
+  void PresentFramebuffer(const BackBuffer& back);
 
   SdlWindowPtr window_;
   SdlRendererPtr renderer_;
   SdlTexturePtr texture_;
+  // The framebuffer output: the window surface it last drew into, to clear the borders once per
+  // surface, and a surface in our own format for windows whose pixels are in another.
+  SDL_Surface* lastSurface_ = nullptr;
+  int32_t lastW_ = 0, lastH_ = 0;
+  // The picture the window surface holds: rows that did not change are not drawn again.
+  std::unique_ptr<BackBuffer> shown_ = std::make_unique<BackBuffer>();
+  bool shownValid_ = false;
+  SdlSurfacePtr staging_;
   int32_t scale_ = 1;
   Pacing pacing_ = Pacing::Timer;
+  Output output_ = Output::Renderer;
   MonotonicClock clock_;
   FramePacer pacer_{clock_};
   VsyncWatchdog watchdog_;

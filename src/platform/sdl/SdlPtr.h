@@ -21,6 +21,7 @@ using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlFree<SDL_DestroyRenderer
 using SdlTexturePtr = std::unique_ptr<SDL_Texture, SdlFree<SDL_DestroyTexture>>;
 using SdlControllerPtr = std::unique_ptr<SDL_GameController, SdlFree<SDL_GameControllerClose>>;
 using SdlJoystickPtr = std::unique_ptr<SDL_Joystick, SdlFree<SDL_JoystickClose>>;
+using SdlSurfacePtr = std::unique_ptr<SDL_Surface, SdlFree<SDL_FreeSurface>>;
 using MixChunkPtr = std::unique_ptr<Mix_Chunk, SdlFree<Mix_FreeChunk>>;
 
 }  // namespace xelto
