@@ -53,7 +53,9 @@ std::vector<IniLine> SplitIniLines(std::string_view text) {
   while (pos < text.size()) {
     const size_t lf = text.find('\n', pos);
     if (lf == std::string_view::npos) {
-      lines.push_back({pos, text.size(), text.size()});
+      // A last line may end in a lone CR (an editor that ends lines so); it is no part of the value.
+      const size_t end = text.back() == '\r' ? text.size() - 1 : text.size();
+      lines.push_back({pos, end, text.size()});
       break;
     }
     const size_t end = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
@@ -248,6 +250,12 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view text, std
     *error = ErrnoText("cannot write", target, EISDIR);
     return false;
   }
+  // A settings file the player made read-only is left alone, although the folder would let a
+  // new file take its place.
+  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    *error = ErrnoText("cannot write", target, errno);
+    return false;
+  }
   const std::string dir = DirName(target);
   std::string temp = dir + "/." + BaseName(target) + ".XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
@@ -322,7 +330,8 @@ std::string TIniFile::WithValue(std::string_view text, std::string_view section,
   const auto range = FindSection(text, lines, section);
   if (!range) {
     // A new section goes at the end, on a line of its own.
-    if (!out.empty() && out.back() != '\n') out += eol;
+    // A lone CR at the end becomes CR LF, so that it stays a line end and no part of a value.
+    if (!out.empty() && out.back() != '\n') out += out.back() == '\r' ? "\n" : eol;
     out.append("[").append(section).append("]").append(eol);
     out.append(key).append("=").append(value).append(eol);
     return out;
@@ -341,9 +350,10 @@ std::string TIniFile::WithValue(std::string_view text, std::string_view section,
   }
   const IniLine& after = lines[last];
   std::string entry = std::string(key) + "=" + std::string(value);
-  if (after.next == after.end) {
-    // The file's last line has no line end: give it one, and leave the new last line without.
-    out.insert(after.next, std::string(eol) + entry);
+  if (after.next == text.size() && !text.ends_with('\n')) {
+    // The file's last line has no line end: give it one (a lone CR becomes CR LF), and leave
+    // the new last line without.
+    out.insert(after.next, std::string(after.end == after.next ? eol : "\n") + entry);
   } else {
     out.insert(after.next, entry + std::string(eol));
   }
