@@ -182,12 +182,6 @@ void Painter::Fill(const Sdf& f, const Style& s) {
     }
 }
 
-void Painter::Solid(const Sdf& f, uint8_t c) {
-  for (int y = 0; y < img_.h; ++y)
-    for (int x = 0; x < img_.w; ++x)
-      if (f(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) < 0) img_.Set(x, y, c);
-}
-
 void Painter::Outline(uint8_t c, bool diagonals) {
   const Img src = img_;
   for (int y = 0; y < img_.h; ++y)

@@ -49,7 +49,6 @@ inline constexpr Ramp kPink = {kP0, kP1, kP2, kP3, kW};
 inline constexpr Ramp kFire = {kR1, kR2, kO2, kO3, kW};
 inline constexpr Ramp kDusk = {kK1, kN1, kK2, kN2, kK3};   // background structures
 inline constexpr Ramp kInk = {kLine, kLine, kLine, kLine, kLine};  // sockets, seams
-inline constexpr Ramp kPlum = {kR0, kP0, kS1, kS2, kS3};   // boss armour: plum steel
 
 // ---------------------------------------------------------------------------------------------
 // An indexed picture.
@@ -103,8 +102,6 @@ class Painter {
  public:
   Painter(int w, int h) : img_(w, h) {}
   void Fill(const Sdf& f, const Style& s);
-  // Paints one colour where f is inside and where mask (if given) says so.
-  void Solid(const Sdf& f, uint8_t c);
   // Turns the transparent pixels next to the silhouette into the outline colour.
   void Outline(uint8_t c = kLine, bool diagonals = false);
   void Dot(int x, int y, uint8_t c) { img_.Set(x, y, c); }

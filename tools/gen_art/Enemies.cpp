@@ -31,9 +31,9 @@ void HomingDesign(Painter& p, const Xf& t) {
          {.ramp = kSteel, .bevel = 1.5f});
   p.Fill(t(Union(Ellipse(16.f, cy, 8.5f, 5.8f), Poly({{20.f, cy - 4.5f}, {29.f, cy}, {20.f, cy + 4.5f}}))),
          {.ramp = kRed, .bevel = 4.f, .bias = 0.05f});
-  p.Fill(t(Capsule(11.f, cy, 17.f, cy, 0.7f)), {.ramp = kRed, .flat = 0});  // seam
-  p.Fill(t(Circle(20.f, cy, 2.6f)), {.ramp = kInk, .flat = 0});
-  p.Fill(t(Circle(20.f, cy, 1.9f)), {.ramp = kGold, .bevel = 2.f, .bias = 0.2f});
+  p.Fill(t(Inter(Box(11.5f, cy, 1.f, 8.f), Ellipse(16.f, cy, 8.5f, 5.8f))), {.ramp = kSteel, .bevel = 1.f});
+  p.Fill(t(Circle(20.5f, cy, 3.3f)), {.ramp = kInk, .flat = 0});
+  p.Fill(t(Circle(20.5f, cy, 2.4f)), {.ramp = kGold, .bevel = 2.4f, .bias = 0.15f});
 }
 
 // Looping enemy: a slim gold interceptor with forward canards and a red canopy.
