@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fluid/FluidMusic.h"
@@ -184,6 +186,32 @@ TEST_F(FluidTest, BadMidiFilesAreRefused) {
   out.Start(0, true);
   EXPECT_FALSE(out.Playing());
   EXPECT_TRUE(out.Load(0, GameFile("odn201.mid")));
+}
+
+// The game thread commands while the audio thread renders, as in the game; the thread sanitizer
+// build checks that the two never touch the same state unguarded.
+TEST_F(FluidTest, CommandsFromTheGameThreadWhileTheAudioThreadRenders) {
+  FluidMusicOutput out(TestFont(), kRate);
+  ASSERT_TRUE(out.Load(0, GameFile("odn201.mid")));
+  ASSERT_TRUE(out.Load(2, GameFile("odn203.mid")));
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<int16_t> block(2 * kCallback);
+    while (!done) out.Render(block.data(), kCallback);
+  });
+  for (int32_t i = 0; i < 200; ++i) {
+    if (i % 50 == 0) out.Start(i % 100 == 0 ? 0 : 2, i % 100 == 0);
+    out.SetVolume(100 - i / 2);
+    if (i % 70 == 69) out.Stop();
+    (void)out.Playing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  done = true;
+  audio.join();
+  ASSERT_TRUE(out.WaitUntilReady(std::chrono::seconds(30)));
+  out.Start(0, true);
+  out.SetVolume(100);
+  EXPECT_GT(Measure(RenderSeconds(out, 1.0)).rmsDb, -45.0);
 }
 
 TEST(FluidUnavailable, MissingOrForeignSoundFontMakesEverythingANoOp) {

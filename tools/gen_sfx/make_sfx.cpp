@@ -147,7 +147,8 @@ Signal Explosion() {
     const double noiseEnv = std::exp(-t / 0.28);
     thumpPhase += kTwoPi * (40.0 + 110.0 * std::exp(-t / 0.045)) / kRate;
     const double thump = std::sin(thumpPhase) * std::exp(-t / 0.16);
-    s[i] = 1.6 * rumble * noiseEnv + 0.9 * thump;
+    // Soft saturation thickens the blast without raising its peak.
+    s[i] = std::tanh(2.2 * (1.6 * rumble * noiseEnv + 0.9 * thump));
   }
   Fade(s, 0.003, 0.12);
   NormalizeTo(s, -3.0);
