@@ -175,7 +175,7 @@ void Painter::Fill(const Sdf& f, const Style& s) {
         if (gl > 1e-6f) gx /= gl, gy /= gl;
         const float tilt = 1.f - std::clamp(-d / std::max(s.bevel, 0.01f), 0.f, 1.f);
         int step = ShadeStep(gx, gy, tilt, s.bias);
-        if (!s.spec) step = std::min(step, 3);
+        if (!s.gloss) step = std::min(step, 3);
         c = s.ramp[static_cast<size_t>(step)];
       }
       img_.Set(x, y, c);

@@ -94,7 +94,7 @@ struct Style {
   float bias = 0.f;    // lifts (+) or lowers (-) the brightness
   int flat = -1;       // >= 0: one ramp step, no shading
   bool rim = false;    // a one-pixel border in the ramp's darkest step
-  int spec = 1;        // specular pixels: 1 = the brightest step where light hits head on
+  bool gloss = true;   // the brightest step where the light hits head on
 };
 
 // Paints shapes onto its own picture, then outlines the silhouette.

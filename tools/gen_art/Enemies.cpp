@@ -200,7 +200,10 @@ Img DrawSine(int k) {
   p.Fill(Union(Ellipse(23.f, cy, 18.f, 5.f), Poly({{8.f, cy - 3.5f}, {2.f, cy}, {8.f, cy + 3.5f}})),
          {.ramp = kGold, .bevel = 4.5f});
   for (int i = 0; i < 3; ++i)  // hull bands
-    p.Fill(Box(18.f + 7.f * static_cast<float>(i), cy, 0.5f, 5.5f), {.ramp = kGold, .flat = 0});
+    p.Fill(Inter(Box(18.5f + 7.f * static_cast<float>(i), cy, 0.6f, 6.f), Ellipse(23.f, cy, 18.f, 5.f)),
+           {.ramp = kGold, .flat = 0});
+  for (int i = 0; i < 2; ++i)  // portholes between the bands
+    p.Fill(Circle(22.f + 7.f * static_cast<float>(i), cy - 1.f, 1.1f), {.ramp = kRed, .flat = k == i ? 3 : 1});
   p.Fill(Ellipse(10.f, cy - 0.5f, 3.5f, 2.f), {.ramp = kRed, .bevel = 2.f, .bias = 0.15f});
   p.Outline();
   return p.Image();

@@ -66,9 +66,17 @@ Img MakeBackRear() {
       else if (n > 0.55f) c = kK1;
       img.Set(x, y, c);
     }
+  // A far planet, lit from the upper left, barely brighter than the nebula.
+  {
+    Painter planet(320, 240);
+    planet.Fill(Circle(250.f, 62.f, 17.f), {.ramp = {kK1, kK1, kK2, kN1, kN2}, .bevel = 17.f, .bias = -0.1f});
+    planet.Fill(Inter(Circle(250.f, 62.f, 17.f), Capsule(228.f, 58.f, 272.f, 50.f, 1.2f)),
+                {.ramp = kDusk, .flat = 0});  // a cloud belt in shadow
+    img.Blit(planet.Image(), 0, 0);
+  }
   // Stars: many faint points, a few brighter ones with a cross of light; none of them coloured
   // like a bullet.
-  for (int i = 0; i < 170; ++i) {
+  for (int i = 0; i < 240; ++i) {
     const int x = static_cast<int>(Hash(i, 1, 11) * 320.f), y = static_cast<int>(Hash(i, 2, 11) * 240.f);
     const float b = Hash(i, 3, 11);
     SetWrapped(img, x, y, b > 0.85f ? kS2 : b > 0.5f ? kK4 : kK3);
