@@ -191,7 +191,8 @@ void FluidMusicOutput::TakeCommand() {
   if (c.kind == Command::Kind::Start) {
     current_ = &tracks_[static_cast<size_t>(c.index)];
     sounded_ = true;
-    repeat_ = c.repeat;
+    // A loop shorter than a block would spin the audio thread: such a track plays once.
+    repeat_ = c.repeat && current_->lengthFrames >= static_cast<uint64_t>(kBlock);
     currentSerial_ = c.serial;
     position_ = 0;
     next_ = 0;
