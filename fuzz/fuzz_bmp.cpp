@@ -15,7 +15,8 @@ namespace {
 struct Size {
   int32_t w, h;
 };
-constexpr std::array<Size, 4> kSizes = {{{1, 1}, {16, 16}, {320, 240}, {3, 77}}};
+// Wider and taller than the back buffer too, but thin: large surfaces only slow the search.
+constexpr std::array<Size, 5> kSizes = {{{1, 1}, {16, 16}, {40, 30}, {3, 250}, {330, 2}}};
 
 }  // namespace
 

@@ -8,11 +8,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ini stage bmp input smf)
 build=${XELTO_FUZZ_BUILD:-build-fuzz}
 
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(ini stage bmp input smf)
+  [ -x "$build/fuzz_replay" ] && targets+=(replay)
+fi
 
 failed=0
 for t in "${targets[@]}"; do

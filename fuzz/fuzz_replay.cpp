@@ -1,0 +1,34 @@
+// The replay reader on any text: a replay that parses is written back to text that parses to the
+// same replay, and writing that again gives the same text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "shell/GmReplay.h"
+
+namespace {
+
+bool Same(const xelto::Replay& a, const xelto::Replay& b) {
+  return a.seed == b.seed && a.rank == b.rank && a.shot == b.shot && a.dash == b.dash &&
+         a.stage == b.stage && a.date == b.date && a.frames == b.frames && a.score == b.score &&
+         a.cleared == b.cleared && a.final == b.final && a.input == b.input && a.hashes == b.hashes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  xelto::Replay r;
+  std::string error;
+  if (!xelto::ParseReplay(text, r, &error)) {
+    FUZZ_CHECK(!error.empty());
+    return 0;
+  }
+  const std::string written = xelto::FormatReplay(r);
+  xelto::Replay again;
+  FUZZ_CHECK(xelto::ParseReplay(written, again, &error));
+  FUZZ_CHECK(Same(r, again));
+  FUZZ_CHECK(xelto::FormatReplay(again) == written);
+  return 0;
+}
