@@ -1,6 +1,7 @@
 // xelto: the game in a window, with sound, music, keyboard and joystick.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,10 +24,17 @@ namespace {
 
 using namespace xelto;
 
-// SIGINT and SIGTERM end the game the way closing its window does, hi score saved.
+// SIGINT and SIGTERM end the game the way closing its window does, hi score saved. A second one
+// ends it at once (a message box may be holding the loop).
 volatile std::sig_atomic_t gStopSignal = 0;
 
-extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+extern "C" void OnStopSignal(int sig) {
+  if (gStopSignal) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  gStopSignal = 1;
+}
 
 void InstallStopSignals() {
   struct sigaction sa {};
@@ -112,9 +120,9 @@ int main() {
   const std::string iniPath = (dir / "Xelto.ini").string();
   const EarlySettings early = PeekSettings(iniPath);
 
-  // Our own handlers end the game, so SDL must not install its own.
+  // Our own handlers end the game, so SDL must not install its own. Until the frame loop runs
+  // there is nothing to save, and a signal ends the program as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  InstallStopSignals();
   SdlSession session;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "xelto: cannot open the display: %s\n", SDL_GetError());
@@ -151,8 +159,14 @@ int main() {
     return 1;
   }
 
-  const auto started = std::chrono::steady_clock::now();
+  InstallStopSignals();
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
   const int64_t framesBefore = display->FramesPresented();
+  // For XELTO_STATS: frames that came more than half a frame late, and the longest gap.
+  auto lastFrame = started;
+  int64_t lateFrames = 0;
+  double longestMs = 0;
   TenMsTimer timer(clock.TimeGetTime());
   while (frm.Running() && !gStopSignal) {
     if (!PumpEvents(frm, input) || !frm.Running() || gStopSignal) break;
@@ -163,6 +177,12 @@ int main() {
     } catch (const std::exception& e) {
       box.Error(e.what());
     }
+    const auto now = Clock::now();
+    const double gapMs = std::chrono::duration<double, std::milli>(now - lastFrame).count();
+    lastFrame = now;
+    lateFrames += gapMs > 1.5 * 1000.0 / 60;
+    if (gapMs > 25 && std::getenv("XELTO_GAPS")) std::fprintf(stderr, "gap %.1f ms at %.3f s\n", gapMs, std::chrono::duration<double>(now - started).count());
+    longestMs = std::max(longestMs, gapMs);
   }
   frm.FormDestroy();
 
@@ -171,9 +191,13 @@ int main() {
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const int64_t frames = display->FramesPresented() - framesBefore;
-    std::fprintf(stderr, "xelto: %lld frames in %.2f s = %.2f fps (%s, scale %d)\n",
+    std::fprintf(stderr,
+                 "xelto: %lld frames in %.2f s = %.2f fps (%s, %s, scale %d); %lld late, "
+                 "longest gap %.1f ms\n",
                  static_cast<long long>(frames), s, s > 0 ? static_cast<double>(frames) / s : 0.0,
-                 display->PacingMode() == Pacing::Vsync ? "vsync" : "timer", display->Scale());
+                 display->PacingMode() == Pacing::Vsync ? "vsync" : "timer",
+                 display->OutputMode() == Output::Renderer ? "renderer" : "framebuffer",
+                 display->Scale(), static_cast<long long>(lateFrames), longestMs);
   }
   return 0;
 }
