@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessRun.h"
 
+#include <exception>
+
 namespace xelto {
 
 HeadlessRun::HeadlessRun(std::string iniPath, ICallLog* log)
@@ -28,7 +30,12 @@ bool HeadlessRun::Step(const FrameInput& in) {
     if (frm_->Terminated()) break;
   }
   if (!frm_->Running()) return false;
-  frm_->AppIdle();
+  // As in the window: an error inside a frame step is reported and the loop goes on.
+  try {
+    frm_->AppIdle();
+  } catch (const std::exception& e) {
+    hp_->box.Error(e.what());
+  }
   ++framesRun_;
   return true;
 }
