@@ -100,7 +100,7 @@ void TFrm_main::InitSurfaces() {
   for (size_t i = 0; i < GmSurfaceFiles.size(); ++i) {
     std::string error;
     if (!assets_.GmSurfaces[i].LoadBmp(GmSurfaceFiles[i].file, &error)) {
-      std::fprintf(stderr, "warning: %s: %s\n", GmSurfaceFiles[i].file, error.c_str());
+      std::fprintf(stderr, "warning: %s\n", error.c_str());  // names the file
     }
   }
 }
