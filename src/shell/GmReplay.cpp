@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "lib/FileIo.h"
 
 namespace xelto {
 
@@ -92,11 +92,9 @@ uint64_t Fingerprint(std::string_view bytes) {
 }
 
 std::optional<uint64_t> FileFingerprint(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Fingerprint(ss.str());
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  return Fingerprint(*bytes);
 }
 
 uint64_t GmStateHash(const GmWorld& w) {
@@ -248,14 +246,12 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
 }
 
 bool LoadReplay(const std::string& path, Replay& r, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto text = ReadWholeFile(path);
+  if (!text) {
     if (error) *error = "cannot open the replay " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (!ParseReplay(ss.str(), r, error)) {
+  if (!ParseReplay(*text, r, error)) {
     if (error) *error = path + ": " + *error;
     return false;
   }

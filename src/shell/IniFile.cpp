@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/FileIo.h"
+
 namespace xelto {
 
 namespace {
@@ -142,58 +144,11 @@ std::string_view LineEnd(std::string_view text) {
 
 // ---- Files -----------------------------------------------------------------------------------
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { Close(); }
-  int Get() const { return fd_; }
-  int Close() {
-    const int rc = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 std::string ErrnoText(std::string_view what, const std::string& path, int err) {
   return std::string(what) + " " + path + ": " + std::strerror(err);
 }
 
-// The whole file, or nullopt with the reason in `err` (ENOENT for a missing file).
-// Only a plain file counts: a folder, a pipe or a device could block or never end.
-std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Get() < 0) {
-    *err = errno;
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) {
-    *err = errno;
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return std::nullopt;
-  }
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  return text;
-}
 
 std::string DirName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -384,26 +339,5 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
 // ---- Integers --------------------------------------------------------------------------------
 
-std::optional<int32_t> GmStrToInt(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  // Accumulated as a magnitude up to 2^31, which only the negative side may reach.
-  const int64_t limit = negative ? int64_t{INT32_MAX} + 1 : int64_t{INT32_MAX};
-  int64_t magnitude = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > limit) return std::nullopt;
-  }
-  return static_cast<int32_t>(negative ? -magnitude : magnitude);
-}
-
-std::string GmNotIntegerMessage(std::string_view text) {
-  return "'" + std::string(text) + "' は整数ではありません";
-}
 
 }  // namespace xelto

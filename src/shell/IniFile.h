@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/StrToInt.h"
+
 namespace xelto {
 
 class TIniFile {
@@ -39,10 +41,5 @@ class TIniFile {
   std::string text_;
 };
 
-// An optionally signed decimal integer that fits in 32 bits, and nothing else.
-std::optional<int32_t> GmStrToInt(std::string_view text);
-
-// The message of a failed integer conversion: "'TEXT' は整数ではありません".
-std::string GmNotIntegerMessage(std::string_view text);
 
 }  // namespace xelto

@@ -1,8 +1,8 @@
 #include "platform/headless/InputScript.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
+
+#include "lib/FileIo.h"
 
 namespace xelto {
 
@@ -90,14 +90,12 @@ bool ParseInputScript(std::string_view text, std::vector<FrameInput>& frames, st
 }
 
 bool LoadInputScript(const std::string& path, std::vector<FrameInput>& frames, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  const auto text = ReadWholeFile(path);
+  if (!text) {
     if (error) *error = "cannot open " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (!ParseInputScript(ss.str(), frames, error)) {
+  if (!ParseInputScript(*text, frames, error)) {
     if (error) *error = path + ": " + *error;
     return false;
   }
