@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -75,6 +76,14 @@ void SetX11WindowName(SDL_Window* window, const char* utf8) {
   (void)window;
   (void)utf8;
 #endif
+}
+
+// A graphics card shows up as a DRM device node, or as NVIDIA's own control node. Without either,
+// every GL renderer runs on the processor and would only be thrown away: making one anyway loads
+// the GL and LLVM libraries and starts their threads, 150 ms of start-up and 70 MB kept resident.
+bool GpuDevicePresent() {
+  std::error_code ec;
+  return std::filesystem::exists("/dev/dri", ec) || std::filesystem::exists("/dev/nvidiactl", ec);
 }
 
 bool Accelerated(SDL_Renderer* r) {
@@ -193,7 +202,7 @@ SdlDisplay::SdlDisplay(int32_t scale) {
                                       : Pacing::Timer;
 
   const std::string_view forcedOutput = Forced("XELTO_OUTPUT", "renderer", "framebuffer");
-  if (forcedOutput != "framebuffer") OpenRenderer();
+  if (forcedOutput == "renderer" || (forcedOutput.empty() && GpuDevicePresent())) OpenRenderer();
   if (renderer_ && forcedOutput.empty() && !Accelerated(renderer_.get())) {
     texture_.reset();
     renderer_.reset();
