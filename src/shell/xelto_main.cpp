@@ -181,7 +181,6 @@ int main() {
     const double gapMs = std::chrono::duration<double, std::milli>(now - lastFrame).count();
     lastFrame = now;
     lateFrames += gapMs > 1.5 * 1000.0 / 60;
-    if (gapMs > 25 && std::getenv("XELTO_GAPS")) std::fprintf(stderr, "gap %.1f ms at %.3f s\n", gapMs, std::chrono::duration<double>(now - started).count());
     longestMs = std::max(longestMs, gapMs);
   }
   frm.FormDestroy();
