@@ -113,6 +113,43 @@ bool EnvOn(const char* name) {
   return v && std::strcmp(v, "1") == 0;
 }
 
+// XELTO_STATS=1: how fast the frames came, printed at the end, for measuring the pacing.
+class FrameStats {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit FrameStats(const SdlDisplay& display)
+      : display_(display), framesBefore_(display.FramesPresented()) {}
+
+  void FrameDone() {
+    const auto now = Clock::now();
+    const double gapMs = std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+    late_ += gapMs > 1.5 * 1000.0 / 60;  // more than half a frame late
+    longestMs_ = std::max(longestMs_, gapMs);
+  }
+
+  void Print() const {
+    const double s = std::chrono::duration<double>(Clock::now() - started_).count();
+    const int64_t frames = display_.FramesPresented() - framesBefore_;
+    std::fprintf(stderr,
+                 "xelto: %lld frames in %.2f s = %.2f fps (%s, %s, scale %d); %lld late, "
+                 "longest gap %.1f ms\n",
+                 static_cast<long long>(frames), s, s > 0 ? static_cast<double>(frames) / s : 0.0,
+                 display_.PacingMode() == Pacing::Vsync ? "vsync" : "timer",
+                 display_.OutputMode() == Output::Renderer ? "renderer" : "framebuffer",
+                 display_.Scale(), static_cast<long long>(late_), longestMs_);
+  }
+
+ private:
+  const SdlDisplay& display_;
+  const int64_t framesBefore_;
+  const Clock::time_point started_ = Clock::now();
+  Clock::time_point last_ = started_;
+  int64_t late_ = 0;
+  double longestMs_ = 0;
+};
+
 }  // namespace
 
 int main() {
@@ -128,9 +165,8 @@ int main() {
     std::fprintf(stderr, "xelto: cannot open the display: %s\n", SDL_GetError());
     return 1;
   }
-  // Without joysticks or sound the game still runs: keyboard only, silent.
+  // Without joysticks the game still runs on the keyboard (and without sound, silent: SdlAudio).
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-  SDL_InitSubSystem(SDL_INIT_AUDIO);
 
   std::unique_ptr<SdlDisplay> display;
   try {
@@ -160,13 +196,7 @@ int main() {
   }
 
   InstallStopSignals();
-  using Clock = std::chrono::steady_clock;
-  const auto started = Clock::now();
-  const int64_t framesBefore = display->FramesPresented();
-  // For XELTO_STATS: frames that came more than half a frame late, and the longest gap.
-  auto lastFrame = started;
-  int64_t lateFrames = 0;
-  double longestMs = 0;
+  FrameStats stats(*display);
   TenMsTimer timer(clock.TimeGetTime());
   while (frm.Running() && !gStopSignal) {
     if (!PumpEvents(frm, input) || !frm.Running() || gStopSignal) break;
@@ -177,26 +207,10 @@ int main() {
     } catch (const std::exception& e) {
       box.Error(e.what());
     }
-    const auto now = Clock::now();
-    const double gapMs = std::chrono::duration<double, std::milli>(now - lastFrame).count();
-    lastFrame = now;
-    lateFrames += gapMs > 1.5 * 1000.0 / 60;
-    longestMs = std::max(longestMs, gapMs);
+    stats.FrameDone();
   }
   frm.FormDestroy();
 
-  // XELTO_STATS=1: how fast the frames came, for measuring the pacing.
-  if (EnvOn("XELTO_STATS")) {
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const int64_t frames = display->FramesPresented() - framesBefore;
-    std::fprintf(stderr,
-                 "xelto: %lld frames in %.2f s = %.2f fps (%s, %s, scale %d); %lld late, "
-                 "longest gap %.1f ms\n",
-                 static_cast<long long>(frames), s, s > 0 ? static_cast<double>(frames) / s : 0.0,
-                 display->PacingMode() == Pacing::Vsync ? "vsync" : "timer",
-                 display->OutputMode() == Output::Renderer ? "renderer" : "framebuffer",
-                 display->Scale(), static_cast<long long>(lateFrames), longestMs);
-  }
+  if (EnvOn("XELTO_STATS")) stats.Print();
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "platform/sdl/SdlAudio.h"
 
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -18,18 +20,47 @@ namespace {
 constexpr int kAskRate = 44100;
 constexpr int kBufferFrames = 1024;
 
+// Standard error sent to /dev/null while it lives. A machine without a sound card is told about
+// it by ALSA itself in eight lines on standard error; the game is silent there without a word.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 SdlAudio::SdlAudio() {
+  const QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   // Only the rate may differ from what is asked: the synthesizer renders 16-bit stereo.
   if (Mix_OpenAudioDevice(kAskRate, AUDIO_S16SYS, 2, kBufferFrames, nullptr,
                           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   int rate = 0, channels = 0;
   Uint16 format = 0;
   if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS || channels != 2) {
     Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   open_ = true;
@@ -38,7 +69,9 @@ SdlAudio::SdlAudio() {
 }
 
 SdlAudio::~SdlAudio() {
-  if (open_) Mix_CloseAudio();
+  if (!open_) return;
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 SdlSound::SdlSound(const SdlAudio& audio) : open_(audio.Open()) {
