@@ -83,9 +83,7 @@ bool PumpEvents(TFrm_main& frm, SdlInput& input) {
   bool open = true;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT:
-        open = false;
-        break;
+      case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
@@ -98,11 +96,8 @@ bool PumpEvents(TFrm_main& frm, SdlInput& input) {
       case SDL_CONTROLLERDEVICEADDED:
       case SDL_CONTROLLERDEVICEREMOVED:
       case SDL_JOYDEVICEADDED:
-      case SDL_JOYDEVICEREMOVED:
-        input.DevicesChanged();
-        break;
-      default:
-        break;
+      case SDL_JOYDEVICEREMOVED: input.DevicesChanged(); break;
+      default: break;
     }
   }
   return open;

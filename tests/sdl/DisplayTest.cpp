@@ -15,13 +15,12 @@ TEST(ChooseScale, LargestWholeFactorThatFitsTheUsableArea) {
   const std::vector<Case> cases = {
       {0, 1920, 1040, 4},  // 1280 x 960 fits under a task bar; 1600 x 1200 does not
       {0, 1920, 1200, 5},  // 1600 x 1200 exactly
-      {0, 1280, 960, 4},   {0, 1279, 960, 3},  {0, 1280, 959, 3},
+      {0, 1280, 960, 4},  {0, 1279, 960, 3},  {0, 1280, 959, 3},
       {0, 3840, 2100, 8},  // the height allows 8, the width 12
-      {0, 7680, 4320, 8},  {0, 640, 480, 2},   {0, 800, 600, 2},
-      {0, 320, 240, 1},    {0, 200, 150, 1},   // a desktop too small still gets factor 1
-      {0, 0, 0, 1},
-      {1, 3840, 2160, 1},  // asked for: kept, whatever the desktop
-      {3, 640, 480, 3},    {8, 1920, 1080, 8},
+      {0, 7680, 4320, 8}, {0, 640, 480, 2},   {0, 800, 600, 2},
+      {0, 320, 240, 1},   {0, 200, 150, 1},    // a desktop too small still gets factor 1
+      {0, 0, 0, 1},       {1, 3840, 2160, 1},  // asked for: kept, whatever the desktop
+      {3, 640, 480, 3},   {8, 1920, 1080, 8},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseScale(c.requested, c.w, c.h), c.scale)
@@ -45,13 +44,12 @@ TEST(Letterbox, CentredWholeFactorWithBlackAround) {
     SDL_Rect r;
   };
   const std::vector<Case> cases = {
-      {320, 240, {0, 0, 320, 240}},
-      {1280, 960, {0, 0, 1280, 960}},
-      {1920, 1080, {320, 60, 1280, 960}},   // 4 x; bars at the sides and top
-      {1366, 768, {203, 24, 960, 720}},     // 3 x
-      {2560, 1440, {320, 0, 1920, 1440}},   // 6 x
-      {640, 479, {160, 119, 320, 240}},     // 1 x: 2 x would be 480 high
-      {300, 200, {-10, -20, 320, 240}},     // smaller than the game: centred, cut
+      {320, 240, {0, 0, 320, 240}},       {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1080, {320, 60, 1280, 960}},  // 4 x; bars at the sides and top
+      {1366, 768, {203, 24, 960, 720}},    // 3 x
+      {2560, 1440, {320, 0, 1920, 1440}},  // 6 x
+      {640, 479, {160, 119, 320, 240}},    // 1 x: 2 x would be 480 high
+      {300, 200, {-10, -20, 320, 240}},    // smaller than the game: centred, cut
   };
   for (const Case& c : cases) {
     const SDL_Rect r = Letterbox(c.w, c.h);
@@ -71,7 +69,8 @@ TEST(Letterbox, CentredWholeFactorWithBlackAround) {
 // A back buffer where every pixel differs from its neighbours.
 BackBuffer Pattern() {
   BackBuffer back;
-  for (size_t i = 0; i < back.px.size(); ++i) back.px[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  for (size_t i = 0; i < back.px.size(); ++i)
+    back.px[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
   return back;
 }
 
@@ -144,12 +143,13 @@ TEST(ScaleXrgb, WhiteStaysWhiteAndColoursExpandByBitReplication) {
 }
 
 TEST(SoftwareGl, KnowsMesasProcessorRasterisers) {
-  for (const char* s : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer",
-                        "Mesa X11 swrast"}) {
+  for (const char* s :
+       {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa X11 swrast"}) {
     EXPECT_TRUE(SoftwareGl(s)) << s;
   }
-  for (const char* s : {"", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)",
-                        "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "NVIDIA GeForce GTX 1060/PCIe/SSE2"}) {
+  for (const char* s :
+       {"", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)",
+        "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "NVIDIA GeForce GTX 1060/PCIe/SSE2"}) {
     EXPECT_FALSE(SoftwareGl(s)) << s;
   }
 }

@@ -1,8 +1,7 @@
 // Joystick 0 through SDL's virtual joysticks: a device attached while the game runs is read,
 // a gamepad by SDL's button order, any other joystick raw, and a detached one is let go.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -15,9 +14,8 @@ class Joystick : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK |
-                       SDL_INIT_GAMECONTROLLER),
-              0)
+    ASSERT_EQ(
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0)
         << SDL_GetError();
   }
   void TearDown() override {

@@ -17,18 +17,29 @@ TEST(VirtualKeyOf, GivesTheWindowsCodes) {
     uint16_t vk;
   };
   const std::vector<Case> cases = {
-      {SDLK_a, 65},         {SDLK_r, 82},        {SDLK_z, 90},         {SDLK_0, 48},
-      {SDLK_9, 57},         {SDLK_ESCAPE, 27},   {SDLK_SPACE, 32},     {SDLK_RETURN, 13},
-      {SDLK_KP_ENTER, 13},  {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},        {SDLK_LEFT, 37},
-      {SDLK_UP, 38},        {SDLK_RIGHT, 39},    {SDLK_DOWN, 40},      {SDLK_F1, 112},
-      {SDLK_F5, 116},       {SDLK_F12, 123},     {SDLK_KP_0, 96},      {SDLK_KP_1, 97},
-      {SDLK_KP_5, 101},     {SDLK_KP_9, 105},    {SDLK_LSHIFT, 16},    {SDLK_RSHIFT, 16},
-      {SDLK_LCTRL, 17},     {SDLK_RCTRL, 17},    {SDLK_LALT, 18},      {SDLK_RALT, 18},
-      {SDLK_INSERT, 45},    {SDLK_DELETE, 46},   {SDLK_HOME, 36},      {SDLK_END, 35},
-      {SDLK_PAGEUP, 33},    {SDLK_PAGEDOWN, 34}, {SDLK_SEMICOLON, 186}, {SDLK_EQUALS, 187},
-      {SDLK_COMMA, 188},    {SDLK_MINUS, 189},   {SDLK_PERIOD, 190},   {SDLK_SLASH, 191},
-      {SDLK_BACKQUOTE, 192}, {SDLK_LEFTBRACKET, 219}, {SDLK_BACKSLASH, 220},
-      {SDLK_RIGHTBRACKET, 221}, {SDLK_QUOTE, 222},
+      {SDLK_a, 65},          {SDLK_r, 82},
+      {SDLK_z, 90},          {SDLK_0, 48},
+      {SDLK_9, 57},          {SDLK_ESCAPE, 27},
+      {SDLK_SPACE, 32},      {SDLK_RETURN, 13},
+      {SDLK_KP_ENTER, 13},   {SDLK_BACKSPACE, 8},
+      {SDLK_TAB, 9},         {SDLK_LEFT, 37},
+      {SDLK_UP, 38},         {SDLK_RIGHT, 39},
+      {SDLK_DOWN, 40},       {SDLK_F1, 112},
+      {SDLK_F5, 116},        {SDLK_F12, 123},
+      {SDLK_KP_0, 96},       {SDLK_KP_1, 97},
+      {SDLK_KP_5, 101},      {SDLK_KP_9, 105},
+      {SDLK_LSHIFT, 16},     {SDLK_RSHIFT, 16},
+      {SDLK_LCTRL, 17},      {SDLK_RCTRL, 17},
+      {SDLK_LALT, 18},       {SDLK_RALT, 18},
+      {SDLK_INSERT, 45},     {SDLK_DELETE, 46},
+      {SDLK_HOME, 36},       {SDLK_END, 35},
+      {SDLK_PAGEUP, 33},     {SDLK_PAGEDOWN, 34},
+      {SDLK_SEMICOLON, 186}, {SDLK_EQUALS, 187},
+      {SDLK_COMMA, 188},     {SDLK_MINUS, 189},
+      {SDLK_PERIOD, 190},    {SDLK_SLASH, 191},
+      {SDLK_BACKQUOTE, 192}, {SDLK_LEFTBRACKET, 219},
+      {SDLK_BACKSLASH, 220}, {SDLK_RIGHTBRACKET, 221},
+      {SDLK_QUOTE, 222},
   };
   for (const Case& c : cases) {
     const auto vk = VirtualKeyOf(c.sym);
@@ -57,12 +68,11 @@ TEST(MapKeyboard, EveryButtonKey) {
     int32_t button;
   };
   const std::vector<Case> cases = {
-      {SDL_SCANCODE_Z, 0},  {SDL_SCANCODE_SPACE, 0}, {SDL_SCANCODE_X, 1},
-      {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_C, 2}, {SDL_SCANCODE_A, 3},
-      {SDL_SCANCODE_S, 4},  {SDL_SCANCODE_D, 5},     {SDL_SCANCODE_1, 6},
-      {SDL_SCANCODE_2, 7},  {SDL_SCANCODE_3, 8},     {SDL_SCANCODE_4, 9},
-      {SDL_SCANCODE_5, 10}, {SDL_SCANCODE_6, 11},    {SDL_SCANCODE_7, 12},
-      {SDL_SCANCODE_8, 13}, {SDL_SCANCODE_9, 14},    {SDL_SCANCODE_0, 15},
+      {SDL_SCANCODE_Z, 0},  {SDL_SCANCODE_SPACE, 0}, {SDL_SCANCODE_X, 1},  {SDL_SCANCODE_ESCAPE, 1},
+      {SDL_SCANCODE_C, 2},  {SDL_SCANCODE_A, 3},     {SDL_SCANCODE_S, 4},  {SDL_SCANCODE_D, 5},
+      {SDL_SCANCODE_1, 6},  {SDL_SCANCODE_2, 7},     {SDL_SCANCODE_3, 8},  {SDL_SCANCODE_4, 9},
+      {SDL_SCANCODE_5, 10}, {SDL_SCANCODE_6, 11},    {SDL_SCANCODE_7, 12}, {SDL_SCANCODE_8, 13},
+      {SDL_SCANCODE_9, 14}, {SDL_SCANCODE_0, 15},
   };
   for (const Case& c : cases) {
     const InputState s = MapKeyboard(Keys({c.key}));
@@ -123,8 +133,8 @@ TEST(DeadZoneSign, FivePerCentOfFullDeflection) {
   };
   // 5 % of 32767 is 1638.
   const std::vector<Case> cases = {
-      {0, 0},       {1638, 0},      {-1638, 0},  {1639, 1},      {-1639, -1},
-      {32767, 1},   {-32768, -1},   {200, 0},    {20000, 1},     {-20000, -1},
+      {0, 0},     {1638, 0},    {-1638, 0}, {1639, 1},  {-1639, -1},
+      {32767, 1}, {-32768, -1}, {200, 0},   {20000, 1}, {-20000, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(DeadZoneSign(c.axis), c.sign) << c.axis;
   EXPECT_EQ(DeadZoneSign(10000, 50), 0);

@@ -1,8 +1,7 @@
 // The SDL back end for real, under SDL's dummy video and audio drivers: the window, the picture
 // it shows, its pacing, the sound device without files, and the small clocks.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -139,7 +138,7 @@ TEST_F(SdlBackEnd, SoundWithoutItsFilesIsSilentAndSaysWhich) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("no/such/file.wav"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  sound.Play(0);   // nothing loaded: nothing plays, nothing breaks
+  sound.Play(0);  // nothing loaded: nothing plays, nothing breaks
   sound.Play(-1);
   sound.Play(99);
   EXPECT_FALSE(sound.LoadWave(8, "wav/shot.wav"));

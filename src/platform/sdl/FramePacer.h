@@ -48,8 +48,8 @@ class FramePacer {
 
   IPacerClock& clock_;
   int64_t anchor_;
-  int64_t last_ = 0;           // line 0 is the start: the first frame shows at line 1
-  bool blankTaken_ = false;    // WaitVBlank ran since the last present
+  int64_t last_ = 0;         // line 0 is the start: the first frame shows at line 1
+  bool blankTaken_ = false;  // WaitVBlank ran since the last present
 };
 
 // Tells whether the display's own vertical-blank wait really paces presents: some drivers accept

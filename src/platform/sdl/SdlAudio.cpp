@@ -84,8 +84,7 @@ bool SdlSound::LoadWave(int32_t channel, const std::string& path) {
   Mix_HaltChannel(channel);
   chunk.reset(Mix_LoadWAV(path.c_str()));
   if (!chunk) {
-    std::fprintf(stderr, "xelto: warning: sound %s not loaded: %s\n", path.c_str(),
-                 Mix_GetError());
+    std::fprintf(stderr, "xelto: warning: sound %s not loaded: %s\n", path.c_str(), Mix_GetError());
     return false;
   }
   return true;

@@ -125,9 +125,9 @@ void WidenRow(const uint32_t* line, uint32_t* out) {
 }
 
 using WidenFn = void (*)(const uint32_t*, uint32_t*);
-constexpr std::array<WidenFn, kMaxScale + 1> kWiden = {
-    nullptr,      &WidenRow<1>, &WidenRow<2>, &WidenRow<3>, &WidenRow<4>,
-    &WidenRow<5>, &WidenRow<6>, &WidenRow<7>, &WidenRow<8>};
+constexpr std::array<WidenFn, kMaxScale + 1> kWiden = {nullptr,      &WidenRow<1>, &WidenRow<2>,
+                                                       &WidenRow<3>, &WidenRow<4>, &WidenRow<5>,
+                                                       &WidenRow<6>, &WidenRow<7>, &WidenRow<8>};
 
 }  // namespace
 
@@ -197,7 +197,7 @@ SdlDisplay::SdlDisplay(int32_t scale) {
   SDL_DisplayMode mode{};
   const int32_t refresh = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
   const std::string_view forcedPacing = Forced("XELTO_PACING", "timer", "vsync");
-  pacing_ = forcedPacing.empty() ? (NearSixtyHz(refresh) ? Pacing::Vsync : Pacing::Timer)
+  pacing_ = forcedPacing.empty()      ? (NearSixtyHz(refresh) ? Pacing::Vsync : Pacing::Timer)
             : forcedPacing == "vsync" ? Pacing::Vsync
                                       : Pacing::Timer;
 
