@@ -1,0 +1,105 @@
+#!/bin/bash
+# The game in a real window on a virtual X server: the window is found by its caption, is as
+# large as the desktop allows at a whole factor, shows exactly the picture that xelto-sim writes,
+# runs at 60 frames per second, and ends with status 0 on SIGTERM and on Esc Esc, writing the
+# hi score back each time.
+# Arguments: the game folder (working directory) and the source folder.
+set -u
+game=$1
+src=$2
+for tool in Xvfb xdotool xwininfo import compare convert; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "skipped: $tool is not installed"
+    exit 0
+  fi
+done
+[ -x "$game/xelto" ] || { echo "no $game/xelto"; exit 1; }
+
+tmp=$(mktemp -d)
+xvfb=""
+game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2> /dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -f "$tmp/err" ] && grep -v "cannot open" "$tmp/err" | tail -5
+  exit 1
+}
+
+# A display of our own: -displayfd picks a free number.
+Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3> "$tmp/display" 2> /dev/null &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$tmp/display")"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy XELTO_NO_MESSAGEBOX=1 XELTO_STATS=1
+
+# The program reads the settings beside itself: a copy of it gets its own settings file.
+cp "$game/xelto" "$tmp/xelto"
+fresh_settings() {
+  sed 's/^his=.*/his=4242/' "$src/data/Xelto.ini" > "$tmp/Xelto.ini"
+  touch -d '2020-01-01 00:00' "$tmp/Xelto.ini"
+}
+
+start() {
+  (cd "$game" && exec "$tmp/xelto" 2> "$tmp/err" < /dev/null) &
+  game_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --name "タイトル" 2> /dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window named タイトル"
+}
+
+# Waits for the game to end; checks the status and that the hi score was written back.
+finish() {
+  local how=$1
+  wait "$game_pid"
+  local status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "$how: exit status $status"
+  grep -q '^his=4242$' "$tmp/Xelto.ini" || fail "$how: hi score lost"
+  [ "$(stat -c %Y "$tmp/Xelto.ini")" -gt 1600000000 ] || fail "$how: hi score not written back"
+}
+
+fresh_settings
+start
+size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = "1280x960" ] || fail "window is $size, not 1280x960 (4 x on 1280 x 960)"
+sleep 3
+import -window "$window" "$tmp/window.png" || fail "no screenshot"
+kill -TERM "$game_pid"
+finish SIGTERM
+fps=$(sed -n 's/^xelto: .* = \([0-9.]*\) fps.*/\1/p' "$tmp/err")
+[ -n "$fps" ] || fail "no frame statistics"
+awk -v f="$fps" 'BEGIN { exit !(f >= 54 && f <= 66) }' || fail "$fps frames per second"
+
+# The title screen does not move: any of its frames from the headless run is the same picture.
+sed 's/^his=.*/his=4242/' "$src/data/Xelto.ini" > "$tmp/sim.ini"
+(cd "$game" && ./xelto-sim --ini "$tmp/sim.ini" --frames 60 --shot "60:$tmp/sim.png") \
+  > /dev/null 2>&1 || fail "xelto-sim did not run"
+convert "$tmp/window.png" -sample 25% "$tmp/window1x.png"
+differ=$(compare -metric AE "$tmp/sim.png" "$tmp/window1x.png" null: 2>&1)
+[ "$differ" = "0" ] || fail "$differ pixels differ from xelto-sim's picture"
+convert "$tmp/window1x.png" -sample 400% "$tmp/window4x.png"
+differ=$(compare -metric AE "$tmp/window.png" "$tmp/window4x.png" null: 2>&1)
+[ "$differ" = "0" ] || fail "$differ pixels are not part of whole 4 x 4 squares"
+
+# Esc shows the pause screen, a second Esc ends the program.
+fresh_settings
+start
+sleep 1
+xdotool key --window "$window" Escape
+sleep 0.3
+xdotool key --window "$window" Escape
+for _ in $(seq 50); do kill -0 "$game_pid" 2> /dev/null || break; sleep 0.1; done
+finish "Esc Esc"
+
+echo "window test passed: 1280x960, $fps fps, picture identical to xelto-sim"
