@@ -14,3 +14,8 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXELTO_SANITIZE=ON -DXELTO_BE
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" -LE slow)
+
+# Every reader of the files a player can edit, fuzzed for 30 s each (clang, libFuzzer, ASan,
+# UBSan), and a 100,000-frame share of the soak with the world's invariants checked every frame.
+scripts/fuzz.sh 30
+scripts/soak.sh 100000

@@ -229,7 +229,10 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
       uint64_t hash = 0;
       if (sp == std::string_view::npos || !ParseNum(rest.substr(0, sp), frame) ||
           !ParseNum(rest.substr(sp + 1), hash, 16) ||
-          frame != static_cast<int64_t>(r.input.size())) {
+          frame != static_cast<int64_t>(r.input.size()) ||
+          // Playback checks at most one hash after each frame it runs; one before the first frame
+          // or a second for the same frame would never be checked and hold up every later one.
+          frame < 1 || (!r.hashes.empty() && r.hashes.back().first == frame)) {
         return fail("bad state hash line");
       }
       r.hashes.emplace_back(frame, hash);

@@ -9,6 +9,7 @@
 #include "FaultKit.h"
 #include "platform/MusicPlayer.h"
 #include "platform/Smf.h"
+#include "shell/GmReplay.h"
 #include "shell/IniFile.h"
 
 namespace xelto {
@@ -57,6 +58,39 @@ TEST(IniRegression, FoundInputs) {
     ++found;
     // The fuzz target's first four bytes choose the hi score; the rest is the file.
     ExpectOnlyHisChanges(Slurp(e.path()).substr(4), name);
+  }
+  EXPECT_GE(found, 1);
+}
+
+// ---- Replays: a replay that is read is one the writer would write ----------------------------
+
+// Two hash lines after the same frame were read, and playback, which checks one per frame, then
+// never checked another hash. The same for a hash line before the first frame.
+TEST(ReplayRegression, OneHashLinePerFrameAfterTheFirst) {
+  const std::string head =
+      "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate x\nframes 2\n"
+      "score 0\ncleared 0\nfinal 0123456789abcdef\ninput\n";
+  Replay r;
+  std::string error;
+  EXPECT_TRUE(ParseReplay(head + "0 0 1\nH 1 ab\n0 0 0\nH 2 cd\nend\n", r, &error)) << error;
+  EXPECT_FALSE(ParseReplay(head + "0 0 1\nH 1 ab\nH 1 cd\n0 0 0\nend\n", r, &error));
+  EXPECT_FALSE(ParseReplay(head + "H 0 ab\n0 0 1\n0 0 0\nend\n", r, &error));
+}
+
+TEST(ReplayRegression, FoundInputsReadBackAsWritten) {
+  int found = 0;
+  for (const auto& e : fs::directory_iterator(kInputs)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("replay-", 0) != 0) continue;
+    ++found;
+    Replay r, again;
+    std::string error;
+    if (!ParseReplay(Slurp(e.path()), r, &error)) continue;  // refused: fine
+    const std::string written = FormatReplay(r);
+    ASSERT_TRUE(ParseReplay(written, again, &error)) << name << ": " << error;
+    EXPECT_EQ(FormatReplay(again), written) << name;
+    EXPECT_EQ(again.hashes, r.hashes) << name;
+    EXPECT_EQ(again.input, r.input) << name;
   }
   EXPECT_GE(found, 1);
 }
