@@ -217,16 +217,24 @@ TEST(HiScoreKilled, FileIsAlwaysOneWholeVersion) {
   int interrupted = 0;  // kills that found the writer between two saves or inside one
   std::string last = Settings("0");
   for (int k = 0; k < kKills; ++k) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
       TIniFile ini(file.string());
+      // The clock starts once the writer is about to save, so the kills fall across the saves.
+      [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
       for (int64_t v = 1;; v = v * 3 + 1) {
         if (v > 1000000000000LL) v = 1;
         ini.WriteString("env", "his", std::to_string(v), nullptr);
       }
     }
-    ::usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(rng));
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 6000)(rng));
     ::kill(pid, SIGKILL);
     int st = 0;
     ::waitpid(pid, &st, 0);
