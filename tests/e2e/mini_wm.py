@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The least of a window manager, for a bare X server (Xvfb): it maps and configures windows as
+asked and honours the EWMH full-screen request (_NET_WM_STATE_FULLSCREEN), which is what SDL's
+full-screen switch sends. Without any window manager that request is simply ignored and a game
+asked to run full screen stays a small window.
+
+Usage: mini_wm.py [READY_FILE]   (DISPLAY names the X server; READY_FILE is created once the
+manager owns the root window.) Runs until killed.
+"""
+import ctypes
+import ctypes.util
+import sys
+
+MAP_REQUEST = 20
+CONFIGURE_REQUEST = 23
+CLIENT_MESSAGE = 33
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+XA_ATOM = 4
+XA_WINDOW = 33
+PROP_MODE_REPLACE = 0
+NET_WM_STATE_REMOVE, NET_WM_STATE_ADD, NET_WM_STATE_TOGGLE = 0, 1, 2
+
+c_window = ctypes.c_ulong
+
+
+class XAnyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", c_window)]
+
+
+class XMapRequestEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("parent", c_window), ("window", c_window)]
+
+
+class XConfigureRequestEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("parent", c_window), ("window", c_window),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("above", c_window),
+                ("detail", ctypes.c_int), ("value_mask", ctypes.c_ulong)]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", c_window),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xany", XAnyEvent), ("xmaprequest", XMapRequestEvent),
+                ("xconfigurerequest", XConfigureRequestEvent),
+                ("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class XWindowChanges(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("sibling", c_window), ("stack_mode", ctypes.c_int)]
+
+
+def load_x11():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = c_window
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, c_window, ctypes.c_long]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+    x11.XMapWindow.argtypes = [ctypes.c_void_p, c_window]
+    x11.XConfigureWindow.argtypes = [ctypes.c_void_p, c_window, ctypes.c_uint,
+                                     ctypes.POINTER(XWindowChanges)]
+    x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, c_window, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, c_window, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def main() -> int:
+    x11 = load_x11()
+    dpy = x11.XOpenDisplay(None)
+    if not dpy:
+        print("mini_wm.py: cannot open the display", file=sys.stderr)
+        return 1
+    screen = x11.XDefaultScreen(dpy)
+    width, height = x11.XDisplayWidth(dpy, screen), x11.XDisplayHeight(dpy, screen)
+    root = x11.XDefaultRootWindow(dpy)
+    atom = lambda name: x11.XInternAtom(dpy, name, 0)
+    net_wm_state = atom(b"_NET_WM_STATE")
+    fullscreen = atom(b"_NET_WM_STATE_FULLSCREEN")
+
+    x11.XSelectInput(dpy, root, SUBSTRUCTURE_REDIRECT_MASK | SUBSTRUCTURE_NOTIFY_MASK)
+    supported = (ctypes.c_ulong * 2)(net_wm_state, fullscreen)
+    x11.XChangeProperty(dpy, root, atom(b"_NET_SUPPORTED"), XA_ATOM, 32, PROP_MODE_REPLACE,
+                        supported, 2)
+    check = (ctypes.c_ulong * 1)(root)
+    x11.XChangeProperty(dpy, root, atom(b"_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
+                        PROP_MODE_REPLACE, check, 1)
+    x11.XSync(dpy, 0)
+    if len(sys.argv) > 1:
+        open(sys.argv[1], "w").close()
+
+    saved = {}  # window -> (x, y, w, h) before it went full screen
+    ev = XEvent()
+    while True:
+        x11.XNextEvent(dpy, ctypes.byref(ev))
+        if ev.type == MAP_REQUEST:
+            x11.XMapWindow(dpy, ev.xmaprequest.window)
+        elif ev.type == CONFIGURE_REQUEST:
+            r = ev.xconfigurerequest
+            changes = XWindowChanges(r.x, r.y, r.width, r.height, r.border_width, r.above,
+                                     r.detail)
+            x11.XConfigureWindow(dpy, r.window, r.value_mask & 0x7F, ctypes.byref(changes))
+        elif ev.type == CLIENT_MESSAGE and ev.xclient.message_type == net_wm_state:
+            m = ev.xclient
+            if fullscreen not in (m.data[1], m.data[2]):
+                continue
+            on = m.window in saved
+            want = {NET_WM_STATE_ADD: True, NET_WM_STATE_REMOVE: False}.get(m.data[0], not on)
+            if want and not on:
+                saved[m.window] = True
+                x11.XMoveResizeWindow(dpy, m.window, 0, 0, width, height)
+                state = (ctypes.c_ulong * 1)(fullscreen)
+                x11.XChangeProperty(dpy, m.window, net_wm_state, XA_ATOM, 32,
+                                    PROP_MODE_REPLACE, state, 1)
+            elif on and not want:
+                del saved[m.window]
+                x11.XChangeProperty(dpy, m.window, net_wm_state, XA_ATOM, 32,
+                                    PROP_MODE_REPLACE, None, 0)
+        x11.XFlush(dpy)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

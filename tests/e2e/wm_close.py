@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Asks an X11 window to close the way a window manager does when its close button is clicked:
+a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. (xdotool's windowclose destroys the
+window instead, which no program gets to answer.)
+
+Usage: wm_close.py WINDOW_ID   (DISPLAY names the X server)
+"""
+import ctypes
+import ctypes.util
+import sys
+
+CLIENT_MESSAGE = 33
+NO_EVENT_MASK = 0
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class XEvent(ctypes.Union):
+    # XEvent is a union padded to 24 longs.
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def main() -> int:
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    window = int(sys.argv[1], 0)
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    display = x11.XOpenDisplay(None)
+    if not display:
+        print("wm_close.py: cannot open the display", file=sys.stderr)
+        return 1
+    event = XEvent()
+    msg = event.xclient
+    msg.type = CLIENT_MESSAGE
+    msg.window = window
+    msg.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    msg.format = 32
+    msg.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    msg.data[1] = 0  # CurrentTime
+    ok = x11.XSendEvent(display, window, 0, NO_EVENT_MASK, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    if not ok:
+        print("wm_close.py: XSendEvent failed", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
