@@ -207,7 +207,11 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
         break;
       }
       case 3: ok = value.size() == 16 && ParseNum(value, r.stage, 16); break;
-      case 4: r.date = std::string(value); break;
+      case 4:
+        // Printable text only: a control character (a CR above all) would not read back the same.
+        ok = std::ranges::none_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        r.date = std::string(value);
+        break;
       case 5: ok = ParseNum(value, r.frames) && r.frames > 0 && r.frames <= 100'000'000; break;
       case 6: ok = ParseNum(value, r.score); break;
       case 7: ok = value == "0" || value == "1"; r.cleared = value == "1"; break;

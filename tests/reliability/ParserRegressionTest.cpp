@@ -77,6 +77,22 @@ TEST(ReplayRegression, OneHashLinePerFrameAfterTheFirst) {
   EXPECT_FALSE(ParseReplay(head + "H 0 ab\n0 0 1\n0 0 0\nend\n", r, &error));
 }
 
+// A date ending in CRs lost one of them each time it was written and read again.
+TEST(ReplayRegression, DateIsPrintableText) {
+  const std::string body =
+      "\nframes 1\nscore 0\ncleared 0\nfinal 0123456789abcdef\ninput\n0 0 1\nend\n";
+  const std::string head = "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate ";
+  Replay r;
+  std::string error;
+  EXPECT_TRUE(ParseReplay(head + "2026-12-18T11:40:00Z" + body, r, &error)) << error;
+  EXPECT_EQ(r.date, "2026-12-18T11:40:00Z");
+  EXPECT_TRUE(ParseReplay(head + "2026-12-18T11:40:00Z\r" + body, r, &error)) << error;  // CR LF
+  EXPECT_EQ(r.date, "2026-12-18T11:40:00Z");
+  for (const char* bad : {"x\r\r", "\r\r", "a\tb", "\x7f"}) {
+    EXPECT_FALSE(ParseReplay(head + bad + body, r, &error)) << bad;
+  }
+}
+
 TEST(ReplayRegression, FoundInputsReadBackAsWritten) {
   int found = 0;
   for (const auto& e : fs::directory_iterator(kInputs)) {
