@@ -157,14 +157,23 @@ def main() -> int:
             failures.append(f"music: not heard within {MUSIC_WITHIN_S} s of the start")
         else:
             both = [v for pair in zip(music_l[onset:], music_r[onset:]) for v in pair]
-            first = both[:2 * rate]  # the first two seconds of music
+            seconds = min(3, len(both) // (2 * rate))
+            if seconds < 2:
+                failures.append("music: hold Z for at least 2 s of music")
+                seconds = max(seconds, 1)
+            first = both[:2 * rate * seconds]
             rms = math.sqrt(sum(v * v for v in first) / len(first))
             peak = max(abs(v) for v in first)
             clipped = sum(1 for v in both if v >= 32767 or v <= -32768)
             quietest = min(r for _, r, _ in windows(music_l[onset:], size))
-            print(f"music: starts {onset / rate * 1000:.0f} ms after the start; first 2 s: RMS "
-                  f"{dbfs(rms):.1f} dBFS, peak {dbfs(peak):.1f} dBFS; quietest 100 ms "
+            print(f"music: starts {onset / rate * 1000:.0f} ms after the start; first {seconds} s: "
+                  f"RMS {dbfs(rms):.1f} dBFS, peak {dbfs(peak):.1f} dBFS; quietest 100 ms "
                   f"{dbfs(quietest):.1f} dBFS; {clipped} clipped samples")
+            for n in range(seconds):
+                part = both[2 * rate * n:2 * rate * (n + 1)]
+                print(f"music: second {n + 1}: RMS "
+                      f"{dbfs(math.sqrt(sum(v * v for v in part) / len(part))):.1f} dBFS, peak "
+                      f"{dbfs(max(abs(v) for v in part)):.1f} dBFS")
             if clipped or peak >= 32767:
                 failures.append("music: clipped")
             if quietest < 32768 * 10 ** (-50 / 20):

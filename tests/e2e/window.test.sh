@@ -23,6 +23,8 @@ done
 
 rm -rf "$ART"
 mkdir -p "$ART"
+# Everything said here is kept beside the screenshots.
+exec > >(tee "$ART/summary.txt") 2>&1
 WORK=$(mktemp -d /tmp/xelto-e2e.XXXXXX)
 XVFB_PID=""
 WM_PID=""
@@ -119,7 +121,8 @@ EOF
 start_game() {
   local dir=$1 name=$2
   shift 2
-  (cd "$dir" && exec env -u SDL_VIDEODRIVER XELTO_NO_MESSAGEBOX=1 "$@" ./xelto \
+  (cd "$dir" && exec env -u SDL_VIDEODRIVER XELTO_NO_MESSAGEBOX=1 \
+     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$HERE/lsan.supp:print_suppressions=0" "$@" ./xelto \
      >"$ART/$name.stdout" 2>"$ART/$name.stderr") &
   GAME_PID=$!
   WIN=""
@@ -310,6 +313,7 @@ sleep 0.2
 press Escape
 wait_end main
 cp "$AUDIO" "$ART/main-audio.raw"
+echo "audio marks (bytes): tick $tick_at, start $start_at, release $release_at"
 python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --tick-at "$tick_at" --start-at "$start_at" \
   --release-at "$release_at" --music on | tee "$ART/main-audio.txt" || fail "sound of the window run"
 expect_hi_score_saved "$DIR/Xelto.ini" main
@@ -322,7 +326,11 @@ write_ini "$DIR/Xelto.ini" scale=3
 cp "$DIR/Xelto.ini" "$WORK/scale3.ini.before"
 start_game "$DIR" scale3 SDL_AUDIODRIVER=dummy
 expect_client_size "scale 3" 960x720
-expect_shows title3 "$ART/sim-title-rank1.png" 3 "title at scale 3 (sampled up 3x)"
+expect_shows title3 "$ART/sim-title-rank1.png" 3 "title at scale 3 (xelto-sim's picture sampled up 3x)"
+convert "$ART/title3.png" -sample 320x240 "$ART/title3-down.png"
+ae=$(pixels_differ "$ART/title3-down.png" "$ART/sim-title-rank1.png")
+echo "title at scale 3, sampled down to 320x240: $ae pixels differ from xelto-sim"
+[ "$ae" = 0 ] || fail "scale 3: the picture sampled down is not xelto-sim's"
 python3 "$HERE/wm_close.py" "$WIN"
 wait_end scale3
 expect_hi_score_saved "$DIR/Xelto.ini" scale3
@@ -385,6 +393,8 @@ xdotool keyup z
 press Escape
 press Escape
 wait_end nosoundfont
+cp "$AUDIO" "$ART/nosoundfont-audio.raw"
+echo "audio marks (bytes): tick $tick_at, start $start_at, release $release_at"
 python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --tick-at "$tick_at" --start-at "$start_at" \
   --release-at "$release_at" --music off | tee "$ART/nosoundfont-audio.txt" ||
   fail "sound without a soundfont"
