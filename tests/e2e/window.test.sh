@@ -16,6 +16,8 @@ SIM=$GAME_DIR/xelto-sim
 # around the full-screen picture: 1400 x 1000 holds scale 4 (1280 x 960) at (60, 20).
 SCREEN_W=1400
 SCREEN_H=1000
+# Frames of play drawn by xelto-sim to recognise the window's picture by (4 s).
+PLAY_FRAMES=240
 
 for tool in Xvfb xdotool import compare convert python3; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test)"; exit 1; }
@@ -39,9 +41,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# On standard error, so that it is seen also from inside $(...).
 fail() {
-  echo "FAIL: $*"
-  echo "(screenshots and logs: $ART)"
+  echo "FAIL: $*" >&2
+  echo "(screenshots and logs: $ART)" >&2
   exit 1
 }
 
@@ -134,7 +137,7 @@ start_game() {
     sleep 0.1
   done
   [ -n "$WIN" ] || fail "$name: no window named タイトル within 10 s"
-  xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+  timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
 }
 
 # wait_end NAME: the game must end by itself within 5 s, with status 0.
@@ -194,11 +197,14 @@ expect_shows() {
   [ "$ae" = 0 ] || fail "$4: the window does not show what xelto-sim draws ($ART/$1.png)"
 }
 
+# expect_client_size WHAT WxH: the window's client area, and its place: centred on the screen.
 expect_client_size() {
-  local geo
+  local geo pos w=${2%x*} h=${2#*x}
   geo=$(xdotool getwindowgeometry "$WIN" | sed -n 's/ *Geometry: //p')
-  echo "$1: client area $geo"
+  pos=$(xdotool getwindowgeometry "$WIN" | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p')
+  echo "$1: client area $geo at $pos"
   [ "$geo" = "$2" ] || fail "$1: client area $geo, expected $2"
+  [ "$pos" = "$(((SCREEN_W - w) / 2)),$(((SCREEN_H - h) / 2))" ] || fail "$1: the window is not centred"
 }
 
 # The settings file after the end: "his" rewritten, nothing else.
@@ -234,7 +240,7 @@ sim_shot() {
 # The first frames of a game started on frame 1, by hash of their pixels: a screenshot found
 # among them is a frame of play, and its number says how far play has come.
 play_frames() {
-  local ini=$1 n=150 k
+  local ini=$1 n=$PLAY_FRAMES k
   cp "$ini" "$WORK/sim.ini"
   printf '0 0 1\n' >"$WORK/start.txt"
   local args=(--ini "$WORK/sim.ini" --frames "$n" --input "$WORK/start.txt")
@@ -252,7 +258,7 @@ play_frame() {
   local h k
   h=$(identify -format '%#' "$ART/$1.png")
   k=$(awk -v h="$h" '$1 == h { print $2; exit }' "$WORK/play.hashes")
-  [ -n "$k" ] || fail "$1: the window shows no frame of the first 150 of play ($ART/$1.png)"
+  [ -n "$k" ] || fail "$1: the window shows no frame of the first $PLAY_FRAMES of play ($ART/$1.png)"
   echo "$k"
 }
 
