@@ -8,7 +8,7 @@ packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libflui
           libpng-dev fluid-soundfont-gm timgm6mb-soundfont)
 if [ "$what" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
-             imagemagick sox)
+             imagemagick sox python3)
 fi
 
 missing=()
