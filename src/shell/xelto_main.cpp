@@ -103,6 +103,14 @@ bool PumpEvents(TFrm_main& frm, SdlInput& input) {
   return open;
 }
 
+// With no display at all SDL falls back to its off-screen driver, where the game would run on
+// unseen until killed. Only a run that asks for it (SDL_VIDEODRIVER) gets it.
+bool InvisibleOnly() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return driver && std::strcmp(driver, "offscreen") == 0 && !(asked && *asked);
+}
+
 bool EnvOn(const char* name) {
   const char* v = std::getenv(name);
   return v && std::strcmp(v, "1") == 0;
@@ -156,8 +164,16 @@ int main() {
   // there is nothing to save, and a signal ends the program as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SdlSession session;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  const bool videoUp = [] {
+    const QuietStderr quiet;
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }();
+  if (!videoUp) {
     std::fprintf(stderr, "xelto: cannot open the display: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (InvisibleOnly()) {
+    std::fprintf(stderr, "xelto: cannot open the display: no X11 or Wayland display\n");
     return 1;
   }
   // Without joysticks the game still runs on the keyboard (and without sound, silent: SdlAudio).

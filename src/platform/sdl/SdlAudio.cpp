@@ -1,10 +1,10 @@
 #include "platform/sdl/SdlAudio.h"
 
 #include <SDL_mixer.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
+
+#include "platform/sdl/SdlSystem.h"
 
 #if __has_include("platform/fluid/FluidMusic.h")
 #include "platform/fluid/FluidMusic.h"
@@ -19,31 +19,6 @@ namespace {
 
 constexpr int kAskRate = 44100;
 constexpr int kBufferFrames = 1024;
-
-// Standard error sent to /dev/null while it lives. A machine without a sound card is told about
-// it by ALSA itself in eight lines on standard error; the game is silent there without a word.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 }  // namespace
 

@@ -18,6 +18,20 @@ class SdlClock final : public IClock {
   uint32_t GetTickCount() override { return TimeGetTime(); }
 };
 
+// Standard error sent to /dev/null while it lives, around calls into libraries that talk there
+// themselves: without a sound card ALSA says so in eight lines, without a display libwayland in
+// one. The game reports what matters in its own words.
+class QuietStderr {
+ public:
+  QuietStderr();
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // The music player's 10 ms timer, counted between frames: one tick for every 10 ms since the
 // last, but after a long stop (a dragged window, a message box) no more than ten at once.
 class TenMsTimer {
