@@ -3,16 +3,21 @@
 little-endian stereo at RATE). Marks are byte counts of that file taken at the moment a key went
 down, so they place each key press in the audio to within one mixer buffer.
 
-  audio_check.py RAW WAV_DIR --tick-at B --start-at B --release-at B [--music on|off] [--rate R]
+  audio_check.py RAW WAV_DIR [--tick-at B] --start-at B --end-at B [--z held|tapped]
+                 [--music on|off] [--rate R]
 
 --tick-at:    the rank-change key: the rank tick (wav/hit01.wav) must begin at the next buffer,
               sample for sample, over silence (the title screen plays no music).
---start-at:   Z pressed on the title screen, starting a game; Z then held until --release-at.
+--start-at:   Z pressed on the title screen, starting a game.
+--end-at:     the end of the stretch of play checked: Z released (held), or the next key (tapped).
+--z held:     Z held from the start to the end: the shot sound (wav/shot.wav) must be heard once
+              the ship has flown in, in volleys every 8 frames, and no more once Z is up.
+--z tapped:   Z only tapped to start: no shot may be heard.
 --music on:   from the start the stage music must sound within a second, with no silent stretch
-              and no clipped sample, until the key is released. Its level is printed.
+              and no clipped sample, until the end. Its level is printed.
 --music off:  the music must be silent throughout (nothing but the shots).
-The shot sound (wav/shot.wav) must be heard while Z is held, once the ship has flown in, in
-volleys every 8 frames, and no more once Z is up.
+--title-at:   R pressed, back to the title screen: from the next frames on, nothing may be heard
+              (peak below -60 dBFS: the title screen stops the music at once).
 
 The effects are mixed at half volume, so a sound effect adds exactly trunc(sample * 64 / 128)
 (give or take 1 for rounding) to what else is playing, starting at a mixer buffer boundary:
@@ -104,25 +109,30 @@ def main() -> int:
     ap.add_argument("raw")
     ap.add_argument("wav_dir")
     ap.add_argument("--rate", type=int, default=44100)
-    ap.add_argument("--tick-at", type=int, required=True)
+    ap.add_argument("--tick-at", type=int)
     ap.add_argument("--start-at", type=int, required=True)
-    ap.add_argument("--release-at", type=int, required=True)
+    ap.add_argument("--end-at", type=int, required=True)
+    ap.add_argument("--z", choices=("held", "tapped"), default="held")
+    ap.add_argument("--title-at", type=int)
     ap.add_argument("--music", choices=("on", "off"), default="on")
     a = ap.parse_args()
     rate = a.rate
     left, right = load_raw(a.raw)
-    tick_at, start, release = a.tick_at // 4, a.start_at // 4, a.release_at // 4
+    start, release = a.start_at // 4, a.end_at // 4
     failures = []
     print(f"audio: {len(left) / rate:.2f} s at {rate} Hz")
 
     # The rank tick, alone on the silent title screen.
-    tick = load_effect(os.path.join(a.wav_dir, "hit01.wav"))
-    ticks = exact_onsets(left, right, tick, tick_at - BUFFER_FRAMES, tick_at + rate // 2)
-    if len(ticks) == 1:
-        print(f"rank tick: hit01.wav sample for sample, {(ticks[0] - tick_at) / rate * 1000:+.0f} ms"
-              " after the key")
-    else:
-        failures.append(f"rank tick: expected one hit01.wav within 0.5 s of the key, found {len(ticks)}")
+    if a.tick_at is not None:
+        tick_at = a.tick_at // 4
+        tick = load_effect(os.path.join(a.wav_dir, "hit01.wav"))
+        ticks = exact_onsets(left, right, tick, tick_at - BUFFER_FRAMES, tick_at + rate // 2)
+        if len(ticks) == 1:
+            print(f"rank tick: hit01.wav sample for sample, "
+                  f"{(ticks[0] - tick_at) / rate * 1000:+.0f} ms after the key")
+        else:
+            failures.append(f"rank tick: expected one hit01.wav within 0.5 s of the key, "
+                            f"found {len(ticks)}")
 
     # The shots while Z is held, on top of the music.
     shot = load_effect(os.path.join(a.wav_dir, "shot.wav"))
@@ -133,7 +143,12 @@ def main() -> int:
     late = [t for t in rel if t > (release - start) / rate + 0.05]
     early = [t for t in held if t < SHIP_ARRIVES_S]
     gaps = [round((b - a_) * 60) for a_, b in zip(held, held[1:])]
-    if len(held) >= 3 and not early and not late and all(6 <= g <= 10 for g in gaps):
+    if a.z == "tapped":
+        if rel:
+            failures.append(f"shots: Z was only tapped, yet shots at {[round(t, 3) for t in rel]} s")
+        else:
+            print("shots: none, as Z was only tapped")
+    elif len(held) >= 3 and not early and not late and all(6 <= g <= 10 for g in gaps):
         print(f"shots: {len(held)} volleys while Z was held, the first {held[0]:.2f} s after the"
               f" start, {min(gaps)}..{max(gaps)} frames apart; none after the release")
     else:
@@ -158,9 +173,9 @@ def main() -> int:
         else:
             both = [v for pair in zip(music_l[onset:], music_r[onset:]) for v in pair]
             seconds = min(3, len(both) // (2 * rate))
-            if seconds < 2:
-                failures.append("music: hold Z for at least 2 s of music")
-                seconds = max(seconds, 1)
+            if seconds < 1:
+                failures.append("music: less than a second of music to measure")
+                seconds = 1
             first = both[:2 * rate * seconds]
             rms = math.sqrt(sum(v * v for v in first) / len(first))
             peak = max(abs(v) for v in first)
@@ -180,6 +195,26 @@ def main() -> int:
                 failures.append(f"music: drops out (a 100 ms stretch at {dbfs(quietest):.1f} dBFS)")
             if rms < 32768 * 10 ** (-40 / 20):
                 failures.append(f"music: too quiet ({dbfs(rms):.1f} dBFS RMS)")
+
+    if a.title_at is not None:
+        # Two frames for the key to be seen and the stop to reach the mixer, one buffer for the
+        # mixer to have it. What the synthesizer's reverb still holds may ring on, far below
+        # hearing: the test is for no audible sound, and says when it is all zeros.
+        key = a.title_at // 4
+        quiet_from = key + BUFFER_FRAMES + rate * 2 // 60
+        rest = max(0, len(left) - quiet_from)
+        after = [max(abs(l), abs(r)) for l, r in zip(left[quiet_from:], right[quiet_from:])]
+        loudest = max(after, default=0)
+        last = max((i for i, v in enumerate(after) if v), default=-1)
+        if rest < rate // 4:
+            failures.append(f"title: only {rest / rate:.2f} s of sound after R to check")
+        elif loudest >= 32768 * 10 ** (-60 / 20):
+            failures.append(f"title after R: sound at {dbfs(loudest):.1f} dBFS")
+        else:
+            zero = (quiet_from + last + 1 - key) / rate
+            print(f"title after R: peak {dbfs(loudest):.1f} dBFS from "
+                  f"{(quiet_from - key) / rate * 1000:.0f} ms after the key, all zeros from "
+                  f"{zero * 1000:.0f} ms ({rest / rate:.2f} s checked)")
 
     for f in failures:
         print("FAIL " + f)

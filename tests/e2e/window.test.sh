@@ -321,24 +321,39 @@ wait_end main
 cp "$AUDIO" "$ART/main-audio.raw"
 echo "audio marks (bytes): tick $tick_at, start $start_at, release $release_at"
 python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --tick-at "$tick_at" --start-at "$start_at" \
-  --release-at "$release_at" --music on | tee "$ART/main-audio.txt" || fail "sound of the window run"
+  --end-at "$release_at" --z held --music on | tee "$ART/main-audio.txt" || fail "sound of the window run"
 expect_hi_score_saved "$DIR/Xelto.ini" main
 expect_quiet_stderr main
 
-# ---- 2: scale 3, closed by the window manager's close request ----
-step "window at scale 3, closed through WM_DELETE_WINDOW"
+# ---- 2: scale 3, a game started at once, R, closed by the window manager's close request ----
+step "window at scale 3: Z at once, R, closed through WM_DELETE_WINDOW"
 DIR=$(make_folder scale3)
 write_ini "$DIR/Xelto.ini" scale=3
 cp "$DIR/Xelto.ini" "$WORK/scale3.ini.before"
-start_game "$DIR" scale3 SDL_AUDIODRIVER=dummy
+AUDIO=$WORK/scale3.raw
+start_game "$DIR" scale3 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+# The soundfont is still loading: the music must come within a second all the same.
+start_at=$(audio_mark "$AUDIO")
+press z
+sleep 1.5
+end_at=$(audio_mark "$AUDIO")
+grab scale3-play
+title_at=$(audio_mark "$AUDIO")
+press r
 expect_client_size "scale 3" 960x720
-expect_shows title3 "$ART/sim-title-rank1.png" 3 "title at scale 3 (xelto-sim's picture sampled up 3x)"
+expect_shows title3 "$ART/sim-title-rank1.png" 3 "title after R at scale 3 (xelto-sim's picture sampled up 3x)"
 convert "$ART/title3.png" -sample 320x240 "$ART/title3-down.png"
 ae=$(pixels_differ "$ART/title3-down.png" "$ART/sim-title-rank1.png")
 echo "title at scale 3, sampled down to 320x240: $ae pixels differ from xelto-sim"
 [ "$ae" = 0 ] || fail "scale 3: the picture sampled down is not xelto-sim's"
+sleep 0.3  # a stretch of the title's silence
 python3 "$HERE/wm_close.py" "$WIN"
 wait_end scale3
+cp "$AUDIO" "$ART/scale3-audio.raw"
+echo "audio marks (bytes): start $start_at, end $end_at, title $title_at"
+python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$end_at" \
+  --z tapped --music on --title-at "$title_at" | tee "$ART/scale3-audio.txt" ||
+  fail "sound of a game started at once and left with R"
 expect_hi_score_saved "$DIR/Xelto.ini" scale3
 expect_quiet_stderr scale3
 
@@ -402,7 +417,7 @@ wait_end nosoundfont
 cp "$AUDIO" "$ART/nosoundfont-audio.raw"
 echo "audio marks (bytes): tick $tick_at, start $start_at, release $release_at"
 python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --tick-at "$tick_at" --start-at "$start_at" \
-  --release-at "$release_at" --music off | tee "$ART/nosoundfont-audio.txt" ||
+  --end-at "$release_at" --z held --music off | tee "$ART/nosoundfont-audio.txt" ||
   fail "sound without a soundfont"
 echo "no soundfont: playing (frame $k1 of play seen)"
 expect_hi_score_saved "$DIR/Xelto.ini" nosoundfont
