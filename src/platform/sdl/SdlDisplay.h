@@ -1,5 +1,10 @@
 // The display on SDL: the game's 320 x 240 RGB565 back buffer shown in a window scaled by a whole
 // factor with square pixels, or full screen on the desktop, letterboxed in black.
+//
+// Frames come 60 per second on every display: by the display's own vertical blank where it runs
+// at about 60 Hz and the picture goes through a graphics card, else by a 60 Hz timer. For
+// measurements, XELTO_PACING=timer|vsync and XELTO_OUTPUT=renderer|framebuffer override the
+// choices.
 #pragma once
 
 #include <SDL.h>
