@@ -1,5 +1,7 @@
 #include "platform/MusicPlayer.h"
 
+#include <cstdio>
+
 namespace xelto {
 
 void MusicPlayer::LoadTracks(std::span<const char* const> names, const std::string& folder) {
@@ -11,6 +13,11 @@ void MusicPlayer::LoadTracks(std::span<const char* const> names, const std::stri
     names_[i] = name;
     const std::string path = (folder.empty() ? "" : folder + "/") + name + ".mid";
     loaded_[i] = enabled_ && out_.Load(count_ - 1, path);
+    // With music on, a track that is missing or damaged stays silent and says so once.
+    if (enabled_ && !loaded_[i]) {
+      std::fprintf(stderr, "warning: music %s not loaded: missing or not a playable MIDI file\n",
+                   path.c_str());
+    }
   }
 }
 

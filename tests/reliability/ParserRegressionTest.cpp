@@ -2,12 +2,14 @@
 // property that failed on it; and broken sound and music files handed to what reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "FaultKit.h"
 #include "platform/MusicPlayer.h"
+#include "platform/headless/HeadlessRun.h"
 #include "platform/Smf.h"
 #include "shell/GmReplay.h"
 #include "shell/IniFile.h"
@@ -190,8 +192,16 @@ TEST(BrokenMidi, ThatTrackIsSilentAndTheOthersPlay) {
   ParsingOutput out;
   MusicPlayer player(out);
   constexpr std::array<const char*, 3> names = {"odn201", "odn202", "odn203"};
+  testing::internal::CaptureStderr();
   player.LoadTracks(names, dir.path().string());
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.loaded, (std::array<bool, 3>{true, false, false}));
+  // One warning line for each track that did not load, naming it.
+  const auto lines = LinesWith(said, "warning: music ");
+  ASSERT_EQ(lines.size(), 2u) << said;
+  EXPECT_NE(lines[0].find("odn202.mid"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("odn203.mid"), std::string::npos) << lines[1];
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 
   player.Play("odn202", true);
   EXPECT_EQ(player.state(), MusicPlayer::State::Idle);
@@ -202,6 +212,32 @@ TEST(BrokenMidi, ThatTrackIsSilentAndTheOthersPlay) {
   for (int i = 0; i < 400; ++i) player.Tick();
   EXPECT_EQ(player.state(), MusicPlayer::State::Idle);
   EXPECT_EQ(out.started, std::vector<int32_t>{0});
+}
+
+// The whole program with one damaged and one missing track: it starts, plays a game with the
+// track that loaded, and says once for each of the others that it is not loaded.
+TEST(BrokenMidi, TheGameGoesOnWithoutThatTrack) {
+  ScratchDir dir;
+  const fs::path game = dir / "game";
+  fs::create_directories(game / "data");
+  Spit(game / "data/stage01.dat", "0,1002,0,0,0,0,0\n");  // the stage starts the damaged track
+  Spit(game / "Xelto.ini", "[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=1\n");
+  Spit(game / "odn201.mid", SmallSong());
+  Spit(game / "odn202.mid", SmallSong().substr(0, 25));
+  const ChildResult r = RunChild({}, [&] {
+    if (::chdir(game.c_str()) != 0) return 3;
+    HeadlessRun run((game / "Xelto.ini").string());
+    if (!run.Start()) return 2;
+    for (int f = 0; f < 60; ++f) run.Step({{0, 0, f == 1 ? 1u : 0u}, {}});
+    const bool playing = run.World().GmState == kStateStart;
+    run.Finish();
+    return playing ? 0 : 4;
+  });
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  const auto lines = LinesWith(r.stderrText, "warning: music ");
+  ASSERT_EQ(lines.size(), 2u) << r.stderrText;
+  EXPECT_NE(lines[0].find("odn202.mid"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("odn203.mid"), std::string::npos) << lines[1];
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "platform/headless/Headless.h"
 
 #include <cstdio>
-#include <fstream>
+
+#include "platform/Smf.h"
 
 namespace xelto {
 
+// A track loads when the game's synthesizer would take it: a readable standard MIDI file.
 bool SilentMusic::Load(int32_t, const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return f.good();
+  SmfSong song;
+  std::string error;
+  return LoadSmfFile(path, song, error);
 }
 
 void StderrBox::Warning(std::string_view text) {
