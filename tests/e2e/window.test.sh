@@ -332,10 +332,14 @@ write_ini "$DIR/Xelto.ini" scale=3
 cp "$DIR/Xelto.ini" "$WORK/scale3.ini.before"
 AUDIO=$WORK/scale3.raw
 start_game "$DIR" scale3 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
-# The soundfont is still loading: the music must come within a second all the same.
+# Z the moment the window shows, while the soundfont is still loading: the music must come
+# within a second all the same. Z is held long enough to be seen by the first frame, however
+# long the start-up takes, and let go before the ship could fire.
 start_at=$(audio_mark "$AUDIO")
-press z
-sleep 1.5
+xdotool keydown z
+sleep 0.5
+xdotool keyup z
+sleep 1.0
 end_at=$(audio_mark "$AUDIO")
 grab scale3-play
 title_at=$(audio_mark "$AUDIO")
