@@ -43,7 +43,42 @@ int16_t ToPcm(float v) {
   return static_cast<int16_t>(std::lrint(scaled));
 }
 
+constexpr int32_t kDrumChannel = 9;
+constexpr int32_t kDrumBank = 128;
+
 }  // namespace
+
+// Every instrument the song plays a note with: the program of the note's channel, in the bank
+// its last bank select chose (the drum channel always plays the drum bank). A channel that plays
+// before any program change plays program 0.
+std::vector<FluidMusicOutput::Preset> FluidMusicOutput::PresetsOf(const SmfSong& song) {
+  std::array<int32_t, kChannels> bank{}, program{};
+  bank[kDrumChannel] = kDrumBank;
+  std::vector<Preset> out;
+  for (const SmfEvent& e : song.events) {
+    const int32_t chan = e.status & 0x0F;
+    const auto c = static_cast<size_t>(chan);
+    switch (e.status & 0xF0) {
+      case 0xB0:
+        if (e.data1 == 0 && chan != kDrumChannel) bank[c] = e.data2;
+        break;
+      case 0xC0:
+        program[c] = e.data1;
+        break;
+      case 0x90:
+        if (e.data2 == 0) break;
+        if (std::none_of(out.begin(), out.end(), [&](const Preset& p) {
+              return p.bank == bank[c] && p.program == program[c];
+            })) {
+          out.push_back({bank[c], program[c]});
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
 
 std::string DefaultSoundFont() {
   for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
@@ -73,6 +108,9 @@ FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate
   fluid_settings_setint(settings_.get(), "synth.polyphony", 256);
   fluid_settings_setint(settings_.get(), "synth.reverb.active", 1);
   fluid_settings_setint(settings_.get(), "synth.chorus.active", 1);
+  // Only the samples of the instruments our tracks use are read into memory (pinned below), not
+  // the whole soundfont: the General MIDI font would otherwise keep 150 MB resident.
+  fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
   synth_.reset(new_fluid_synth(settings_.get()));
   if (!synth_) {
     fontState_ = FontState::Failed;
@@ -83,13 +121,19 @@ FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate
 }
 
 FluidMusicOutput::~FluidMusicOutput() {
+  {
+    std::lock_guard lock(fontMutex_);
+    stopping_ = true;
+  }
+  pinWanted_.notify_all();
   // A soundfont load cannot be interrupted: wait for it before the synthesizer goes away.
   if (loader_.joinable()) loader_.join();
 }
 
 void FluidMusicOutput::LoadFont() {
   const auto begin = std::chrono::steady_clock::now();
-  const bool ok = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 1) != FLUID_FAILED;
+  const int font = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 1);
+  const bool ok = font != FLUID_FAILED;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
   {
     std::lock_guard lock(fontMutex_);
@@ -97,6 +141,23 @@ void FluidMusicOutput::LoadFont() {
     fontState_.store(ok ? FontState::Ready : FontState::Failed, std::memory_order_release);
   }
   fontLoaded_.notify_all();
+  if (ok) PinPresets(font);
+}
+
+// Reads the samples of every instrument a loaded track uses, here rather than on the audio thread
+// at the track's program changes, where reading them from disk would stall the sound; pinned,
+// they stay in memory when a channel changes to another instrument.
+void FluidMusicOutput::PinPresets(int font) {
+  std::unique_lock lock(fontMutex_);
+  while (true) {
+    pinWanted_.wait(lock, [this] { return stopping_ || !pinQueue_.empty(); });
+    if (stopping_) return;
+    const std::vector<Preset> presets = std::move(pinQueue_);
+    pinQueue_.clear();
+    lock.unlock();
+    for (const Preset& p : presets) fluid_synth_pin_preset(synth_.get(), font, p.bank, p.program);
+    lock.lock();
+  }
 }
 
 bool FluidMusicOutput::WaitUntilReady(std::chrono::milliseconds timeout) {
@@ -119,6 +180,11 @@ bool FluidMusicOutput::Load(int32_t index, const std::string& path) {
     track.events.push_back({toFrames(e.timeUs), e.status, e.data1, e.data2});
   }
   track.lengthFrames = toFrames(song.lengthUs);
+  {
+    std::lock_guard lock(fontMutex_);
+    for (const Preset& p : PresetsOf(song)) pinQueue_.push_back(p);
+  }
+  pinWanted_.notify_one();
   std::lock_guard lock(tracksMutex_);
   // Replacing the track that is playing would leave the sequencer inside freed memory.
   if (current_ == &tracks_[static_cast<size_t>(index)]) current_ = nullptr;

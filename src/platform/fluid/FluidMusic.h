@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/Smf.h"
 
 // FluidSynth's own types, kept out of the game's headers.
 struct _fluid_hashtable_t;
@@ -82,7 +83,14 @@ class FluidMusicOutput final : public IMusicOutput {
     void operator()(_fluid_synth_t* s) const;
   };
 
+  // A bank and program of the soundfont.
+  struct Preset {
+    int32_t bank, program;
+  };
+  static std::vector<Preset> PresetsOf(const SmfSong& song);
+
   void LoadFont();
+  void PinPresets(int font);
   void TakeCommand();
   void ResetSynth();
   void FlushEffects();
@@ -105,6 +113,10 @@ class FluidMusicOutput final : public IMusicOutput {
   std::atomic<double> fontLoadSeconds_{0.0};
   std::mutex fontMutex_;
   std::condition_variable fontLoaded_;
+  // The presets of the loaded tracks, for the loader thread to pin once the font is loaded.
+  std::condition_variable pinWanted_;
+  std::vector<Preset> pinQueue_;
+  bool stopping_ = false;
   std::thread loader_;
 
   // Game-thread side: commands wait here for the next Render.
