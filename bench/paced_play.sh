@@ -8,8 +8,7 @@
 # GAME_DIR is a build's game folder (build/game); the start-up is timed by the build's
 # bench/libxelto_first_present.so beside it. The game runs from a private copy with its own
 # settings file, so the folder's hi score is left alone. A game is started at rank 1 with the
-# shot button (Z) and then left to itself: the ship gets shot down and the game returns to the
-# title, which costs what play costs.
+# shot button (Z), which stays held: the ship fires all the time and is left to be shot down.
 set -euo pipefail
 
 game=$(cd "${1:?usage: paced_play.sh GAME_DIR [SECONDS] [SOUNDFONT]}" && pwd)
@@ -49,9 +48,14 @@ for _ in $(seq 100); do
   [[ -n $pid ]] && break
   sleep 0.05
 done
-window=$(DISPLAY=$display timeout 10 xdotool search --sync --name 'タイトル' | head -1)
-DISPLAY=$display xdotool key --window "$window" z
+export DISPLAY=$display
+window=$(timeout 10 xdotool search --sync --pid "$pid" --name 'タイトル' | head -1)
+# The game reads the keyboard's state once per frame, so a key must stay down across a frame:
+# the shot button is held for the whole run (the first frame that sees it starts the game).
+xdotool windowfocus --sync "$window"
+xdotool keydown z
 sleep "$seconds"
+xdotool keyup z
 kill -TERM "$pid"
 wait "$timer" || true
 
@@ -68,3 +72,17 @@ awk -v u="$user" -v s="$sys" -v w="$wall" -v r="$rss" -v f="$font" 'BEGIN {
   printf "maximum resident set %.1f MB\n", r / 1024;
 }'
 grep -E '^xelto: (first frame|[0-9]+ frames)' "$work/stderr.txt" || true
+# What the disk audio driver wrote (44.1 kHz, 16-bit stereo): the seconds in which something
+# sounded, music or effects, so that a quiet measurement is not mistaken for a cheap one.
+python3 - "$work/out.raw" <<'PY'
+import array, math, sys
+data = array.array("h", open(sys.argv[1], "rb").read())
+second = 2 * 44100
+loud = total = 0
+for i in range(0, len(data) - second + 1, second):
+    block = data[i:i + second]
+    rms = math.sqrt(sum(v * v for v in block) / len(block))
+    total += 1
+    loud += rms > 32768 * 10 ** (-50 / 20)
+print(f"audio: sound in {loud} of {total} s")
+PY
