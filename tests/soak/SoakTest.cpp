@@ -32,7 +32,8 @@ class RandomPlayer {
  public:
   explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
 
-  FrameInput Next(int32_t state) {
+  FrameInput Next(const GmWorld& w) {
+    const int32_t state = w.GmState;
     FrameInput in;
     if (state == kStateTitle) {
       in.state.buttons = (titleToggle_ ^= 1u);
@@ -55,6 +56,13 @@ class RandomPlayer {
       dashLeft_ = Pick(12);
     }
     in.state = {sx_, sy_, (shotHeld_ || tap ? 1u : 0u) | (dash ? 2u : 0u)};
+    // Facing the boss, it mostly lines up with the core and keeps firing, so that the stage gets
+    // cleared now and then.
+    if (const TGmObj* core = BossCore(w); core != nullptr && Pick(4) != 0) {
+      const int32_t dy = core->Y / 32 - w.GmObjs[0].Y / 32;
+      in.state.sy = dy > 4 ? 1 : dy < -4 ? -1 : 0;
+      in.state.buttons |= 1u;
+    }
     if (state == kStatePause) {
       // Mostly back to the game with some key; sometimes R, rarely Esc again (the program ends).
       const int32_t r = Pick(100);
@@ -73,6 +81,12 @@ class RandomPlayer {
   }
 
  private:
+  static const TGmObj* BossCore(const GmWorld& w) {
+    for (const TGmObj& o : w.GmObjs) {
+      if (o.Used && o.Kind == 29) return &o;
+    }
+    return nullptr;
+  }
   int32_t Pick(int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng_); }
 
   std::mt19937 rng_;
@@ -114,7 +128,7 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
   std::mt19937 rewindRng(static_cast<uint32_t>(rank));
   for (int64_t f = 1; f <= frames; ++f) {
     const int32_t state = run->World().GmState;
-    const FrameInput in = player.Next(state);
+    const FrameInput in = player.Next(run->World());
     if (!run->Step(in)) {
       // Esc on the pause screen ended the program: start it again, as a player would.
       run->Finish();
