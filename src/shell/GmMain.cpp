@@ -372,7 +372,7 @@ void TFrm_main::FormDestroy() {
   idleInstalled_ = false;
   if (recorder_ && recorder_->Finish() && onReplay_) onReplay_(recorder_->Completed());
   // A hi score that was never read is never written: the stored one survives.
-  if (!hiScoreRead_) return;
+  if (!hiScoreRead_ || !saveHiScore_) return;
   std::string error;
   if (!FIni.WriteString("env", "his", std::to_string(world_.GmHiScore), &error)) {
     std::fprintf(stderr, "warning: the hi score could not be saved to %s: %s\n", iniPath_.c_str(),

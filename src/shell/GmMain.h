@@ -83,6 +83,8 @@ class TFrm_main final : private IGmServices {
                    std::function<void(const Replay&)> onComplete);
   // The stage file's fingerprint, taken when it was loaded.
   uint64_t StageFingerprint() const { return stageFingerprint_; }
+  // A replay played back is not the player's game: its score is never saved as the hi score.
+  void SetSaveHiScore(bool on) { saveHiScore_ = on; }
   // Leaves out the drawing in AppIdle (for searches that only need the game's rules).
   void SetDrawing(bool on) { drawing_ = on; }
 
@@ -134,6 +136,7 @@ class TFrm_main final : private IGmServices {
   bool destroyed_ = false;
   bool soundsLoaded_ = false;
   bool drawing_ = true;
+  bool saveHiScore_ = true;
 };
 
 }  // namespace xelto

@@ -7,17 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/headless/Headless.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlSystem.h"
 #include "shell/GmMain.h"
+#include "shell/GmReplay.h"
 #include "shell/IniFile.h"
 
 namespace {
@@ -77,8 +80,38 @@ EarlySettings PeekSettings(const std::string& iniPath) {
   return s;
 }
 
-// Hands the waiting window events to the game. False when the window was closed.
-bool PumpEvents(TFrm_main& frm, SdlInput& input) {
+// What the window does with its events: in play the keys go to the game; in a replay they are the
+// replay's, and the real Esc only ends the playback.
+struct WindowEvents {
+  TFrm_main& frm;
+  SdlInput& input;
+  SdlDisplay& display;
+  std::filesystem::path screenshots;
+  bool playback = false;
+};
+
+// Saves the picture on the screen as a PNG into the screenshots folder.
+void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  char name[64];
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::strftime(name, sizeof name, "xelto-%Y%m%d-%H%M%S", &tm);
+  std::filesystem::path path = folder / (std::string(name) + ".png");
+  for (int n = 2; std::filesystem::exists(path, ec); ++n) {
+    path = folder / (std::string(name) + "-" + std::to_string(n) + ".png");
+  }
+  std::string error;
+  if (!WritePng(back, path.string(), &error)) {
+    std::fprintf(stderr, "xelto: warning: the screenshot could not be saved: %s\n", error.c_str());
+  }
+}
+
+// Hands the waiting window events to the game. False when the window was closed (or, in a
+// replay, Esc was pressed).
+bool PumpEvents(WindowEvents& w) {
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
@@ -87,16 +120,24 @@ bool PumpEvents(TFrm_main& frm, SdlInput& input) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
         break;
-      case SDL_KEYDOWN:
-        // Keys after the one that ended the game are not handled.
-        if (frm.Running()) {
-          if (const auto vk = VirtualKeyOf(e.key.keysym.sym)) frm.FormKeyDown(*vk);
+      case SDL_KEYDOWN: {
+        // F12 and Alt+Enter belong to the window, never to the game.
+        const WindowKey command = WindowKeyOf(e.key.keysym.sym, e.key.keysym.mod);
+        if (command == WindowKey::Screenshot) {
+          if (!e.key.repeat) SaveScreenshot(w.frm.Back(), w.screenshots);
+        } else if (command == WindowKey::ToggleFullScreen) {
+          if (!e.key.repeat) w.display.ToggleFullScreen();
+        } else if (w.playback) {
+          if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
+        } else if (w.frm.Running()) {  // keys after the one that ended the game are not handled
+          if (const auto vk = VirtualKeyOf(e.key.keysym.sym)) w.frm.FormKeyDown(*vk);
         }
         break;
+      }
       case SDL_CONTROLLERDEVICEADDED:
       case SDL_CONTROLLERDEVICEREMOVED:
       case SDL_JOYDEVICEADDED:
-      case SDL_JOYDEVICEREMOVED: input.DevicesChanged(); break;
+      case SDL_JOYDEVICEREMOVED: w.input.DevicesChanged(); break;
       default: break;
     }
   }
@@ -153,9 +194,31 @@ class FrameStats {
   double longestMs_ = 0;
 };
 
+void Usage() { std::fprintf(stderr, "usage: xelto [--replay FILE]\n"); }
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string replayPath;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) {
+      replayPath = argv[++i];
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  // A replay is read before anything opens, so that a damaged one is refused at once.
+  std::unique_ptr<ReplayPlayback> playback;
+  if (!replayPath.empty()) {
+    Replay r;
+    std::string error;
+    if (!LoadReplay(replayPath, r, &error)) {
+      std::fprintf(stderr, "xelto: %s\n", error.c_str());
+      return 1;
+    }
+    playback = std::make_unique<ReplayPlayback>(std::move(r));
+  }
   const std::filesystem::path dir = ProgramDir();
   const std::string iniPath = (dir / "Xelto.ini").string();
   const EarlySettings early = PeekSettings(iniPath);
@@ -189,12 +252,14 @@ int main() {
   SDL_StopTextInput();
 
   SdlInput input((dir / "gamecontrollerdb.txt").string());
+  ScriptedInput replayInput;  // a replay's own input, frame by frame
   SdlAudio audio;
   SdlSound sound(audio);
   SdlMusic music(audio, SdlMusic::SoundFontFor(early.soundfont));
   SdlClock clock;
   SdlMessageBox box(display->Window(), true);
-  Platform platform{*display, input, sound, music, clock, box};
+  Platform platform{*display, playback ? static_cast<IInputDevice&>(replayInput) : input, sound,
+                    music, clock, box};
 
   TFrm_main frm(platform, iniPath);
   try {
@@ -206,12 +271,41 @@ int main() {
     return 1;
   }
 
+  if (playback) {
+    // A replay is somebody's game, not the player's: nothing of it is saved.
+    frm.SetSaveHiScore(false);
+    std::string error;
+    if (!playback->Prepare(frm.World(), frm.StageFingerprint(), &error)) {
+      box.Error(error);
+      return 1;
+    }
+  } else {
+    // Every game played is kept as a replay beside the settings file.
+    frm.SetRecorder(std::make_unique<ReplayRecorder>(frm.StageFingerprint()),
+                    [folder = dir / "replays"](const Replay& r) {
+                      std::string error;
+                      if (!SaveReplay(folder, r, &error)) {
+                        std::fprintf(stderr, "xelto: warning: the replay could not be saved: %s\n",
+                                     error.c_str());
+                      }
+                    });
+  }
+
   InstallStopSignals();
   FrameStats stats(*display);
   TenMsTimer timer(clock.TimeGetTime());
+  WindowEvents events{frm, input, *display, dir / "screenshots", playback != nullptr};
+  int status = 0;
   while (frm.Running() && !gStopSignal) {
-    if (!PumpEvents(frm, input) || !frm.Running() || gStopSignal) break;
+    if (!PumpEvents(events) || !frm.Running() || gStopSignal) break;
     input.Latch();
+    if (playback) {
+      if (playback->Done()) break;
+      const FrameInput& in = playback->Next();
+      replayInput.state = in.state;
+      for (uint16_t key : in.keys) frm.FormKeyDown(key);
+      if (!frm.Running()) break;
+    }
     for (uint32_t n = timer.Due(clock.TimeGetTime()); n > 0; --n) frm.MusicTimer();
     try {
       frm.AppIdle();
@@ -219,9 +313,17 @@ int main() {
       box.Error(e.what());
     }
     stats.FrameDone();
+    if (playback) {
+      std::string error;
+      if (!playback->Check(frm.World(), &error)) {
+        box.Error(error);
+        status = 1;
+        break;
+      }
+    }
   }
   frm.FormDestroy();
 
   if (EnvOn("XELTO_STATS")) stats.Print();
-  return 0;
+  return status;
 }

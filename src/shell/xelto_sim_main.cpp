@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
                           });
   }
   if (playback) {
+    run.Frm().SetSaveHiScore(false);
     std::string error;
     if (!playback->Prepare(run.World(), run.Frm().StageFingerprint(), &error)) {
       std::fprintf(stderr, "xelto-sim: %s\n", error.c_str());

@@ -248,6 +248,12 @@ bool SdlDisplay::SwitchFullScreen(int32_t, int32_t, int32_t) {
   return SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
+bool SdlDisplay::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  shownValid_ = false;  // the window's pixels are new either way
+  return SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
 void SdlDisplay::WaitVBlank() {
   // With the display's own vertical blank, the present that follows waits for it.
   if (pacing_ == Pacing::Timer) pacer_.WaitVBlank();

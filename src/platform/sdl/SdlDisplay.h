@@ -65,6 +65,8 @@ class SdlDisplay final : public IDisplay {
   void WaitVBlank() override;
   void Present(const BackBuffer& back) override;
   void HideCursor() override;
+  // Alt+Enter: from the window to full screen and back.
+  bool ToggleFullScreen();
 
   SDL_Window* Window() const { return window_.get(); }
   int32_t Scale() const { return scale_; }

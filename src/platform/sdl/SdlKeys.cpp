@@ -90,6 +90,14 @@ int32_t ClampSign(int32_t v) { return std::clamp(v, int32_t{-1}, int32_t{1}); }
 
 }  // namespace
 
+WindowKey WindowKeyOf(SDL_Keycode sym, uint16_t mod) {
+  if (sym == SDLK_F12) return WindowKey::Screenshot;
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT) != 0) {
+    return WindowKey::ToggleFullScreen;
+  }
+  return WindowKey::None;
+}
+
 std::optional<uint16_t> VirtualKeyOf(SDL_Keycode sym) {
   if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<uint16_t>(65 + (sym - SDLK_a));
   if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<uint16_t>(48 + (sym - SDLK_0));

@@ -16,6 +16,11 @@ namespace xelto {
 // does); nothing for keys Windows has no code for here.
 std::optional<uint16_t> VirtualKeyOf(SDL_Keycode sym);
 
+// Keys the window keeps for itself: they never reach the game's key handler.
+enum class WindowKey { None, Screenshot, ToggleFullScreen };
+// F12 saves a screenshot; Alt+Enter switches between window and full screen.
+WindowKey WindowKeyOf(SDL_Keycode sym, uint16_t mod);
+
 // The input component's default key map applied to the keyboard state (indexed by scancode, the
 // keys' positions): Z/Space, X/Esc, C, A, S, D are buttons 0..5, the digit row 1..9, 0 buttons
 // 6..15, the cursor keys and the numeric pad the stick. Opposite directions cancel.
