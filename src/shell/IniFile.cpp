@@ -1,5 +1,6 @@
 #include "shell/IniFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -195,6 +198,26 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// A writer killed between creating its temporary file and the rename leaves that file behind.
+// Each save clears away those of earlier saves that are old enough that no live writer can still
+// be filling them (a save takes milliseconds), so they never pile up.
+void RemoveStaleTemps(const std::string& dir, const std::string& base) {
+  constexpr time_t kStaleSeconds = 600;
+  const std::string prefix = "." + base + ".";
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), &::closedir);
+  if (!d) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    // mkstemp's six characters after the prefix, and nothing else.
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string path = dir + "/" + std::string(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime >= kStaleSeconds) ::unlink(path.c_str());
+  }
+}
+
 // Writes `text` to a fresh file beside `target` and renames it over `target`. Until the rename
 // the old file is untouched; after it the new one is complete on disk. Any failure removes the
 // temporary file.
@@ -212,6 +235,7 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view text, std
     return false;
   }
   const std::string dir = DirName(target);
+  RemoveStaleTemps(dir, BaseName(target));
   std::string temp = dir + "/." + BaseName(target) + ".XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   if (fd.Get() < 0) {

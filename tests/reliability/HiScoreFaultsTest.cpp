@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -254,11 +255,43 @@ TEST(HiScoreKilled, FileIsAlwaysOneWholeVersion) {
   for (const std::string& s : stray) EXPECT_EQ(s.rfind(".Xelto.ini.", 0), 0u) << s;
   std::printf("%d kills, the file changed between %d of them, %zu temporary files left behind\n",
               kKills, interrupted, stray.size());
-  // The next save still works with the leftovers there.
+  // The next save still works with the leftovers there; those left by the kills are too fresh
+  // to be sure that no writer owns them, and stay.
   TIniFile ini(file.string());
   std::string error;
   EXPECT_TRUE(ini.WriteString("env", "his", "5", &error)) << error;
   EXPECT_EQ(Slurp(file), Settings("5"));
+  EXPECT_EQ(StrayFiles(dir.path(), {"Xelto.ini"}).size(), stray.size());
+}
+
+// Temporary files of saves killed long ago are cleared away by the next save; fresh ones and
+// files that only look alike stay.
+TEST(HiScoreKilled, OldLeftoversAreClearedByTheNextSave) {
+  ScratchDir dir;
+  const fs::path file = dir / "Xelto.ini";
+  Spit(file, Settings("0"));
+  const std::vector<std::string> old = {".Xelto.ini.a1B2c3", ".Xelto.ini.zzzzzz"};
+  const std::vector<std::string> keep = {".Xelto.ini.fresh1", ".Xelto.ini.toolong7", ".Other.ini.a1B2c3",
+                                         "Xelto.ini.a1B2c3"};
+  const timespec longAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  for (const std::string& n : old) {
+    Spit(dir / n, "[env]\nhis=");
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / n).c_str(), longAgo, 0), 0);
+  }
+  for (const std::string& n : keep) {
+    Spit(dir / n, "x");
+    if (n != ".Xelto.ini.fresh1") {
+      ASSERT_EQ(::utimensat(AT_FDCWD, (dir / n).c_str(), longAgo, 0), 0);
+    }
+  }
+  TIniFile ini(file.string());
+  std::string error;
+  ASSERT_TRUE(ini.WriteString("env", "his", "9", &error)) << error;
+  auto left = StrayFiles(dir.path(), {"Xelto.ini"});
+  std::sort(left.begin(), left.end());
+  auto expected = keep;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace
