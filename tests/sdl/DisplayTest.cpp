@@ -112,22 +112,34 @@ TEST(ScaleXrgb, EachGamePixelBecomesASquareAtItsPlace) {
   }
 }
 
-TEST(ScaleXrgb, RedrawsOnlyTheGameRowsThatChanged) {
+TEST(ScaleXrgb, RedrawsOnlyThePixelGroupsThatChanged) {
   const BackBuffer first = Pattern();
   std::vector<uint32_t> out(640 * 480);
   const SDL_Rect where = Letterbox(640, 480);
   ScaleXrgb(first, out.data(), 640, 480, 640, where);
   BackBuffer second = first;
-  second.px[5 * 320 + 7] ^= 0xFFFF;  // game row 5 changed
-  // Mark the output so that a row drawn again shows.
+  second.px[5 * 320 + 7] ^= 0xFFFF;    // game row 5, group 0..7
+  second.px[5 * 320 + 16] ^= 0xFFFF;   // and group 16..23
+  second.px[9 * 320 + 319] ^= 0xFFFF;  // the last group of row 9
+  // Mark the output so that a pixel drawn again shows.
   std::fill(out.begin(), out.end(), 0x00ABCDEFu);
   ScaleXrgb(second, out.data(), 640, 480, 640, where, &first);
-  for (int32_t y = 0; y < 480; ++y) {
-    const bool redrawn = y / 2 == 5;
-    ASSERT_EQ(out[static_cast<size_t>(y * 640 + 14)] == 0x00ABCDEFu, !redrawn) << y;
+  auto redrawn = [&](int32_t gx, int32_t gy) {
+    for (int32_t y = 2 * gy; y < 2 * gy + 2; ++y) {
+      for (int32_t x = 2 * gx; x < 2 * gx + 2; ++x) {
+        const uint32_t p = out[static_cast<size_t>(y * 640 + x)];
+        if (p == 0x00ABCDEFu) return false;
+        EXPECT_EQ(p, XrgbAt(second, gx, gy)) << gx << "," << gy;
+      }
+    }
+    return true;
+  };
+  for (int32_t gy = 0; gy < 240; ++gy) {
+    for (int32_t gx = 0; gx < 320; ++gx) {
+      const bool changed = (gy == 5 && (gx < 8 || (gx >= 16 && gx < 24))) || (gy == 9 && gx >= 312);
+      ASSERT_EQ(redrawn(gx, gy), changed) << gx << "," << gy;
+    }
   }
-  EXPECT_EQ(out[static_cast<size_t>(10 * 640 + 14)], XrgbAt(second, 7, 5));
-  EXPECT_EQ(out[static_cast<size_t>(11 * 640 + 639)], XrgbAt(second, 319, 5));
 }
 
 TEST(ScaleXrgb, WhiteStaysWhiteAndColoursExpandByBitReplication) {

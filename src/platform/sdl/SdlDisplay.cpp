@@ -115,19 +115,47 @@ SDL_Rect Letterbox(int32_t outW, int32_t outH) {
 
 namespace {
 
-// One game row, converted, widened by a whole factor: with the factor known to the compiler the
-// inner loop becomes a few wide stores per pixel.
+// A stretch of a game row, converted, widened by a whole factor: with the factor known to the
+// compiler the inner loop becomes a few wide stores per pixel.
 template <int32_t F>
-void WidenRow(const uint32_t* line, uint32_t* out) {
-  for (int32_t sx = 0; sx < kBackW; ++sx) {
+void WidenSpan(const uint32_t* line, uint32_t* out, int32_t n) {
+  for (int32_t sx = 0; sx < n; ++sx) {
     for (int32_t i = 0; i < F; ++i) out[sx * F + i] = line[sx];
   }
 }
 
-using WidenFn = void (*)(const uint32_t*, uint32_t*);
-constexpr std::array<WidenFn, kMaxScale + 1> kWiden = {nullptr,      &WidenRow<1>, &WidenRow<2>,
-                                                       &WidenRow<3>, &WidenRow<4>, &WidenRow<5>,
-                                                       &WidenRow<6>, &WidenRow<7>, &WidenRow<8>};
+using WidenFn = void (*)(const uint32_t*, uint32_t*, int32_t);
+constexpr std::array<WidenFn, kMaxScale + 1> kWiden = {nullptr,       &WidenSpan<1>, &WidenSpan<2>,
+                                                       &WidenSpan<3>, &WidenSpan<4>, &WidenSpan<5>,
+                                                       &WidenSpan<6>, &WidenSpan<7>, &WidenSpan<8>};
+
+// Rows are compared with what is shown in groups of this many pixels. While the layers scroll
+// nearly every row changes, but only about a quarter of the groups do (the black sky between
+// the stars stays black): redrawing only those saves most of the writes into the window, by far
+// the largest cost of a frame.
+constexpr int32_t kGroup = 8;
+
+// The stretches [first, last) of game row `sy` that differ from `shown` (all of it without one),
+// in whole groups, neighbouring groups joined.
+int32_t ChangedSpans(const BackBuffer& back, const BackBuffer* shown, int32_t sy,
+                     std::array<std::pair<int32_t, int32_t>, kBackW / kGroup>& spans) {
+  if (!shown) {
+    spans[0] = {0, kBackW};
+    return 1;
+  }
+  const uint16_t* a = back.px.data() + static_cast<size_t>(sy) * kBackW;
+  const uint16_t* b = shown->px.data() + static_cast<size_t>(sy) * kBackW;
+  int32_t count = 0;
+  for (int32_t x = 0; x < kBackW; x += kGroup) {
+    if (std::equal(a + x, a + x + kGroup, b + x)) continue;
+    if (count > 0 && spans[static_cast<size_t>(count - 1)].second == x) {
+      spans[static_cast<size_t>(count - 1)].second = x + kGroup;
+    } else {
+      spans[static_cast<size_t>(count++)] = {x, x + kGroup};
+    }
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -137,33 +165,36 @@ void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH
   const int32_t x0 = std::max(0, where.x), x1 = std::min(dstW, where.x + kBackW * f);
   const int32_t y0 = std::max(0, where.y), y1 = std::min(dstH, where.y + kBackH * f);
   if (x0 >= x1) return;
-  // The usual case, the whole width on the output: each game row is converted once and widened
-  // into each of its f rows.
+  // The usual case, the whole width on the output: each changed stretch of a game row is
+  // converted once and widened into each of its f rows.
   const bool wholeWidth = x0 == where.x && x1 == where.x + kBackW * f && f <= kMaxScale;
   std::array<uint32_t, kBackW> line;
+  std::array<std::pair<int32_t, int32_t>, kBackW / kGroup> spans;
+  int32_t spanCount = 0;
   int32_t lineRow = -1;
   for (int32_t y = y0; y < y1; ++y) {
     uint32_t* row = dst + static_cast<ptrdiff_t>(y) * pitch;
     const int32_t sy = (y - where.y) / f;
-    const size_t first = static_cast<size_t>(sy) * kBackW;
-    if (shown && std::equal(back.px.begin() + static_cast<ptrdiff_t>(first),
-                            back.px.begin() + static_cast<ptrdiff_t>(first + kBackW),
-                            shown->px.begin() + static_cast<ptrdiff_t>(first))) {
-      continue;
-    }
     if (sy != lineRow) {
-      const uint16_t* src = back.px.data() + first;
-      for (int32_t sx = 0; sx < kBackW; ++sx) line[static_cast<size_t>(sx)] = Xrgb(src[sx]);
       lineRow = sy;
+      spanCount = ChangedSpans(back, shown, sy, spans);
+      const uint16_t* src = back.px.data() + static_cast<size_t>(sy) * kBackW;
+      for (int32_t k = 0; k < spanCount; ++k) {
+        const auto [a, b] = spans[static_cast<size_t>(k)];
+        for (int32_t sx = a; sx < b; ++sx) line[static_cast<size_t>(sx)] = Xrgb(src[sx]);
+      }
     }
-    if (wholeWidth) {
-      kWiden[static_cast<size_t>(f)](line.data(), row + where.x);
-      continue;
-    }
-    for (int32_t sx = 0; sx < kBackW; ++sx) {
-      const int32_t left = where.x + sx * f;
-      const int32_t a = std::max(left, x0), b = std::min(left + f, x1);
-      if (a < b) std::fill(row + a, row + b, line[static_cast<size_t>(sx)]);
+    for (int32_t k = 0; k < spanCount; ++k) {
+      const auto [a, b] = spans[static_cast<size_t>(k)];
+      if (wholeWidth) {
+        kWiden[static_cast<size_t>(f)](line.data() + a, row + where.x + a * f, b - a);
+        continue;
+      }
+      for (int32_t sx = a; sx < b; ++sx) {
+        const int32_t left = where.x + sx * f;
+        const int32_t lo = std::max(left, x0), hi = std::min(left + f, x1);
+        if (lo < hi) std::fill(row + lo, row + hi, line[static_cast<size_t>(sx)]);
+      }
     }
   }
 }
