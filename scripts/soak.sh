@@ -13,6 +13,19 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DXELTO_SANITIZE=ON -DXELTO_BENC
 cmake --build "$build" -j"$(nproc)" --target test_soak stage >/dev/null
 cd "$build/game"
 start=$(date +%s)
-XELTO_SOAK_FRAMES=$frames ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ../tests/test_soak --gtest_filter='Ranks/Soak.*' --gtest_brief=1
+# The four ranks run side by side, one process each; each takes a quarter of the frames.
+pids=()
+for rank in 1 3 10 99; do
+  XELTO_SOAK_FRAMES=$frames ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ../tests/test_soak --gtest_filter="Ranks/Soak.*/Rank$rank" --gtest_brief=1 >"soak_rank$rank.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed=1
+done
+for rank in 1 3 10 99; do
+  grep -v '^warning: ' "soak_rank$rank.log" | grep -v -e '^Running main' -e '^\[=' -e '^\[  PASSED' || true
+done
 echo "soak: $frames frames in $(( $(date +%s) - start )) s"
+exit $failed
