@@ -44,6 +44,8 @@ namespace {
 // Every pixel of the row is chosen between source and destination, which the compiler turns into
 // vector compares and blends: far cheaper than a copy call per opaque run, since the pictures are
 // full of short runs. Writing a destination pixel back unchanged is harmless.
+// Built once per vector width; the loader picks the widest the processor has.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void DrawRowKeyed(uint16_t* __restrict dst, const uint16_t* __restrict src, size_t n) {
   for (size_t i = 0; i < n; ++i) dst[i] = src[i] != 0 ? src[i] : dst[i];
 }
