@@ -17,7 +17,7 @@ namespace xelto {
 
 namespace {
 
-constexpr int kAskRate = 44100;
+constexpr int kAskRate = 32000;
 constexpr int kBufferFrames = 1024;
 
 }  // namespace

@@ -172,11 +172,14 @@ void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH
   std::array<std::pair<int32_t, int32_t>, kBackW / kGroup> spans;
   int32_t spanCount = 0;
   int32_t lineRow = -1;
+  const uint32_t* widened = nullptr;  // the first output row of the current game row
   for (int32_t y = y0; y < y1; ++y) {
     uint32_t* row = dst + static_cast<ptrdiff_t>(y) * pitch;
     const int32_t sy = (y - where.y) / f;
+    bool first = false;
     if (sy != lineRow) {
       lineRow = sy;
+      first = true;
       spanCount = ChangedSpans(back, shown, sy, spans);
       const uint16_t* src = back.px.data() + static_cast<size_t>(sy) * kBackW;
       for (int32_t k = 0; k < spanCount; ++k) {
@@ -187,7 +190,13 @@ void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH
     for (int32_t k = 0; k < spanCount; ++k) {
       const auto [a, b] = spans[static_cast<size_t>(k)];
       if (wholeWidth) {
-        kWiden[static_cast<size_t>(f)](line.data() + a, row + where.x + a * f, b - a);
+        // The game row is widened once; its other output rows are copies of the first.
+        uint32_t* out = row + where.x + a * f;
+        if (first || !widened) {
+          kWiden[static_cast<size_t>(f)](line.data() + a, out, b - a);
+        } else {
+          std::memcpy(out, widened + where.x + a * f, static_cast<size_t>((b - a) * f) * 4);
+        }
         continue;
       }
       for (int32_t sx = a; sx < b; ++sx) {
@@ -196,6 +205,7 @@ void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH
         if (lo < hi) std::fill(row + lo, row + hi, line[static_cast<size_t>(sx)]);
       }
     }
+    if (first) widened = row;
   }
 }
 
