@@ -82,7 +82,7 @@ TEST(AudioAssets, SoundEffectsArePcmOfTheirLengthAndLevel) {
     ASSERT_TRUE(ReadWave(GamePath(c.file), w));
     EXPECT_EQ(w.format, 1);
     EXPECT_EQ(w.bits, 16);
-    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.rate, 32000u);
     ASSERT_TRUE(w.channels == 1 || w.channels == 2);
     const double seconds = static_cast<double>(w.samples.size()) / w.channels / w.rate;
     EXPECT_GE(seconds, c.minSeconds);

@@ -108,7 +108,7 @@ def main() -> int:
     ap = argparse.ArgumentParser()
     ap.add_argument("raw")
     ap.add_argument("wav_dir")
-    ap.add_argument("--rate", type=int, default=44100)
+    ap.add_argument("--rate", type=int, default=32000)
     ap.add_argument("--tick-at", type=int)
     ap.add_argument("--start-at", type=int, required=True)
     ap.add_argument("--end-at", type=int, required=True)

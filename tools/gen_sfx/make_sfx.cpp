@@ -1,4 +1,5 @@
-// Synthesizes the game's four sound effects into RIFF WAVE files (16-bit PCM, mono, 44100 Hz).
+// Synthesizes the game's four sound effects into RIFF WAVE files (16-bit PCM, mono, 32000 Hz,
+// the rate the game mixes at, so that the mixer plays them as they are).
 // Usage: make_sfx OUTDIR. Every run writes the same bytes: the noise comes from our own generator,
 // never from the library's random distributions.
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kRate = 32000;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using Signal = std::vector<double>;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kRate = 32000;
 
 struct Options {
   std::string in, out, font = xelto::DefaultSoundFont();
