@@ -14,6 +14,8 @@ for tool in Xvfb xdotool xwininfo import compare convert; do
   fi
 done
 [ -x "$game/xelto" ] || { echo "no $game/xelto"; exit 1; }
+# In the sanitizer build, leaks of the system libraries the window loads are not the game's.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$src/tests/e2e/lsan.supp:print_suppressions=0"
 
 tmp=$(mktemp -d)
 xvfb=""
