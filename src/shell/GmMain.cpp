@@ -59,8 +59,7 @@ bool TFrm_main::DDDD1Init() {
   FIni = TIniFile(iniPath_);
   GmWorld& w = world_;
 
-  display_.fullscreen = ReadSwitch("disp", "fullscreen");
-  if (display_.fullscreen) {
+  if (ReadSwitch("disp", "fullscreen")) {
     if (!p_.display.TestMode(kBackW, kBackH, 16) ||
         !p_.display.SwitchFullScreen(kBackW, kBackH, 16)) {
       startupError_ = "フル画面が使用出来ません";

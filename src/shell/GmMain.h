@@ -33,12 +33,6 @@ struct GmAssets {
   BgLayer GmBgFront, GmBgBack;
 };
 
-// Settings read at start-up beyond the game's own globals (platform choices).
-struct GmDisplaySettings {
-  bool fullscreen = false;
-  int32_t scale = 0;      // "disp"/"scale": 1..8, 0 = the largest that fits
-  std::string soundfont;  // "env"/"soundfont": empty = the system's GM soundfont
-};
 
 class TFrm_main final : private IGmServices {
  public:
@@ -73,7 +67,6 @@ class TFrm_main final : private IGmServices {
   const BackBuffer& Back() const { return back_; }
   const GmAssets& Assets() const { return assets_; }
   MusicPlayer& Music() { return music_; }
-  const GmDisplaySettings& DisplaySettings() const { return display_; }
   // The last start-up error shown, if any.
   const std::string& StartupError() const { return startupError_; }
 
@@ -123,7 +116,6 @@ class TFrm_main final : private IGmServices {
   GmAssets assets_;
   BackBuffer back_{};
   MusicPlayer music_;
-  GmDisplaySettings display_;
   ICallLog* log_ = nullptr;
   std::unique_ptr<ReplayRecorder> recorder_;
   std::function<void(const Replay&)> onReplay_;
