@@ -14,7 +14,7 @@ int UniqueFd::Close() {
   return rc;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
+std::optional<std::string> ReadWholeFile(const std::string& path, int* err, int64_t maxBytes) {
   int dummy = 0;
   if (!err) err = &dummy;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -31,6 +31,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
     *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return std::nullopt;
   }
+  if (st.st_size > maxBytes) {
+    *err = EFBIG;
+    return std::nullopt;
+  }
   std::string text;
   char buf[4096];
   for (;;) {
@@ -42,6 +46,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err) {
     }
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));
+    if (static_cast<int64_t>(text.size()) > maxBytes) {  // grew while being read
+      *err = EFBIG;
+      return std::nullopt;
+    }
   }
   return text;
 }

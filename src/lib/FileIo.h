@@ -1,6 +1,7 @@
 // Reading whole files and owning file descriptors.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,9 @@ class UniqueFd {
 };
 
 // The whole file, or nullopt with the reason in `err` (ENOENT for a missing file, EISDIR for a
-// folder). Only a plain file counts: a folder, a pipe or a device could block or never end.
-std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nullptr);
+// folder, EFBIG for one larger than `maxBytes`). Only a plain file counts: a folder, a pipe or a
+// device could block or never end.
+std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nullptr,
+                                         int64_t maxBytes = INT64_MAX);
 
 }  // namespace xelto

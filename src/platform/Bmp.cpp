@@ -5,9 +5,10 @@
 #include <array>
 #include <bit>
 #include <cstdio>
-#include <fstream>
+#include <cerrno>
 #include <string>
 
+#include "lib/FileIo.h"
 #include "platform/Pixels.h"
 
 namespace xelto {
@@ -253,23 +254,13 @@ bool Surface::LoadBmp(const std::string& path, std::string* error) {
   std::fill(px_.begin(), px_.end(), uint16_t{0});
   spans_stale_ = true;
   std::string why;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    if (error) *error = path + ": cannot open";
+  int err = 0;
+  const auto bytes = ReadWholeFile(path, &err, kMaxBmpFileBytes);
+  if (!bytes) {
+    if (error) *error = path + ": " + (err == EFBIG ? "file too large for a bitmap" : "cannot open");
     return false;
   }
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxBmpFileBytes) {
-    if (error) *error = path + ": " + (size < 0 ? "cannot read" : "file too large for a bitmap");
-    return false;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    if (error) *error = path + ": cannot read";
-    return false;
-  }
-  if (!LoadBmpBytes(bytes, &why)) {
+  if (!LoadBmpBytes({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, &why)) {
     if (error) *error = path + ": " + why;
     return false;
   }

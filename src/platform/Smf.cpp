@@ -1,9 +1,11 @@
 #include "platform/Smf.h"
 
+#include "lib/FileIo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
 
 namespace xelto {
@@ -14,7 +16,7 @@ namespace {
 // at 480 ticks per beat it is still more than a year of music.
 constexpr uint64_t kMaxTicks = uint64_t{1} << 36;
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds per beat: 120 beats per minute
-constexpr std::streamoff kMaxFileBytes = 16 << 20;
+constexpr int64_t kMaxFileBytes = 16 << 20;
 
 // Bounds-checked reading of big-endian fields; every read reports whether the bytes were there.
 class Reader {
@@ -239,14 +241,10 @@ bool ParseSmf(std::span<const uint8_t> bytes, SmfSong& song, std::string& error)
 
 bool LoadSmfFile(const std::string& path, SmfSong& song, std::string& error) {
   song = {};
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  if (!f) return Fail(error, "cannot open file");
-  const std::streamoff size = f.tellg();
-  if (size < 0 || size > kMaxFileBytes) return Fail(error, "file too large");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  f.seekg(0);
-  if (!f.read(reinterpret_cast<char*>(bytes.data()), size)) return Fail(error, "cannot read file");
-  return ParseSmf(bytes, song, error);
+  int err = 0;
+  const auto bytes = ReadWholeFile(path, &err, kMaxFileBytes);
+  if (!bytes) return Fail(error, err == EFBIG ? "file too large" : "cannot open file");
+  return ParseSmf({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, song, error);
 }
 
 }  // namespace xelto
