@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's behaviour, fingerprinted: the SHA-256 of xelto-sim's whole trace for the committed
 # stage clears and for long random games at ranks 1, 3 and 99 (keys, pauses and returns to the
-# title included), against the digests in trace_digests.txt. Any change to a rule, a random
+# title included), and of the state hashes in the replay of each run's first game, against the
+# digests in trace_digests.txt. Any change to a rule, a random
 # draw, a sound call or an object's word shows here.
 #
 # Usage: traces.test.sh GAME_DIR SOURCE_DIR        check
@@ -29,7 +30,9 @@ digests() {
   runs | while read -r name rank frames input; do
     printf '[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=%d\n' "$rank" > "$WORK/$name.ini"
     (cd "$GAME_DIR" && ./xelto-sim --ini "$WORK/$name.ini" --frames "$frames" --input "$input" \
-       --trace -) | sha256sum | { read -r sum _; echo "$name $sum"; }
+       --trace - --record "$WORK/$name.xrp") | sha256sum | { read -r sum _; echo "$name $sum"; }
+    # The replay of the run's first game: its state hashes (every 300 frames and the last).
+    grep -E '^(final|H) ' "$WORK/$name.xrp" | sha256sum | { read -r sum _; echo "$name.replay $sum"; }
   done
 }
 
