@@ -372,10 +372,19 @@ void TFrm_main::FormDestroy() {
   if (recorder_ && recorder_->Finish() && onReplay_) onReplay_(recorder_->Completed());
   // A hi score that was never read is never written: the stored one survives.
   if (!hiScoreRead_ || !saveHiScore_) return;
-  std::string error;
-  if (!FIni.WriteString("env", "his", std::to_string(world_.GmHiScore), &error)) {
+  const int32_t mine = world_.GmHiScore;
+  // Another run may have saved a larger hi score since this one started: that one stays.
+  auto keepLarger = [mine](const std::string& now) -> std::optional<std::string> {
+    const auto stored = GmStrToInt(now);
+    if (stored && *stored > mine) return std::nullopt;
+    return std::to_string(mine);
+  };
+  std::string error, warning;
+  if (!FIni.UpdateString("env", "his", keepLarger, &error, &warning)) {
     std::fprintf(stderr, "warning: the hi score could not be saved to %s: %s\n", iniPath_.c_str(),
                  error.c_str());
+  } else if (!warning.empty()) {
+    std::fprintf(stderr, "warning: %s\n", warning.c_str());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,13 +219,57 @@ void RemoveStaleTemps(const std::string& dir, const std::string& base) {
   }
 }
 
+bool WriteAllAt(int fd, std::string_view data) {
+  off_t at = 0;
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+// Rewrites `target` through its own descriptor: every hard link sees the new bytes, and no new
+// file is needed in the folder. A failed write puts the old bytes back as far as it can.
+bool WriteInPlace(const std::string& target, std::string_view old, std::string_view text,
+                  std::string* error) {
+  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.Get() < 0) {
+    *error = ErrnoText("cannot write", target, errno);
+    return false;
+  }
+  auto put = [&](std::string_view bytes) {
+    return WriteAllAt(fd.Get(), bytes) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 &&
+           ::fsync(fd.Get()) == 0;
+  };
+  if (!put(text)) {
+    const int err = errno;
+    put(old);
+    *error = ErrnoText("cannot write", target, err);
+    return false;
+  }
+  if (fd.Close() != 0) {
+    *error = ErrnoText("cannot write", target, errno);
+    return false;
+  }
+  return true;
+}
+
 // Writes `text` to a fresh file beside `target` and renames it over `target`. Until the rename
 // the old file is untouched; after it the new one is complete on disk. Any failure removes the
-// temporary file.
-bool ReplaceFileAtomically(const std::string& target, std::string_view text, std::string* error) {
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) {
+// temporary file. A hard-linked file, and a writable one whose folder takes no new file, are
+// written in place instead (`old` is what the file holds now).
+bool SaveFile(const std::string& target, std::string_view old, std::string_view text,
+              std::string* error, std::string* warning) {
+  struct stat st {};
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) {
     *error = ErrnoText("cannot write", target, EISDIR);
     return false;
   }
@@ -234,12 +279,25 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view text, std
     *error = ErrnoText("cannot write", target, errno);
     return false;
   }
+  // A rename would leave the other names of a hard-linked file with the old bytes.
+  if (existed && S_ISREG(st.st_mode) && st.st_nlink > 1) return WriteInPlace(target, old, text, error);
   const std::string dir = DirName(target);
   RemoveStaleTemps(dir, BaseName(target));
   std::string temp = dir + "/." + BaseName(target) + ".XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   if (fd.Get() < 0) {
-    *error = ErrnoText("cannot create a file in", dir, errno);
+    const int err = errno;
+    // A folder that takes no new file, with the file itself writable: a plain write keeps the
+    // score, where giving up would lose it.
+    if (existed && S_ISREG(st.st_mode) && (err == EACCES || err == EPERM)) {
+      if (!WriteInPlace(target, old, text, error)) return false;
+      if (warning) {
+        *warning = ErrnoText("the folder", dir, err) + " (no new file could be made there), so " +
+                   target + " was rewritten in place";
+      }
+      return true;
+    }
+    *error = ErrnoText("cannot create a file in", dir, err);
     return false;
   }
   auto fail = [&](std::string_view what) {
@@ -251,10 +309,10 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view text, std
   };
   // The new file keeps the old one's permissions (and owner, where we may set it); a new
   // settings file gets the usual rw-r--r--.
-  const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+  const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
   if (::fchmod(fd.Get(), mode) != 0) return fail("cannot set the permissions of");
-  if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    [[maybe_unused]] const int ignored = ::fchown(fd.Get(), old.st_uid, old.st_gid);
+  if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    [[maybe_unused]] const int ignored = ::fchown(fd.Get(), st.st_uid, st.st_gid);
   }
   if (!WriteAll(fd.Get(), text)) return fail("cannot write");
   if (::fsync(fd.Get()) != 0) return fail("cannot write");
@@ -271,6 +329,22 @@ bool ReplaceFileAtomically(const std::string& target, std::string_view text, std
   if (dirFd.Get() >= 0) ::fsync(dirFd.Get());
   return true;
 }
+
+// Holds the folder's lock while a writer reads the file again and writes it: two programs ending
+// at the same moment take turns. A folder that cannot be opened is written without the lock.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_.Get() >= 0) {
+      while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+
+ private:
+  UniqueFd fd_;  // closing it releases the lock
+};
 
 }  // namespace
 
@@ -340,11 +414,18 @@ std::string TIniFile::WithValue(std::string_view text, std::string_view section,
 }
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value,
-                           std::string* error) {
+                           std::string* error, std::string* warning) {
+  return UpdateString(section, key, [&](const std::string&) { return std::string(value); }, error,
+                      warning);
+}
+
+bool TIniFile::UpdateString(std::string_view section, std::string_view key, const Chooser& choose,
+                            std::string* error, std::string* warning) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
   const auto target = ResolveLinks(path_, &err);
   if (!target) return false;
+  const FolderLock lock(DirName(*target));
   // Like the system's own writer, the change is made to the file as it is now, so edits made
   // while the game ran survive; a file that has gone is written anew from what was read.
   std::string base = text_;
@@ -355,8 +436,13 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
     err = ErrnoText("cannot read", *target, readErr);
     return false;
   }
-  std::string next = WithValue(base, section, key, value);
-  if (!ReplaceFileAtomically(*target, next, &err)) return false;
+  const auto value = choose(FromText(*target, base).ReadString(section, key, ""));
+  if (!value) {
+    text_ = std::move(base);
+    return true;
+  }
+  std::string next = WithValue(base, section, key, *value);
+  if (!SaveFile(*target, base, next, &err, warning)) return false;
   text_ = std::move(next);
   return true;
 }

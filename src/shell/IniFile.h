@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,19 @@ class TIniFile {
 
   // Sets the key's value, changing nothing else of the file's bytes; creates file, section or key
   // where missing. The file is replaced atomically (a temporary file in the same folder, then a
-  // rename). On failure the old file is left intact, `error` says why and false is returned.
+  // rename). Two cases are written in place instead (the same bytes, then synced): a file with
+  // more than one hard link, so that all its names agree, and a writable file in a folder that
+  // takes no new file, which `warning` then reports. On failure the old file is left intact,
+  // `error` says why and false is returned.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value,
-                   std::string* error);
+                   std::string* error, std::string* warning = nullptr);
+
+  // As WriteString, with the value that `choose` makes of the one the file holds now (read again
+  // at this moment; "" when missing). nullopt leaves the file as it is. Writers in the same
+  // folder take turns, so no other program's write falls between the reading and the writing.
+  using Chooser = std::function<std::optional<std::string>(const std::string& now)>;
+  bool UpdateString(std::string_view section, std::string_view key, const Chooser& choose,
+                    std::string* error, std::string* warning = nullptr);
 
   // The text after setting the key, without writing anything.
   static std::string WithValue(std::string_view text, std::string_view section,

@@ -1,6 +1,7 @@
 // The hi score under faults: a read-only settings file or folder, a full disk, a writer killed at
 // any moment, a settings path that is a folder or a link. Whenever the new file cannot be written
-// whole the old one stays as it was, and the player is told on standard error.
+// whole the old one stays as it was, and the player is told on standard error. A folder that
+// takes no new file, with the file itself writable, gets the score written into the file in place.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,6 +19,7 @@ namespace {
 using namespace xelto::test;
 
 constexpr const char* kSaveWarning = "the hi score could not be saved to";
+constexpr const char* kInPlaceWarning = "was rewritten in place";
 
 // A settings file big enough that a write cut short or interrupted would show.
 std::string Settings(const std::string& his) {
@@ -67,16 +69,6 @@ const Fault kFaults[] = {
      [](ScratchDir&, const fs::path& game, ChildOptions&) -> std::string {
        return SetImmutable(game / "Xelto.ini", true) ? "" : "no immutable flag here";
      }},
-    {"folder mode 0555",
-     [](ScratchDir&, const fs::path& game, ChildOptions& opt) -> std::string {
-       ::chmod(game.c_str(), 0555);
-       opt.asNobody = IsRoot();
-       return "";
-     }},
-    {"immutable folder",
-     [](ScratchDir&, const fs::path& game, ChildOptions&) -> std::string {
-       return SetImmutable(game, true) ? "" : "no immutable flag here";
-     }},
     {"full disk",
      [](ScratchDir&, const fs::path& game, ChildOptions&) -> std::string {
        // The game folder sits on a tiny file system, filled up to the last block.
@@ -118,11 +110,57 @@ TEST_P(HiScoreFault, OldFileStaysAndThePlayerIsTold) {
   std::printf("%s: %s\n", fault.name, told[0].c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, HiScoreFault, ::testing::ValuesIn(kFaults), [](const auto& info) {
+std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
   std::string n = info.param.name;
   for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return n;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HiScoreFault, ::testing::ValuesIn(kFaults), FaultName);
+
+// ---- A folder that takes no new file: written in place --------------------------------------
+
+const Fault kClosedFolders[] = {
+    {"folder mode 0555",
+     [](ScratchDir&, const fs::path& game, ChildOptions& opt) -> std::string {
+       if (IsRoot()) {
+         // Root ignores the mode bits; nobody owns the file (so may write it), not the folder.
+         if (::chown((game / "Xelto.ini").c_str(), kNobody, kNoGroup) != 0) return "cannot chown";
+         opt.asNobody = true;
+       }
+       ::chmod(game.c_str(), 0555);
+       return "";
+     }},
+    {"immutable folder",
+     [](ScratchDir&, const fs::path& game, ChildOptions&) -> std::string {
+       return SetImmutable(game, true) ? "" : "no immutable flag here";
+     }},
+};
+
+class HiScoreClosedFolder : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(HiScoreClosedFolder, ScoreIsWrittenInPlaceWithOneWarning) {
+  const Fault& fault = GetParam();
+  ScratchDir dir;
+  const fs::path game = dir / "game";
+  MakeGameFolder(game, Settings("500"));
+  ChildOptions opt;
+  if (const std::string why = fault.make(dir, game, opt); !why.empty()) GTEST_SKIP() << why;
+
+  const ChildResult r = RunChild(opt, [&] { return PlayAndQuit(game, 123456); });
+
+  SetImmutable(game, false);
+  ::chmod(game.c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  EXPECT_EQ(Slurp(game / "Xelto.ini"), Settings("123456"));
+  EXPECT_TRUE(LinesWith(r.stderrText, kSaveWarning).empty()) << r.stderrText;
+  const auto told = LinesWith(r.stderrText, kInPlaceWarning);
+  ASSERT_EQ(told.size(), 1u) << r.stderrText;
+  EXPECT_EQ(StrayFiles(game, {"Xelto.ini", "data"}), std::vector<std::string>{});
+  std::printf("%s: %s\n", fault.name, told[0].c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HiScoreClosedFolder, ::testing::ValuesIn(kClosedFolders), FaultName);
 
 // Without the fault the same run saves (as the same user), so the cases above fail for the fault
 // alone.
@@ -180,11 +218,11 @@ TEST(HiScorePath, ALinkToElsewhereSavesIntoItsTargetAndStaysALink) {
 
 // ---- The real program ------------------------------------------------------------------------
 
+// xelto-sim in a folder that takes no new file: the hi score it reached is written in place.
 TEST(HiScoreSim, ReadOnlyFolderThroughXeltoSim) {
   ScratchDir dir;
   const fs::path game = dir / "game";
-  const std::string before = Settings("42");
-  MakeGameFolder(game, before);
+  MakeGameFolder(game, Settings("42"));
   ChildOptions opt;
   if (IsRoot()) {
     if (!SetImmutable(game, true)) GTEST_SKIP() << "no immutable flag here";
@@ -200,8 +238,10 @@ TEST(HiScoreSim, ReadOnlyFolderThroughXeltoSim) {
   SetImmutable(game, false);
   ::chmod(game.c_str(), 0755);
   EXPECT_EQ(r.status, 0) << r.stderrText;
-  EXPECT_EQ(Slurp(game / "Xelto.ini"), before);
-  EXPECT_EQ(LinesWith(r.stderrText, kSaveWarning).size(), 1u) << r.stderrText;
+  EXPECT_EQ(Slurp(game / "Xelto.ini"), Settings("42"));
+  EXPECT_TRUE(LinesWith(r.stderrText, kSaveWarning).empty()) << r.stderrText;
+  EXPECT_EQ(LinesWith(r.stderrText, kInPlaceWarning).size(), 1u) << r.stderrText;
+  EXPECT_EQ(StrayFiles(game, {"Xelto.ini", "data"}), std::vector<std::string>{});
 }
 
 // ---- A writer killed at any moment -----------------------------------------------------------

@@ -288,21 +288,78 @@ TEST(IniWrite, RefusesWhatItCannotReplace) {
   EXPECT_EQ(dir.Entries(), 1u);
 }
 
-TEST(IniWrite, ReadOnlyFolderLeavesTheOldFile) {
+// A folder that takes no new file, with the file itself writable: the score is written into the
+// file in place (no temporary file), and the warning says so. (Root ignores the folder's mode;
+// tests/reliability does the same with the immutable flag.)
+TEST(IniWrite, ReadOnlyFolderIsWrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempDir dir;
   const fs::path file = dir.path() / "Xelto.ini";
-  const std::string before = "[env]\r\nhis=5\r\n";
-  Spit(file, before);
+  Spit(file, "[env]\r\nhis=5\r\n");
   ::chmod(dir.path().c_str(), 0555);
   TIniFile ini(file.string());
-  std::string error;
-  EXPECT_FALSE(ini.WriteString("env", "his", "6", &error));
-  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  std::string error, warning;
+  EXPECT_TRUE(ini.WriteString("env", "his", "6", &error, &warning)) << error;
   ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(Slurp(file), before);
-  EXPECT_EQ(ini.Text(), before);
+  EXPECT_EQ(Slurp(file), "[env]\r\nhis=6\r\n");
+  EXPECT_NE(warning.find("rewritten in place"), std::string::npos) << warning;
   EXPECT_EQ(dir.Entries(), 1u);
+}
+
+// Every name of a hard-linked settings file shows the new score: the file is written in place,
+// never replaced by a new one under one of its names. Shorter and longer values both fit.
+TEST(IniWrite, HardLinkedFileIsWrittenInPlace) {
+  TempDir dir;
+  const fs::path file = dir.path() / "Xelto.ini", other = dir.path() / "backup.ini";
+  Spit(file, "[env]\nhis=500\ngamelv=3\n");
+  fs::create_hard_link(file, other);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  for (const char* value : {"1234567", "7"}) {
+    TIniFile ini(file.string());
+    std::string error, warning;
+    ASSERT_TRUE(ini.WriteString("env", "his", value, &error, &warning)) << error;
+    const std::string expected = std::string("[env]\nhis=") + value + "\ngamelv=3\n";
+    EXPECT_EQ(Slurp(file), expected);
+    EXPECT_EQ(Slurp(other), expected);
+    EXPECT_EQ(warning, "");
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(dir.Entries(), 2u);
+}
+
+// UpdateString hands the chooser the value the file holds at the moment of writing (another
+// program may have written since this one read it); nullopt leaves the file alone.
+TEST(IniWrite, UpdateSeesTheFileAsItIsNow) {
+  TempDir dir;
+  const fs::path file = dir.path() / "Xelto.ini";
+  Spit(file, "[env]\nhis=200\n");
+  TIniFile mine(file.string());
+  TIniFile other(file.string());
+  std::string error;
+  ASSERT_TRUE(other.WriteString("env", "his", "103900", &error)) << error;
+
+  std::string seen;
+  auto keep = [&](const std::string& now) -> std::optional<std::string> {
+    seen = now;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(mine.UpdateString("env", "his", keep, &error)) << error;
+  EXPECT_EQ(seen, "103900");
+  EXPECT_EQ(Slurp(file), "[env]\nhis=103900\n");
+  EXPECT_EQ(mine.ReadString("env", "his", ""), "103900");
+
+  Spit(file, "[disp]\n");  // no "his" at all reads as ""
+  auto set = [&](const std::string& now) -> std::optional<std::string> {
+    seen = now;
+    return "9";
+  };
+  ASSERT_TRUE(mine.UpdateString("env", "his", set, &error)) << error;
+  EXPECT_EQ(seen, "");
+  EXPECT_EQ(Slurp(file), "[disp]\n[env]\nhis=9\n");
 }
 
 // A file-size limit makes the write stop short the way a full disk does.
