@@ -1,7 +1,9 @@
 // xelto: the game in a window, with sound, music, keyboard and joystick.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/headless/Headless.h"
 #include "platform/sdl/SdlAudio.h"
@@ -19,9 +22,11 @@
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlSystem.h"
+#include "shell/GameFolders.h"
 #include "shell/GmMain.h"
 #include "shell/GmReplay.h"
 #include "shell/IniFile.h"
+#include "shell/WindowOptions.h"
 
 namespace {
 
@@ -45,14 +50,6 @@ void InstallStopSignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-}
-
-// The settings file and the controller mappings lie beside the program file.
-std::filesystem::path ProgramDir() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return ".";
-  return exe.parent_path();
 }
 
 // SDL is shut down when main returns, after everything made with it is gone.
@@ -194,33 +191,63 @@ class FrameStats {
   double longestMs_ = 0;
 };
 
-void Usage() { std::fprintf(stderr, "usage: xelto [--replay FILE]\n"); }
+// Goes into the data folder, so that the data files' names stay relative. False when it cannot.
+bool EnterDataFolder(const std::filesystem::path& programDir, const GameFolders& folders) {
+  if (folders.data.empty()) {
+    std::fprintf(stderr, "xelto: warning: no game data beside the program (%s) nor in %s; trying the "
+                 "working folder\n", programDir.string().c_str(),
+                 (programDir / XELTO_DATA_FROM_PROGRAM).lexically_normal().string().c_str());
+    return true;
+  }
+  if (::chdir(folders.data.c_str()) != 0) {
+    std::fprintf(stderr, "xelto: cannot enter the data folder %s: %s\n", folders.data.string().c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Makes the player's settings file on the first run. False when there is none to save into:
+// the game then plays the shipped settings and saves no hi score.
+bool PrepareSettings(GameFolders& folders) {
+  if (folders.portable) return true;
+  std::string error;
+  if (MakeSettingsIfMissing(folders, &error)) return true;
+  std::fprintf(stderr, "xelto: warning: %s; playing the default settings, the hi score is not saved\n",
+               error.c_str());
+  folders.settings = folders.defaults;
+  return false;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string replayPath;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) {
-      replayPath = argv[++i];
-    } else {
-      Usage();
+  const WindowOptions options = ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const std::filesystem::path dir = ProgramFolder();
+  GameFolders folders = LocateGameFolders(dir, XELTO_DATA_FROM_PROGRAM, UserEnvironment::FromProcess());
+  switch (options.action) {
+    case WindowOptions::Action::kHelp: std::fputs(WindowUsage(folders).c_str(), stdout); return 0;
+    case WindowOptions::Action::kVersion: std::printf("%s\n", WindowVersion().c_str()); return 0;
+    case WindowOptions::Action::kWrong:
+      std::fprintf(stderr, "xelto: %s\n%s", options.wrong.c_str(), WindowUsage(folders).c_str());
       return 2;
-    }
+    case WindowOptions::Action::kPlay: break;
   }
-  // A replay is read before anything opens, so that a damaged one is refused at once.
+  // A replay is read before anything opens, so that a damaged one is refused at once (and from
+  // the folder it was named in).
   std::unique_ptr<ReplayPlayback> playback;
-  if (!replayPath.empty()) {
+  if (!options.replay.empty()) {
     Replay r;
     std::string error;
-    if (!LoadReplay(replayPath, r, &error)) {
+    if (!LoadReplay(options.replay, r, &error)) {
       std::fprintf(stderr, "xelto: %s\n", error.c_str());
       return 1;
     }
     playback = std::make_unique<ReplayPlayback>(std::move(r));
   }
-  const std::filesystem::path dir = ProgramDir();
-  const std::string iniPath = (dir / "Xelto.ini").string();
+  if (!EnterDataFolder(dir, folders)) return 1;
+  const bool ownSettings = PrepareSettings(folders);
+  const std::string iniPath = folders.settings.string();
   const EarlySettings early = PeekSettings(iniPath);
 
   // Our own handlers end the game, so SDL must not install its own. Until the frame loop runs
@@ -271,6 +298,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (!ownSettings) frm.SetSaveHiScore(false);
   if (playback) {
     // A replay is somebody's game, not the player's: nothing of it is saved.
     frm.SetSaveHiScore(false);
@@ -280,9 +308,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    // Every game played is kept as a replay beside the settings file.
+    // Every game played is kept as a replay.
     frm.SetRecorder(std::make_unique<ReplayRecorder>(frm.StageFingerprint()),
-                    [folder = dir / "replays"](const Replay& r) {
+                    [folder = folders.replays](const Replay& r) {
                       std::string error;
                       if (!SaveReplay(folder, r, &error)) {
                         std::fprintf(stderr, "xelto: warning: the replay could not be saved: %s\n",
@@ -294,7 +322,7 @@ int main(int argc, char** argv) {
   InstallStopSignals();
   FrameStats stats(*display);
   TenMsTimer timer(clock.TimeGetTime());
-  WindowEvents events{frm, input, *display, dir / "screenshots", playback != nullptr};
+  WindowEvents events{frm, input, *display, folders.screenshots, playback != nullptr};
   int status = 0;
   while (frm.Running() && !gStopSignal) {
     if (!PumpEvents(events) || !frm.Running() || gStopSignal) break;

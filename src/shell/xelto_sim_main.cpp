@@ -14,6 +14,7 @@
 #include "platform/headless/HeadlessRun.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/Trace.h"
+#include "shell/GameFolders.h"
 #include "shell/GmMain.h"
 
 namespace {
@@ -98,12 +99,29 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
   return opt.frames >= 0 || !opt.replay.empty();
 }
 
-// The settings file lies beside the program file, whatever the working directory is.
-std::string DefaultIniPath() {
+// The settings file lies beside the program file, whatever the working directory is. Where
+// there is none, the shipped default settings are played, read-only: the hi score goes nowhere.
+struct SimSettings {
+  std::string path;
+  bool readOnly = false;
+};
+
+SimSettings DefaultSettings() {
+  const std::filesystem::path dir = ProgramFolder();
+  const std::filesystem::path beside = dir / "Xelto.ini";
   std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "Xelto.ini";
-  return (exe.parent_path() / "Xelto.ini").string();
+  if (std::filesystem::exists(std::filesystem::symlink_status(beside, ec))) return {beside.string()};
+  if (const auto data = FindDataFolder(dir, XELTO_DATA_FROM_PROGRAM)) {
+    const std::filesystem::path shipped = DefaultSettingsIn(*data, dir);
+    if (std::filesystem::is_regular_file(shipped, ec)) {
+      std::fprintf(stderr,
+                   "xelto-sim: warning: no Xelto.ini beside the program; playing the default "
+                   "settings %s, the hi score is not saved (--ini FILE keeps one)\n",
+                   shipped.string().c_str());
+      return {shipped.string(), true};
+    }
+  }
+  return {beside.string()};
 }
 
 }  // namespace
@@ -150,7 +168,9 @@ int main(int argc, char** argv) {
   if (traceFile) std::setvbuf(traceFile, traceBuffer, _IOFBF, sizeof traceBuffer);
 
   TraceWriter trace(traceFile);
-  HeadlessRun run(opt.ini.empty() ? DefaultIniPath() : opt.ini, &trace);
+  const SimSettings settings = opt.ini.empty() ? DefaultSettings() : SimSettings{opt.ini};
+  HeadlessRun run(settings.path, &trace);
+  if (settings.readOnly) run.Frm().SetSaveHiScore(false);
   if (!run.Start()) {
     run.Finish();
     return 1;

@@ -1,0 +1,25 @@
+// The window program's command line: one table of options, the usage text and the version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/GameFolders.h"
+
+namespace xelto {
+
+struct WindowOptions {
+  enum class Action { kPlay, kHelp, kVersion, kWrong };
+  Action action = Action::kPlay;
+  std::string replay;  // --replay FILE: play this replay back instead of a game
+  std::string wrong;   // what could not be read, for the error line
+};
+
+WindowOptions ParseWindowOptions(const std::vector<std::string>& args);
+
+// The usage: the options, the controls and where the player's files are.
+std::string WindowUsage(const GameFolders& folders);
+// "xelto 1.0.0".
+std::string WindowVersion();
+
+}  // namespace xelto

@@ -1,0 +1,202 @@
+// Where the window program finds its data and keeps the player's files: beside the program in
+// the build folder or a portable folder, the installed data folder, the XDG folders with their
+// variables set, unset or unusable; the first run's settings file; the command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shell/GameFolders.h"
+#include "shell/WindowOptions.h"
+
+namespace xelto {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string tmpl = (fs::temp_directory_path() / "xelto-folders-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const std::string& rel) const { return path_ / rel; }
+
+ private:
+  fs::path path_;
+};
+
+constexpr const char* kInstalled = "../share/xelto";
+constexpr const char* kDefaults = "[env]\nhis=0\ngamelv=1\n";
+
+// A game's data: the stage file marks it.
+void MakeData(const fs::path& dir) { Spit(dir / "data/stage01.dat", ""); }
+
+TEST(DataFolder, BesideTheProgramThenInstalledThenNone) {
+  Scratch s;
+  const fs::path games = s / "usr/games", share = s / "usr/share/xelto";
+  fs::create_directories(games);
+  EXPECT_EQ(FindDataFolder(games, kInstalled), std::nullopt);
+
+  MakeData(share);
+  EXPECT_EQ(FindDataFolder(games, kInstalled), share);
+  EXPECT_EQ(DefaultSettingsIn(share, games), share / "Xelto.ini");
+  EXPECT_EQ(FindDataFolder(games, ""), std::nullopt);
+
+  MakeData(games);  // a build folder (or a portable copy) has its data beside the program
+  EXPECT_EQ(FindDataFolder(games, kInstalled), games);
+  // There Xelto.ini is the player's own file: the shipped one sits in data/.
+  EXPECT_EQ(DefaultSettingsIn(games, games), games / "data/Xelto.ini");
+}
+
+TEST(PlayerFolders, PortableAgainstXdg) {
+  Scratch s;
+  const fs::path program = s / "game", home = s / "home";
+  MakeData(program);
+  struct Case {
+    const char* name;
+    UserEnvironment env;
+    fs::path settings, replays, screenshots;
+  };
+  const Case cases[] = {
+      {"variables unset", {"", "", home.string()}, home / ".config/xelto/Xelto.ini",
+       home / ".local/share/xelto/replays", home / ".local/share/xelto/screenshots"},
+      {"variables set", {(s / "cfg").string(), (s / "dat").string(), home.string()},
+       s / "cfg/xelto/Xelto.ini", s / "dat/xelto/replays", s / "dat/xelto/screenshots"},
+      {"relative variables are ignored", {"cfg", "dat", home.string()},
+       home / ".config/xelto/Xelto.ini", home / ".local/share/xelto/replays",
+       home / ".local/share/xelto/screenshots"},
+      {"no home, variables set", {(s / "cfg").string(), (s / "dat").string(), ""},
+       s / "cfg/xelto/Xelto.ini", s / "dat/xelto/replays", s / "dat/xelto/screenshots"},
+      {"no home at all", {"", "", ""}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const GameFolders f = LocateGameFolders(program, kInstalled, c.env);
+    EXPECT_FALSE(f.portable) << c.name;
+    EXPECT_EQ(f.data, program) << c.name;
+    EXPECT_EQ(f.defaults, program / "data/Xelto.ini") << c.name;
+    EXPECT_EQ(f.settings, c.settings) << c.name;
+    EXPECT_EQ(f.replays, c.replays) << c.name;
+    EXPECT_EQ(f.screenshots, c.screenshots) << c.name;
+  }
+  // A settings file beside the program (a link counts, even a dangling one) wins over them all.
+  for (const bool link : {false, true}) {
+    fs::remove(program / "Xelto.ini");
+    if (link) {
+      fs::create_symlink("elsewhere/Xelto.ini", program / "Xelto.ini");
+    } else {
+      Spit(program / "Xelto.ini", kDefaults);
+    }
+    for (const Case& c : cases) {
+      const GameFolders f = LocateGameFolders(program, kInstalled, c.env);
+      EXPECT_TRUE(f.portable) << c.name;
+      EXPECT_EQ(f.settings, program / "Xelto.ini") << c.name;
+      EXPECT_EQ(f.replays, program / "replays") << c.name;
+      EXPECT_EQ(f.screenshots, program / "screenshots") << c.name;
+    }
+  }
+}
+
+TEST(FirstRun, SettingsAreMadeFromTheDefaultOnceAndNeverReplaced) {
+  Scratch s;
+  GameFolders f;
+  f.defaults = s / "share/xelto/Xelto.ini";
+  f.settings = s / "home/.config/xelto/Xelto.ini";
+  Spit(f.defaults, kDefaults);
+  std::string error;
+  ASSERT_TRUE(MakeSettingsIfMissing(f, &error)) << error;
+  EXPECT_EQ(Slurp(f.settings), kDefaults);
+  struct stat st {};
+  ASSERT_EQ(::stat(f.settings.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(::stat(f.settings.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // new folders are the player's alone
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.settings.parent_path()), {}), 1);
+
+  Spit(f.settings, "[env]\nhis=103900\n");  // the player's hi score since
+  ASSERT_TRUE(MakeSettingsIfMissing(f, &error)) << error;
+  EXPECT_EQ(Slurp(f.settings), "[env]\nhis=103900\n");
+}
+
+TEST(FirstRun, FailuresSayWhyAndMakeNothing) {
+  Scratch s;
+  Spit(s / "blocker", "a file where a folder should be");
+  struct Case {
+    const char* name;
+    fs::path defaults, settings;
+    const char* says;
+  };
+  Spit(s / "Xelto.ini", kDefaults);
+  const Case cases[] = {
+      {"no default settings", s / "missing.ini", s / "cfg/xelto/Xelto.ini", "cannot read the default settings"},
+      {"a file in the folder's place", s / "Xelto.ini", s / "blocker/xelto/Xelto.ini", "cannot create the folder"},
+      {"no home folder", s / "Xelto.ini", {}, "no home folder"},
+  };
+  for (const Case& c : cases) {
+    GameFolders f;
+    f.defaults = c.defaults;
+    f.settings = c.settings;
+    std::string error;
+    EXPECT_FALSE(MakeSettingsIfMissing(f, &error)) << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    if (!c.settings.empty()) EXPECT_FALSE(fs::exists(c.settings)) << c.name;
+  }
+}
+
+TEST(WindowCommandLine, OptionsHelpVersionAndWrongOnes) {
+  using Action = WindowOptions::Action;
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string replay;
+  };
+  const Case cases[] = {
+      {{}, Action::kPlay, ""},
+      {{"--replay", "game.xrp"}, Action::kPlay, "game.xrp"},
+      {{"--help"}, Action::kHelp, ""},
+      {{"--version"}, Action::kVersion, ""},
+      {{"--replay"}, Action::kWrong, ""},
+      {{"--scale", "3"}, Action::kWrong, ""},
+      {{"-h"}, Action::kWrong, ""},
+      {{"game.xrp"}, Action::kWrong, ""},
+  };
+  for (const Case& c : cases) {
+    const WindowOptions o = ParseWindowOptions(c.args);
+    EXPECT_EQ(o.action, c.action) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.replay, c.replay) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.wrong.empty(), c.action != Action::kWrong) << testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(WindowVersion(), "xelto 1.0.0");
+
+  GameFolders f;
+  f.settings = "/home/p/.config/xelto/Xelto.ini";
+  f.replays = "/home/p/.local/share/xelto/replays";
+  f.screenshots = "/home/p/.local/share/xelto/screenshots";
+  const std::string usage = WindowUsage(f);
+  for (const char* part : {"--replay FILE", "--help", "--version", "F12", "Esc", "Alt+Enter",
+                           "/home/p/.config/xelto/Xelto.ini", "/home/p/.local/share/xelto/replays",
+                           "/home/p/.local/share/xelto/screenshots"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part << " missing from:\n" << usage;
+  }
+}
+
+}  // namespace
+}  // namespace xelto
