@@ -10,6 +10,7 @@
 # settings file, so the folder's hi score is left alone. A game is started at rank 1 with the
 # shot button (Z), which stays held: the ship fires all the time and is left to be shot down.
 set -euo pipefail
+"$(dirname "$0")/../scripts/deps.sh" test  # Xvfb, xdotool, /usr/bin/time
 
 game=$(cd "${1:?usage: paced_play.sh GAME_DIR [SECONDS] [SOUNDFONT]}" && pwd)
 seconds=${2:-60}

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the game and its tests need, only those that are missing.
-# Usage: scripts/deps.sh [play|test]
+# Installs the Debian 12 packages that a command needs, only those that are missing; apt's output
+# goes to a log file (deps-apt.log in the system's temporary folder), a few lines to the console.
+# Usage: scripts/deps.sh [play|test|package]
+#   play      building and playing the game (./play.sh)
+#   test      the tests, benchmarks, fuzzers and soak (./test.sh), and bench/paced_play.sh
+#   package   the Debian package (scripts/package.sh)
 set -euo pipefail
 what=${1:-play}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev
           libpng-dev fluid-soundfont-gm timgm6mb-soundfont)
-if [ "$what" = test ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
-             imagemagick sox python3)
-fi
+case $what in
+  play) ;;
+  test)
+    packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
+               x11-utils imagemagick sox python3 time)
+    ;;
+  package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
+  *) echo "usage: scripts/deps.sh [play|test|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,5 +31,13 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=${TMPDIR:-/tmp}/deps-apt.log
+started=$SECONDS
+if ! { $sudo apt-get update -qq &&
+       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+     >"$log" 2>&1; then
+  tail -n 20 "$log"
+  echo "apt-get failed; the whole log: $log" >&2
+  exit 1
+fi
+echo "Installed ${#missing[@]} packages (and what they need) in $((SECONDS - started)) s; apt's log: $log"

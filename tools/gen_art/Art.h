@@ -146,6 +146,9 @@ Img MakeSmoke();
 Img MakeMissile();
 Img MakeBossBullet();
 
+// The program's icon as a size x size RGBA PNG; false when the file cannot be written.
+bool WriteIcon(const std::string& path, int size);
+
 // The boss put together from its sheet at a swing phase p (0..63), as the game places the parts.
 Img ComposeBoss(const Img& sheet, int phase);
 

@@ -3,6 +3,7 @@
 //   gen_art <folder>                 writes <folder>/<file> for every surface
 //   gen_art --boss-preview <file>    writes the assembled boss at four swing phases
 //   gen_art --palette                lists the master palette
+//   gen_art --icons <folder>         writes the program's icon as <folder>/<N>x<N>/xelto.png
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,7 +83,23 @@ int WriteBossPreview(const std::string& file) {
 
 }  // namespace
 
+// The sizes of the hicolor icon theme that desktops look up.
+constexpr std::array<int, 8> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
+
+int WriteIcons(const std::filesystem::path& dir) {
+  for (int n : kIconSizes) {
+    const auto folder = dir / (std::to_string(n) + "x" + std::to_string(n));
+    std::filesystem::create_directories(folder);
+    if (!art::WriteIcon((folder / "xelto.png").string(), n)) {
+      std::fprintf(stderr, "gen_art: cannot write the %dx%d icon in %s\n", n, n, folder.string().c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return WriteIcons(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--boss-preview") == 0) return WriteBossPreview(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--palette") == 0) {
     for (size_t c = 1; c < art::kColCount; ++c) {
@@ -92,7 +109,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: gen_art <folder> | --boss-preview <file> | --palette\n");
+    std::fprintf(stderr, "usage: gen_art <folder> | --boss-preview <file> | --palette | --icons <folder>\n");
     return 2;
   }
   return WritePictures(argv[1]);
