@@ -64,13 +64,12 @@ set(CPACK_PACKAGE_NAME xelto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Xelto developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small side-scrolling shoot-'em-up")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"small side-scrolling shoot-'em-up
- Your ship flies in from the left, fires, and dashes through enemy bullets:
- the afterimages it leaves behind turn the bullets back. Shoot down whole
- formations of five for power-ups, and fight the nine-part boss at the end of
- the stage. The rank chosen on the title screen (1 to 99) scales everything.
- The hi score is kept between runs; every game is recorded as a replay.")
+set(CPACK_PACKAGE_DESCRIPTION
+"Your ship flies in from the left, fires, and dashes through enemy bullets:
+the afterimages it leaves behind turn the bullets back. Shoot down whole
+formations of five for power-ups, and fight the nine-part boss at the end of
+the stage. The rank chosen on the title screen (1 to 99) scales everything.
+The hi score is kept between runs; every game is recorded as a replay.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Xelto developers <developers@xelto.invalid>")
