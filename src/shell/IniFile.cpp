@@ -219,22 +219,6 @@ void RemoveStaleTemps(const std::string& dir, const std::string& base) {
   }
 }
 
-bool WriteAllAt(int fd, std::string_view data) {
-  off_t at = 0;
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-    at += n;
-  }
-  return true;
-}
-
 // Rewrites `target` through its own descriptor: every hard link sees the new bytes, and no new
 // file is needed in the folder. A failed write puts the old bytes back as far as it can.
 bool WriteInPlace(const std::string& target, std::string_view old, std::string_view text,
@@ -245,8 +229,8 @@ bool WriteInPlace(const std::string& target, std::string_view old, std::string_v
     return false;
   }
   auto put = [&](std::string_view bytes) {
-    return WriteAllAt(fd.Get(), bytes) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 &&
-           ::fsync(fd.Get()) == 0;
+    return ::lseek(fd.Get(), 0, SEEK_SET) == 0 && WriteAll(fd.Get(), bytes) &&
+           ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.Get()) == 0;
   };
   if (!put(text)) {
     const int err = errno;

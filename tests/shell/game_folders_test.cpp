@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "reliability/FaultKit.h"
 #include "shell/GameFolders.h"
 #include "shell/WindowOptions.h"
 
@@ -18,31 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::Slurp;
 
+// Writes a file, making its folders first.
 void Spit(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+  test::Spit(p, text);
 }
 
-class Scratch {
- public:
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "xelto-folders-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
- private:
-  fs::path path_;
-};
+// A scratch folder of the reliability tests' kind.
+using Scratch = test::ScratchDir;
 
 constexpr const char* kInstalled = "../share/xelto";
 constexpr const char* kDefaults = "[env]\nhis=0\ngamelv=1\n";
