@@ -12,11 +12,12 @@ void MusicPlayer::LoadTracks(std::span<const char* const> names, const std::stri
     const auto i = static_cast<size_t>(count_++);
     names_[i] = name;
     const std::string path = (folder.empty() ? "" : folder + "/") + name + ".mid";
-    loaded_[i] = enabled_ && out_.Load(count_ - 1, path);
-    // With music on, a track that is missing or damaged stays silent and says so once.
+    std::string why;
+    loaded_[i] = enabled_ && out_.Load(count_ - 1, path, &why);
+    // With music on, a track that is missing or damaged stays silent and says so once, and why.
     if (enabled_ && !loaded_[i]) {
-      std::fprintf(stderr, "warning: music %s not loaded: missing or not a playable MIDI file\n",
-                   path.c_str());
+      if (why.empty()) why = "not a playable MIDI file";
+      std::fprintf(stderr, "warning: music %s not loaded: %s\n", path.c_str(), why.c_str());
     }
   }
 }

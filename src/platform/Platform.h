@@ -59,8 +59,9 @@ class IMusicOutput {
   virtual ~IMusicOutput() = default;
   // False when no music can be played at all (no library, no soundfont, no audio device).
   virtual bool Available() = 0;
-  // Loads a standard MIDI file as track `index`; false when it cannot be read.
-  virtual bool Load(int32_t index, const std::string& path) = 0;
+  // Loads a standard MIDI file as track `index`; false when it cannot be read, with the reason
+  // in `why`.
+  virtual bool Load(int32_t index, const std::string& path, std::string* why) = 0;
   // Starts track `index` from its beginning, looping endlessly when `repeat` is set.
   virtual void Start(int32_t index, bool repeat) = 0;
   virtual void Stop() = 0;

@@ -12,7 +12,7 @@ struct FakeOutput final : IMusicOutput {
   bool playing = false;
   int32_t volume = -1;
   bool Available() override { return available; }
-  bool Load(int32_t index, const std::string& path) override {
+  bool Load(int32_t index, const std::string& path, std::string*) override {
     calls.push_back("load " + std::to_string(index) + " " + path);
     return path != "missing.mid";
   }

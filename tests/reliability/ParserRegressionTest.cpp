@@ -168,10 +168,9 @@ TEST(BrokenMidi, RefusedWithAReason) {
 class ParsingOutput final : public IMusicOutput {
  public:
   bool Available() override { return true; }
-  bool Load(int32_t index, const std::string& path) override {
+  bool Load(int32_t index, const std::string& path, std::string* why) override {
     SmfSong song;
-    std::string error;
-    const bool ok = LoadSmfFile(path, song, error);
+    const bool ok = LoadSmfFile(path, song, *why);
     loaded[static_cast<size_t>(index)] = ok;
     return ok;
   }

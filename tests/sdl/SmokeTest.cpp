@@ -148,7 +148,7 @@ TEST_F(SdlBackEnd, MusicWithoutSoundFontOrDeviceIsUnavailable) {
   SdlAudio audio;
   SdlMusic none(audio, "");
   EXPECT_FALSE(none.Available());
-  EXPECT_FALSE(none.Load(0, "odn201.mid"));
+  EXPECT_FALSE(none.Load(0, "odn201.mid", nullptr));
   none.Start(0, true);
   EXPECT_FALSE(none.Playing());
 }

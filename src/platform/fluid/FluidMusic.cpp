@@ -175,11 +175,17 @@ bool FluidMusicOutput::WaitUntilReady(std::chrono::milliseconds timeout) {
 
 bool FluidMusicOutput::Available() { return available_ && fontState_.load() != FontState::Failed; }
 
-bool FluidMusicOutput::Load(int32_t index, const std::string& path) {
-  if (!Available() || index < 0 || index >= kTrackCount) return false;
+bool FluidMusicOutput::Load(int32_t index, const std::string& path, std::string* why) {
+  if (!Available() || index < 0 || index >= kTrackCount) {
+    if (why) *why = "no music output";
+    return false;
+  }
   SmfSong song;
   std::string error;
-  if (!LoadSmfFile(path, song, error)) return false;
+  if (!LoadSmfFile(path, song, error)) {
+    if (why) *why = error;
+    return false;
+  }
   Track track;
   track.events.reserve(song.events.size());
   const auto toFrames = [this](uint64_t us) { return us * static_cast<uint64_t>(rate_) / 1000000u; };

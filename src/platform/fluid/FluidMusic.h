@@ -39,7 +39,9 @@ class FluidMusicOutput final : public IMusicOutput {
 
   // Game thread.
   bool Available() override;
-  bool Load(int32_t index, const std::string& path) override;
+  bool Load(int32_t index, const std::string& path, std::string* why) override;
+  // For tools: the reason of a failure is not wanted.
+  bool Load(int32_t index, const std::string& path) { return Load(index, path, nullptr); }
   void Start(int32_t index, bool repeat) override;
   void Stop() override;
   bool Playing() override;

@@ -7,10 +7,12 @@
 namespace xelto {
 
 // A track loads when the game's synthesizer would take it: a readable standard MIDI file.
-bool SilentMusic::Load(int32_t, const std::string& path) {
+bool SilentMusic::Load(int32_t, const std::string& path, std::string* why) {
   SmfSong song;
   std::string error;
-  return LoadSmfFile(path, song, error);
+  if (LoadSmfFile(path, song, error)) return true;
+  if (why) *why = error;
+  return false;
 }
 
 void StderrBox::Warning(std::string_view text) {

@@ -39,7 +39,7 @@ class SilentSound final : public ISoundDevice {
 class SilentMusic final : public IMusicOutput {
  public:
   bool Available() override { return true; }
-  bool Load(int32_t, const std::string& path) override;
+  bool Load(int32_t, const std::string& path, std::string* why) override;
   void Start(int32_t, bool) override { playing_ = true; }
   void Stop() override { playing_ = false; }
   bool Playing() override { return playing_; }

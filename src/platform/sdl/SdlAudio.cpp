@@ -102,8 +102,8 @@ SdlMusic::~SdlMusic() {
 }
 
 bool SdlMusic::Available() { return synth_ != nullptr; }
-bool SdlMusic::Load(int32_t index, const std::string& path) {
-  return synth_ && synth_->out.Load(index, path);
+bool SdlMusic::Load(int32_t index, const std::string& path, std::string* why) {
+  return synth_ && synth_->out.Load(index, path, why);
 }
 void SdlMusic::Start(int32_t index, bool repeat) {
   if (synth_) synth_->out.Start(index, repeat);
@@ -125,7 +125,7 @@ struct SdlMusic::Synth {};
 SdlMusic::SdlMusic(const SdlAudio&, const std::string&) {}
 SdlMusic::~SdlMusic() = default;
 bool SdlMusic::Available() { return false; }
-bool SdlMusic::Load(int32_t, const std::string&) { return false; }
+bool SdlMusic::Load(int32_t, const std::string&, std::string*) { return false; }
 void SdlMusic::Start(int32_t, bool) {}
 void SdlMusic::Stop() {}
 bool SdlMusic::Playing() { return false; }

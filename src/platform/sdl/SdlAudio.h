@@ -57,7 +57,7 @@ class SdlMusic final : public IMusicOutput {
   SdlMusic& operator=(const SdlMusic&) = delete;
 
   bool Available() override;
-  bool Load(int32_t index, const std::string& path) override;
+  bool Load(int32_t index, const std::string& path, std::string* why) override;
   void Start(int32_t index, bool repeat) override;
   void Stop() override;
   bool Playing() override;
