@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cstdio>
-#include <cerrno>
 #include <string>
 
 #include "lib/FileIo.h"
@@ -16,8 +15,6 @@ namespace xelto {
 namespace {
 
 constexpr int64_t kMaxBmpSide = 16384;
-// Far above any picture the game loads; a larger file is refused rather than read into memory.
-constexpr int64_t kMaxBmpFileBytes = int64_t{256} << 20;
 constexpr size_t kFileHeaderBytes = 14;
 
 enum : uint32_t {
@@ -254,10 +251,9 @@ bool Surface::LoadBmp(const std::string& path, std::string* error) {
   std::fill(px_.begin(), px_.end(), uint16_t{0});
   spans_stale_ = true;
   std::string why;
-  int err = 0;
-  const auto bytes = ReadWholeFile(path, &err, kMaxBmpFileBytes);
+  const auto bytes = ReadFileOf(FileKind::kBitmap, path, &why);
   if (!bytes) {
-    if (error) *error = path + ": " + (err == EFBIG ? "file too large for a bitmap" : "cannot open");
+    if (error) *error = path + ": " + why;
     return false;
   }
   if (!LoadBmpBytes({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, &why)) {

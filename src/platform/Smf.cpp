@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cerrno>
 #include <iterator>
 
 namespace xelto {
@@ -16,7 +15,6 @@ namespace {
 // at 480 ticks per beat it is still more than a year of music.
 constexpr uint64_t kMaxTicks = uint64_t{1} << 36;
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds per beat: 120 beats per minute
-constexpr int64_t kMaxFileBytes = 16 << 20;
 
 // Bounds-checked reading of big-endian fields; every read reports whether the bytes were there.
 class Reader {
@@ -73,8 +71,8 @@ bool HasTwoDataBytes(uint8_t status) {
   return kind != 0xC0u && kind != 0xD0u;
 }
 
-bool Fail(std::string& error, const char* why) {
-  error = why;
+bool Fail(std::string& error, std::string_view why) {
+  error = std::string(why);
   return false;
 }
 
@@ -241,9 +239,9 @@ bool ParseSmf(std::span<const uint8_t> bytes, SmfSong& song, std::string& error)
 
 bool LoadSmfFile(const std::string& path, SmfSong& song, std::string& error) {
   song = {};
-  int err = 0;
-  const auto bytes = ReadWholeFile(path, &err, kMaxFileBytes);
-  if (!bytes) return Fail(error, err == EFBIG ? "file too large" : "cannot open file");
+  std::string why;
+  const auto bytes = ReadFileOf(FileKind::kMusic, path, &why);
+  if (!bytes) return Fail(error, why);
   return ParseSmf({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, song, error);
 }
 

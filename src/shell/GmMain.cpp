@@ -58,6 +58,13 @@ bool TFrm_main::ReadSwitch(std::string_view section, std::string_view key) const
 bool TFrm_main::DDDD1Init() {
   FIni = TIniFile(iniPath_);
   GmWorld& w = world_;
+  // A settings file that is there but cannot be read is not taken for an empty one: the start
+  // stops, and its hi score is never written over.
+  if (!FIni.ReadError().empty()) {
+    startupError_ = FIni.ReadError();
+    p_.box.Error(startupError_);
+    return false;
+  }
 
   if (ReadSwitch("disp", "fullscreen")) {
     if (!p_.display.TestMode(kBackW, kBackH, 16) ||

@@ -253,9 +253,10 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
 }
 
 bool LoadReplay(const std::string& path, Replay& r, std::string* error) {
-  const auto text = ReadWholeFile(path);
+  std::string why;
+  const auto text = ReadFileOf(FileKind::kReplay, path, &why);
   if (!text) {
-    if (error) *error = "cannot open the replay " + path;
+    if (error) *error = "cannot open the replay " + path + ": " + why;
     return false;
   }
   if (!ParseReplay(*text, r, error)) {

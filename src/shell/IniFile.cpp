@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -22,13 +23,7 @@ namespace {
 
 // ---- Reading the text ------------------------------------------------------------------------
 
-// One line of the file as byte offsets into the text: [begin, end) is the content, [end, next)
-// the line end ("\n", "\r\n" or nothing on a last line without one).
-struct IniLine {
-  size_t begin;
-  size_t end;
-  size_t next;
-};
+using IniLine = TIniFile::Line;
 
 enum class IniLineKind { kBlank, kComment, kSection, kKey, kOther };
 
@@ -52,6 +47,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::vector<IniLine> SplitIniLines(std::string_view text) {
   std::vector<IniLine> lines;
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   // A file saved by an editor that marks UTF-8 starts with a byte order mark; it belongs to no
   // line, so the first section is still found (and the mark is kept when writing).
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -336,24 +332,30 @@ class FolderLock {
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   int err = 0;
-  if (auto text = ReadWholeFile(path_, &err)) text_ = std::move(*text);
+  std::string why;
+  if (auto text = ReadFileOf(FileKind::kSettings, path_, &why, &err)) {
+    text_ = std::move(*text);
+  } else if (err != ENOENT) {
+    readError_ = path_ + ": " + why;
+  }
+  lines_ = SplitIniLines(text_);
 }
 
 TIniFile TIniFile::FromText(std::string path, std::string content) {
   TIniFile ini;
   ini.path_ = std::move(path);
   ini.text_ = std::move(content);
+  ini.lines_ = SplitIniLines(ini.text_);
   return ini;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
-  const std::vector<IniLine> lines = SplitIniLines(text_);
-  const auto range = FindSection(text_, lines, section);
+  const auto range = FindSection(text_, lines_, section);
   if (!range) return std::string(def);
-  const auto at = FindKey(text_, lines, *range, key);
+  const auto at = FindKey(text_, lines_, *range, key);
   if (!at) return std::string(def);
-  const std::string_view c = Content(text_, lines[*at]);
+  const std::string_view c = Content(text_, lines_[*at]);
   const auto [b, e] = ValueSpan(c);
   return std::string(c.substr(b, e - b));
 }
@@ -414,7 +416,7 @@ bool TIniFile::UpdateString(std::string_view section, std::string_view key, cons
   // while the game ran survive; a file that has gone is written anew from what was read.
   std::string base = text_;
   int readErr = 0;
-  if (auto current = ReadWholeFile(*target, &readErr)) {
+  if (auto current = ReadFileOf(FileKind::kSettings, *target, nullptr, &readErr)) {
     base = std::move(*current);
   } else if (readErr != ENOENT) {
     err = ErrnoText("cannot read", *target, readErr);
@@ -428,6 +430,7 @@ bool TIniFile::UpdateString(std::string_view section, std::string_view key, cons
   std::string next = WithValue(base, section, key, *value);
   if (!SaveFile(*target, base, next, &err, warning)) return false;
   text_ = std::move(next);
+  lines_ = SplitIniLines(text_);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/StrToInt.h"
 
@@ -15,14 +16,26 @@ namespace xelto {
 
 class TIniFile {
  public:
+  // One line of the text as byte offsets: [begin, end) is the content, [end, next) the line end
+  // ("\n", "\r\n" or nothing on a last line without one).
+  struct Line {
+    size_t begin;
+    size_t end;
+    size_t next;
+  };
+
   TIniFile() = default;
-  // Opens `path`: reads its text now if it exists (a missing file reads as empty).
+  // Opens `path`: reads its text now if it exists (a missing file reads as empty). A file that
+  // cannot be read (a folder, a pipe, one larger than the settings file's limit) also reads as
+  // empty, and ReadError says why.
   explicit TIniFile(std::string path);
   // For tests and tools: a file whose text is `content`, kept under `path`.
   static TIniFile FromText(std::string path, std::string content);
 
   const std::string& Path() const { return path_; }
   const std::string& Text() const { return text_; }
+  // Why the file that is there could not be read; empty when it was read or is missing.
+  const std::string& ReadError() const { return readError_; }
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const;
@@ -50,6 +63,8 @@ class TIniFile {
  private:
   std::string path_;
   std::string text_;
+  std::vector<Line> lines_;  // the text split once, when it was read
+  std::string readError_;
 };
 
 

@@ -101,8 +101,9 @@ std::optional<std::string> RefuseEvent(const TGmEvent& e) {
 
 // One line into an event, or the error message.
 std::optional<std::string> ParseEventLine(std::string_view line, TGmEvent& e) {
-  const std::vector<std::string> fields = GmSplitFields(line);
   constexpr size_t kFields = 7;
+  // Fields after the seventh are ignored, so they are not even split off.
+  const std::vector<std::string> fields = GmSplitFields(line, kFields);
   if (fields.size() < kFields) {
     return "リストのインデックスが範囲を超えています (" + std::to_string(fields.size()) + ")";
   }
@@ -118,11 +119,11 @@ std::optional<std::string> ParseEventLine(std::string_view line, TGmEvent& e) {
 
 }  // namespace
 
-std::vector<std::string> GmSplitFields(std::string_view line) {
+std::vector<std::string> GmSplitFields(std::string_view line, size_t maxFields) {
   std::vector<std::string> fields;
   FieldCursor cur(line);
   cur.Skip();
-  while (!cur.AtEnd()) {
+  while (!cur.AtEnd() && fields.size() < maxFields) {
     fields.push_back(cur.Peek() == '"' ? cur.Quoted() : cur.Bare());
     cur.Skip();
     if (cur.Peek() == ',') {
@@ -136,21 +137,21 @@ std::vector<std::string> GmSplitFields(std::string_view line) {
   return fields;
 }
 
+bool GmLineScanner::Next(std::string_view& line) {
+  if (pos_ >= text_.size()) return false;
+  const size_t end = std::min(text_.find_first_of("\r\n", pos_), text_.size());
+  line = text_.substr(pos_, end - pos_);
+  pos_ = end;
+  if (pos_ < text_.size()) {
+    pos_ += (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ? 2 : 1;
+  }
+  return true;
+}
+
 std::vector<std::string_view> GmSplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  size_t start = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const char c = text[pos];
-    if (c != '\r' && c != '\n') {
-      ++pos;
-      continue;
-    }
-    lines.push_back(text.substr(start, pos - start));
-    pos += (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-    start = pos;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  GmLineScanner scan(text);
+  for (std::string_view line; scan.Next(line);) lines.push_back(line);
   return lines;
 }
 
@@ -159,16 +160,27 @@ bool GmParseStage(std::string_view text, std::string_view fileName, GmStage& sta
   std::string scratch;
   std::string& err = error ? *error : scratch;
   stage = GmStage{};
-  const std::vector<std::string_view> lines = GmSplitLines(text);
-  // A longer script is refused, not cut: a cut stage would quietly lose its end.
-  if (lines.size() > static_cast<size_t>(kMaxEvents)) {
-    err = Where(fileName, kMaxEvents + 1) + "行が多すぎます (" + std::to_string(kMaxEvents) +
-          " 行まで)";
-    return false;
+  // First the file's shape, walking it without keeping anything: a longer script is refused, not
+  // cut (a cut stage would quietly lose its end), and so is a line far longer than an event.
+  size_t count = 0;
+  GmLineScanner scan(text);
+  for (std::string_view line; scan.Next(line);) {
+    if (++count > static_cast<size_t>(kMaxEvents)) {
+      err = Where(fileName, kMaxEvents + 1) + "行が多すぎます (" + std::to_string(kMaxEvents) +
+            " 行まで)";
+      return false;
+    }
+    if (line.size() > kMaxLineBytes) {
+      err = Where(fileName, count) + "行が長すぎます (" + std::to_string(kMaxLineBytes) +
+            " バイトまで)";
+      return false;
+    }
   }
-  for (size_t i = 0; i < lines.size(); ++i) {
+  scan = GmLineScanner(text);
+  std::string_view line;
+  for (size_t i = 0; scan.Next(line); ++i) {
     TGmEvent& e = stage.GmEvents[i];
-    if (auto failed = ParseEventLine(lines[i], e)) {
+    if (auto failed = ParseEventLine(line, e)) {
       err = *failed;
       stage = GmStage{};
       return false;
@@ -179,15 +191,20 @@ bool GmParseStage(std::string_view text, std::string_view fileName, GmStage& sta
       return false;
     }
   }
-  stage.GmEventCount = static_cast<int32_t>(lines.size());
+  stage.GmEventCount = static_cast<int32_t>(count);
   return true;
 }
 
 bool LoadStage(const std::string& path, GmStage& stage, std::string* error) {
-  const auto text = ReadWholeFile(path);
+  int err = 0;
+  const auto text = ReadFileOf(FileKind::kStage, path, nullptr, &err);
   if (!text) {
     stage = GmStage{};
-    if (error) *error = "ファイル " + path + " は開けません";
+    if (error) {
+      *error = err == EFBIG ? "ファイル " + path + " は大きすぎます (" +
+                                  std::to_string(LimitOf(FileKind::kStage).maxBytes) + " バイトまで)"
+                            : "ファイル " + path + " は開けません";
+    }
     return false;
   }
   return GmParseStage(*text, path, stage, error);

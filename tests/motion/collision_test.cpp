@@ -152,7 +152,9 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
     EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{0});
     EXPECT_EQ(Kinds(t, 5).size(), 3u);
     EXPECT_EQ(Kinds(t, 6).size(), 1u);  // a spark where the shot was
-    if (c.shotKind != 9) EXPECT_EQ(ship.Cnt, 0);  // the shot meter counts it off
+    if (c.shotKind != 9) {
+      EXPECT_EQ(ship.Cnt, 0);  // the shot meter counts it off
+    }
   }
 }
 

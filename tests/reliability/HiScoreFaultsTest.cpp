@@ -189,8 +189,8 @@ TEST(HiScorePath, AFolderInPlaceOfTheFileStopsTheStartAndIsNotTouched) {
   Spit(game / "Xelto.ini" / "inside", "x");
 
   const ChildResult r = RunChild({}, [&] { return PlayAndQuit(game, 99); });
-  EXPECT_EQ(r.status, 2) << r.stderrText;  // start-up stopped at the first integer key
-  EXPECT_EQ(LinesWith(r.stderrText, "'' は整数ではありません").size(), 1u) << r.stderrText;
+  EXPECT_EQ(r.status, 2) << r.stderrText;  // start-up stopped, saying why
+  EXPECT_EQ(LinesWith(r.stderrText, "Xelto.ini: a folder, not a file").size(), 1u) << r.stderrText;
   EXPECT_TRUE(LinesWith(r.stderrText, kSaveWarning).empty()) << r.stderrText;
   EXPECT_TRUE(fs::is_directory(game / "Xelto.ini"));
   EXPECT_EQ(Slurp(game / "Xelto.ini" / "inside"), "x");

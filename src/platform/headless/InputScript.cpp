@@ -34,7 +34,13 @@ bool ParseNumber(std::string_view word, T& out, int base) {
   return ec == std::errc() && ptr == last;
 }
 
-bool ParseLine(std::string_view line, FrameInput& in, std::string* why) {
+}  // namespace
+
+bool ParseFrameInput(std::string_view line, FrameInput& in, std::string* why) {
+  if (line.size() > kMaxLineBytes) {
+    *why = "longer than " + std::to_string(kMaxLineBytes) + " bytes";
+    return false;
+  }
   const auto words = Words(line);
   in = FrameInput{};
   if (words.empty()) return true;
@@ -65,34 +71,40 @@ bool ParseLine(std::string_view line, FrameInput& in, std::string* why) {
   return true;
 }
 
-}  // namespace
-
 bool ParseInputScript(std::string_view text, std::vector<FrameInput>& frames, std::string* error) {
   frames.clear();
-  size_t pos = 0, lineNo = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && line.front() == '#') continue;
+  // Twice through the text: the first pass checks every line and counts the frames, the second
+  // keeps them, in memory taken at once.
+  auto walk = [&](std::vector<FrameInput>* keep) {
+    size_t pos = 0, lineNo = 0, count = 0;
     FrameInput in;
     std::string why;
-    if (!ParseLine(line, in, &why)) {
-      if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
-      return false;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(pos, end - pos);
+      pos = end + 1;
+      ++lineNo;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!line.empty() && line.front() == '#') continue;
+      if (!ParseFrameInput(line, in, &why)) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+      }
+      ++count;
+      if (keep) keep->push_back(in);
     }
-    frames.push_back(std::move(in));
-  }
-  return true;
+    if (!keep) frames.reserve(count);
+    return true;
+  };
+  return walk(nullptr) && walk(&frames);
 }
 
 bool LoadInputScript(const std::string& path, std::vector<FrameInput>& frames, std::string* error) {
-  const auto text = ReadWholeFile(path);
+  std::string why;
+  const auto text = ReadFileOf(FileKind::kInput, path, &why);
   if (!text) {
-    if (error) *error = "cannot open " + path;
+    if (error) *error = "cannot open " + path + ": " + why;
     return false;
   }
   if (!ParseInputScript(*text, frames, error)) {
