@@ -166,6 +166,15 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
     if (error) *error = "replay line " + std::to_string(lineNo) + ": " + why;
     return false;
   };
+  // A line far longer than any the game writes is refused before anything is split.
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    ++lineNo;
+    const size_t length = end - at - (end > at && text[end - 1] == '\r' ? 1 : 0);
+    if (length > kMaxLineBytes) return fail("longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    at = end + 1;
+  }
+  lineNo = 0;
   auto nextLine = [&](std::string_view& line) {
     if (pos >= text.size()) return false;
     size_t end = text.find('\n', pos);
@@ -212,7 +221,7 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
         ok = std::ranges::none_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
         r.date = std::string(value);
         break;
-      case 5: ok = ParseNum(value, r.frames) && r.frames > 0 && r.frames <= 100'000'000; break;
+      case 5: ok = ParseNum(value, r.frames) && r.frames > 0 && r.frames <= kReplayMaxFrames; break;
       case 6: ok = ParseNum(value, r.score); break;
       case 7: ok = value == "0" || value == "1"; r.cleared = value == "1"; break;
       case 8: ok = value.size() == 16 && ParseNum(value, r.final, 16); break;
@@ -222,34 +231,48 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
   for (int i = 0; i < 9; ++i) {
     if (!have[i]) return fail(std::string("missing header line ") + keys[i]);
   }
-  r.input.reserve(static_cast<size_t>(std::min<int64_t>(r.frames, 1'000'000)));
-  for (;;) {
-    if (!nextLine(line)) return fail("the file is cut short (no end line)");
-    if (line == "end") break;
-    if (line.size() > 2 && line[0] == 'H' && line[1] == ' ') {
-      const std::string_view rest = line.substr(2);
-      const size_t sp = rest.find(' ');
-      int64_t frame = 0;
-      uint64_t hash = 0;
-      if (sp == std::string_view::npos || !ParseNum(rest.substr(0, sp), frame) ||
-          !ParseNum(rest.substr(sp + 1), hash, 16) ||
-          frame != static_cast<int64_t>(r.input.size()) ||
-          // Playback checks at most one hash after each frame it runs; one before the first frame
-          // or a second for the same frame would never be checked and hold up every later one.
-          frame < 1 || (!r.hashes.empty() && r.hashes.back().first == frame)) {
-        return fail("bad state hash line");
-      }
-      r.hashes.emplace_back(frame, hash);
-      continue;
-    }
-    std::vector<FrameInput> one;
+  // The frames, twice: first every line is checked, then the frames are kept, in memory taken
+  // at once, so that a refused replay costs no more than its text.
+  const size_t inputPos = pos, inputLineNo = lineNo;
+  auto walkInput = [&](bool keep) {
+    pos = inputPos;
+    lineNo = inputLineNo;
+    int64_t count = 0, hashed = 0;
+    FrameInput in;
     std::string why;
-    if (!ParseInputScript(line, one, &why) || one.size() != 1) return fail("bad input line");
-    r.input.push_back(std::move(one[0]));
-    if (static_cast<int64_t>(r.input.size()) > r.frames) return fail("more input lines than frames");
-  }
-  if (static_cast<int64_t>(r.input.size()) != r.frames) return fail("fewer input lines than frames");
-  return true;
+    // After every 300th frame comes the hash of the state: a replay of fewer than 300 frames
+    // has none, and every replay has its final hash.
+    auto hashDue = [&] { return count > 0 && count % kReplayHashEvery == 0 && hashed != count; };
+    for (;;) {
+      if (!nextLine(line)) return fail("the file is cut short (no end line)");
+      if (line == "end") break;
+      if (line.size() > 2 && line[0] == 'H' && line[1] == ' ') {
+        const std::string_view rest = line.substr(2);
+        const size_t sp = rest.find(' ');
+        int64_t frame = 0;
+        uint64_t hash = 0;
+        if (sp == std::string_view::npos || !ParseNum(rest.substr(0, sp), frame) ||
+            !ParseNum(rest.substr(sp + 1), hash, 16) || frame != count || !hashDue()) {
+          return fail("bad state hash line (one after every " +
+                      std::to_string(kReplayHashEvery) + "th frame)");
+        }
+        hashed = count;
+        if (keep) r.hashes.emplace_back(frame, hash);
+        continue;
+      }
+      if (hashDue()) return fail("no state hash after frame " + std::to_string(count));
+      if (!ParseFrameInput(line, in, &why)) return fail("bad input line: " + why);
+      if (++count > r.frames) return fail("more input lines than frames");
+      if (keep) r.input.push_back(in);
+    }
+    if (hashDue()) return fail("no state hash after frame " + std::to_string(count));
+    if (count != r.frames) return fail("fewer input lines than frames");
+    return true;
+  };
+  if (!walkInput(false)) return false;
+  r.input.reserve(static_cast<size_t>(r.frames));
+  r.hashes.reserve(static_cast<size_t>(r.frames / kReplayHashEvery));
+  return walkInput(true);
 }
 
 bool LoadReplay(const std::string& path, Replay& r, std::string* error) {
@@ -377,7 +400,7 @@ bool ReplayRecorder::EndFrame(const GmWorld& after) {
   if (!recording_) return justCompleted_;
   current_.input.push_back(frame_);
   Track(after);
-  if (after.GmState == kStateTitle) Complete();
+  if (after.GmState == kStateTitle || Recorded() >= kReplayMaxFrames) Complete();
   return justCompleted_;
 }
 
@@ -424,6 +447,7 @@ bool ReplayPlayback::Prepare(GmWorld& w, uint64_t stageFingerprint, std::string*
   w.GmState = kStateTitle;
   next_ = 0;
   hash_ = 0;
+  checked_ = false;
   return true;
 }
 
@@ -431,13 +455,25 @@ bool ReplayPlayback::Check(const GmWorld& w, std::string* error) {
   const int64_t frame = Frame();
   bool ok = true;
   if (frame == 1 && w.GmState != kStateStart) ok = false;
+  // A recorded game ends with the frame that brings the title screen back: a game that gets
+  // there before the replay's last frame is another game.
+  if (!Done() && w.GmState == kStateTitle) ok = false;
   if (hash_ < r_.hashes.size() && r_.hashes[hash_].first == frame) {
     ok = ok && GmStateHash(w) == r_.hashes[hash_].second;
     ++hash_;
   }
-  if (Done()) ok = ok && GmStateHash(w) == r_.final;
+  if (Done()) {
+    ok = ok && GmStateHash(w) == r_.final;
+    checked_ = true;
+  }
   if (!ok && error) *error = "replay out of sync at frame " + std::to_string(frame);
   return ok;
+}
+
+bool ReplayPlayback::EndedEarly(std::string* error) const {
+  if (Done() && checked_) return false;
+  if (error) *error = "replay out of sync at frame " + std::to_string(std::max<int64_t>(Frame(), 1));
+  return true;
 }
 
 }  // namespace xelto

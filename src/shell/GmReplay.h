@@ -32,6 +32,9 @@ namespace xelto {
 
 inline constexpr int32_t kReplayVersion = 1;
 inline constexpr int32_t kReplayHashEvery = 300;
+// The longest game a replay holds: 2,000,000 frames, over 9 hours at 60 frames a second (a stage
+// clear is 11,439). A longer game's replay is completed there, as if the program had ended.
+inline constexpr int64_t kReplayMaxFrames = 2'000'000;
 
 // A hash of everything that decides how the game goes on: the game globals, the live objects and
 // the sprite slots in use (not the hi score, not the debug counters of the overlay).
@@ -83,6 +86,7 @@ class ReplayRecorder {
   bool Finish();
 
   bool Recording() const { return recording_; }
+  int64_t Recorded() const { return static_cast<int64_t>(current_.input.size()); }
   const Replay& Completed() const { return completed_; }
 
  private:
@@ -113,14 +117,21 @@ class ReplayPlayback {
   bool Prepare(GmWorld& w, uint64_t stageFingerprint, std::string* error);
   bool Done() const { return next_ >= r_.input.size(); }
   const FrameInput& Next() { return r_.input[next_++]; }
-  // After each frame: false with "replay out of sync at frame N" on a hash mismatch.
+  // After each frame: false with "replay out of sync at frame N" when the state differs from its
+  // hash (after every 300th frame and after the last), or the game came back to the title
+  // screen before the replay's last frame.
   bool Check(const GmWorld& w, std::string* error);
+  // The game itself ended the program (Esc on the pause screen) before the replay's last frame
+  // had run and been checked: true, with "replay out of sync at frame N", the frame whose keys
+  // ended it.
+  bool EndedEarly(std::string* error) const;
   int64_t Frame() const { return static_cast<int64_t>(next_); }
 
  private:
   Replay r_;
   size_t next_ = 0;
   size_t hash_ = 0;
+  bool checked_ = false;  // the last frame has been checked
 };
 
 }  // namespace xelto

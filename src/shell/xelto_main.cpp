@@ -332,7 +332,14 @@ int main(int argc, char** argv) {
       const FrameInput& in = playback->Next();
       replayInput.state = in.state;
       for (uint16_t key : in.keys) frm.FormKeyDown(key);
-      if (!frm.Running()) break;
+      std::string error;
+      if (!frm.Running()) {
+        if (playback->EndedEarly(&error)) {
+          box.Error(error);
+          status = 1;
+        }
+        break;
+      }
     }
     for (uint32_t n = timer.Due(clock.TimeGetTime()); n > 0; --n) frm.MusicTimer();
     try {

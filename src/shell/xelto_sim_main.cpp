@@ -213,6 +213,11 @@ int main(int argc, char** argv) {
     stepTime += Clock::now() - t0;
     if (!ran) {
       trace.DropCalls();
+      std::string error;
+      if (playback && playback->EndedEarly(&error)) {
+        std::fprintf(stderr, "xelto-sim: %s\n", error.c_str());
+        status = 1;
+      }
       break;
     }
     trace.Frame(k, run.World());
@@ -231,6 +236,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xelto-sim: %s: %s\n", s.file.c_str(), error.c_str());
       }
     }
+  }
+  if (playback && status == 0 && !playback->Done()) {
+    std::fprintf(stderr, "xelto-sim: replay stopped after frame %lld of %lld (--frames): checked that far\n",
+                 static_cast<long long>(playback->Frame()), static_cast<long long>(playback->replay().frames));
   }
   const int64_t framesRun = run.FramesRun();
   run.Finish();

@@ -70,13 +70,15 @@ TEST(IniRegression, FoundInputs) {
 // never checked another hash. The same for a hash line before the first frame.
 TEST(ReplayRegression, OneHashLinePerFrameAfterTheFirst) {
   const std::string head =
-      "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate x\nframes 2\n"
+      "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate x\nframes 300\n"
       "score 0\ncleared 0\nfinal 0123456789abcdef\ninput\n";
+  std::string frames;
+  for (int k = 0; k < 300; ++k) frames += "0 0 1\n";
   Replay r;
   std::string error;
-  EXPECT_TRUE(ParseReplay(head + "0 0 1\nH 1 ab\n0 0 0\nH 2 cd\nend\n", r, &error)) << error;
-  EXPECT_FALSE(ParseReplay(head + "0 0 1\nH 1 ab\nH 1 cd\n0 0 0\nend\n", r, &error));
-  EXPECT_FALSE(ParseReplay(head + "H 0 ab\n0 0 1\n0 0 0\nend\n", r, &error));
+  EXPECT_TRUE(ParseReplay(head + frames + "H 300 ab\nend\n", r, &error)) << error;
+  EXPECT_FALSE(ParseReplay(head + frames + "H 300 ab\nH 300 cd\nend\n", r, &error));
+  EXPECT_FALSE(ParseReplay(head + "H 0 ab\n" + frames + "H 300 ab\nend\n", r, &error));
 }
 
 // A date ending in CRs lost one of them each time it was written and read again.

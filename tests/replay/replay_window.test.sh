@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A game recorded headless plays back to the same state through the windowed program's own loop
 # (SDL's dummy video and audio drivers: paced at 60 frames a second, nothing shown), and a replay
-# whose input was changed is stopped with "replay out of sync at frame N".
+# whose input was changed, or whose game would end before its last frame, is stopped with
+# "replay out of sync at frame N".
 set -euo pipefail
 game=$1 src=$2
 work=$(mktemp -d)
@@ -29,4 +30,10 @@ awk 'BEGIN{n=0} /^input$/{inp=1; print; next} inp && !/^H / && !/^end$/ {n++; if
   game.xrp > edited.xrp
 if ./xelto --replay edited.xrp 2>err.txt; then echo "an edited replay played through"; exit 1; fi
 grep -q "replay out of sync at frame 300" err.txt || { cat err.txt; exit 1; }
+# Esc Esc put into frame 3: the game would end the program there, long before the replay's last
+# frame; that is another game, not a replay played through.
+awk '/^input$/{inp=1; print; next} inp && !/^H / && !/^end$/ {n++; if (n==3) {print "0 0 0 27 27"; next}} {print}' \
+  game.xrp > quit.xrp
+if ./xelto --replay quit.xrp 2>err.txt; then echo "a replay that quits at frame 3 played through"; exit 1; fi
+grep -q "replay out of sync at frame 3" err.txt || { cat err.txt; exit 1; }
 echo "replay through the window: ok"

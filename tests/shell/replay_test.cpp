@@ -134,6 +134,51 @@ TEST(Replay, DamagedFilesAreRefusedWithAReason) {
   }
 }
 
+// A replay has the hash of the state after every 300th frame, and only there: one shorter than
+// 300 frames has no H line (its final line is its only check), one of 300 frames has H 300.
+TEST(Replay, AHashAfterEvery300thFrameAndNowhereElse) {
+  auto text = [](int frames, std::vector<int> hashesAt, const std::string& extraLine = "") {
+    std::string s = "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate x\n"
+                    "frames " + std::to_string(frames) +
+                    "\nscore 0\ncleared 0\nfinal 0123456789abcdef\ninput\n";
+    for (int k = 1; k <= frames; ++k) {
+      s += k == 1 ? "0 0 1" + extraLine + "\n" : "0 0 0\n";
+      if (std::erase(hashesAt, k) > 0) s += "H " + std::to_string(k) + " ab\n";
+    }
+    return s + "end\n";
+  };
+  const std::string longKeys(4100, ' ');
+  const struct {
+    const char* what;
+    std::string text;
+    const char* refusal;  // nullptr: read
+  } cases[] = {
+      {"1 frame", text(1, {}), nullptr},
+      {"299 frames, no hash", text(299, {}), nullptr},
+      {"300 frames, no hash", text(300, {}), "no state hash after frame 300"},
+      {"300 frames, H 300", text(300, {300}), nullptr},
+      {"301 frames, H 300", text(301, {300}), nullptr},
+      {"600 frames, H 300 only", text(600, {300}), "no state hash after frame 600"},
+      {"600 frames, H 600 only", text(600, {600}), "no state hash after frame 300"},
+      {"600 frames, both", text(600, {300, 600}), nullptr},
+      {"a hash after frame 150", text(600, {150, 300, 600}), "bad state hash line"},
+      {"10,000 frames, no hash", text(10000, {}), "no state hash after frame 300"},
+      {"a line of 4 KB", text(2, {}, longKeys), "longer than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    Replay r;
+    std::string error;
+    const bool read = ParseReplay(c.text, r, &error);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(read) << c.what << ": " << error;
+    } else {
+      EXPECT_FALSE(read) << c.what;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+      EXPECT_TRUE(r.input.empty()) << c.what << ": a refused replay keeps no frames";
+    }
+  }
+}
+
 TEST(Replay, TheFolderKeepsTheTenBestAndTheTenMostRecent) {
   char tmpl[] = "/tmp/xelto-replays-XXXXXX";
   const std::filesystem::path dir = mkdtemp(tmpl);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/GmReplay.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,7 +142,9 @@ TEST_P(StageClear, ReplaysThroughTheBossToTheTitle) {
       if (runs.empty() || runs.back().first != state) runs.push_back({state, 0});
       ++runs.back().second;
       lastScore = score;
-      if (frame > 10) EXPECT_EQ(rk, rank);
+      if (frame > 10) {
+        EXPECT_EQ(rk, rank);
+      }
     } else if (l.rfind("O ", 0) == 0 && l.find(" 29 ", 1) == l.find(' ', 2)) {
       ++bossSeen;
     }
@@ -158,5 +162,58 @@ TEST_P(StageClear, ReplaysThroughTheBossToTheTitle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, StageClear, ::testing::Values(1, 3));
+
+// A replay is checked to its last frame: a game that ends before it (the program quit with Esc on
+// the pause screen, the title screen back early) or that goes on past it is another game.
+TEST_F(SimBinary, AReplayPlaysToItsLastFrameOrIsOutOfSync) {
+  const std::string input = std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank1.txt";
+  const std::string recorded = (dir_ / "clear.xrp").string();
+  const Result rec = Run("--ini " + Ini() + " --input " + input + " --frames 12500 --record " + recorded);
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  xelto::Replay clear;
+  std::string error;
+  ASSERT_TRUE(xelto::LoadReplay(recorded, clear, &error)) << error;
+  ASSERT_TRUE(clear.cleared);
+  const int64_t n = clear.frames;
+
+  // Edits of the cleared game's replay, each written as a replay the reader takes.
+  auto cut = [](xelto::Replay r, int64_t frames) {
+    r.input.resize(static_cast<size_t>(frames));
+    r.frames = frames;
+    std::erase_if(r.hashes, [&](const auto& h) { return h.first > frames; });
+    return r;
+  };
+  auto longer = [](xelto::Replay r, int64_t more) {
+    for (int64_t k = 1; k <= more; ++k) {
+      r.input.push_back({{0, 0, 0}, {}});
+      if ((r.frames + k) % xelto::kReplayHashEvery == 0) r.hashes.emplace_back(r.frames + k, 0);
+    }
+    r.frames += more;
+    return r;
+  };
+  xelto::Replay quitAt3 = clear;
+  quitAt3.input[2] = {{0, 0, 0}, {27, 27}};  // Esc Esc in frame 3: the program ends there
+  const struct {
+    const char* what;
+    xelto::Replay replay;
+    std::string says;  // "" for a replay that plays through
+  } cases[] = {
+      {"as recorded", clear, ""},
+      {"Esc Esc put into frame 3", quitAt3, "replay out of sync at frame 3"},
+      {"cut 100 frames short", cut(clear, n - 100), "replay out of sync at frame " + std::to_string(n - 100)},
+      {"400 frames added after the title", longer(clear, 400), "replay out of sync at frame " + std::to_string(n)},
+  };
+  for (const auto& c : cases) {
+    const std::string file = File("edited.xrp", xelto::FormatReplay(c.replay));
+    const Result r = Run("--ini " + Ini() + " --replay " + file + " --trace -");
+    if (c.says.empty()) {
+      EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+      EXPECT_EQ(r.lines("END").back(), "END " + std::to_string(n)) << c.what;
+    } else {
+      EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find(c.says + "\n"), std::string::npos) << c.what << ": " << r.err;
+    }
+  }
+}
 
 }  // namespace
