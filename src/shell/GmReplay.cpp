@@ -92,7 +92,7 @@ uint64_t Fingerprint(std::string_view bytes) {
 }
 
 std::optional<uint64_t> FileFingerprint(const std::string& path) {
-  const auto bytes = ReadWholeFile(path);
+  const auto bytes = ReadFileOf(FileKind::kStage, path, nullptr);
   if (!bytes) return std::nullopt;
   return Fingerprint(*bytes);
 }

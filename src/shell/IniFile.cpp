@@ -334,18 +334,16 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   int err = 0;
   std::string why;
   if (auto text = ReadFileOf(FileKind::kSettings, path_, &why, &err)) {
-    text_ = std::move(*text);
+    SetText(std::move(*text));
   } else if (err != ENOENT) {
     readError_ = path_ + ": " + why;
   }
-  lines_ = SplitIniLines(text_);
 }
 
 TIniFile TIniFile::FromText(std::string path, std::string content) {
   TIniFile ini;
   ini.path_ = std::move(path);
-  ini.text_ = std::move(content);
-  ini.lines_ = SplitIniLines(ini.text_);
+  ini.SetText(std::move(content));
   return ini;
 }
 
@@ -424,14 +422,18 @@ bool TIniFile::UpdateString(std::string_view section, std::string_view key, cons
   }
   const auto value = choose(FromText(*target, base).ReadString(section, key, ""));
   if (!value) {
-    text_ = std::move(base);
+    SetText(std::move(base));
     return true;
   }
   std::string next = WithValue(base, section, key, *value);
   if (!SaveFile(*target, base, next, &err, warning)) return false;
-  text_ = std::move(next);
-  lines_ = SplitIniLines(text_);
+  SetText(std::move(next));
   return true;
+}
+
+void TIniFile::SetText(std::string text) {
+  text_ = std::move(text);
+  lines_ = SplitIniLines(text_);
 }
 
 // ---- Integers --------------------------------------------------------------------------------

@@ -61,6 +61,9 @@ class TIniFile {
                                std::string_view key, std::string_view value);
 
  private:
+  // The text and its lines, always together.
+  void SetText(std::string text);
+
   std::string path_;
   std::string text_;
   std::vector<Line> lines_;  // the text split once, when it was read
