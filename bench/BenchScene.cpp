@@ -124,9 +124,8 @@ Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
 }
 
 void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back) {
-  back.Fill(0);
-  assets.GmBgBack.Draw(back, w.GmBgBack.X, w.GmBgBack.Y);
-  assets.GmBgFront.Draw(back, w.GmBgFront.X, w.GmBgFront.Y);
+  BgLayer::DrawPair(back, assets.GmBgBack, w.GmBgBack.X, w.GmBgBack.Y, assets.GmBgFront,
+                    w.GmBgFront.X, w.GmBgFront.Y);
   assets.GmSprites.DrawAll(back, w.GmSprites);
   const Surface& font = assets.GmSurfaces[kFontSurface];
   for (const Text& t : FrameTexts(w)) DrawFontText(back, t.col, t.row, t.text, t.band, font, false);

@@ -142,10 +142,12 @@ void GmHitByShots(GmGame& g, TGmObj& obj) {
   for (int32_t s = kPlayerSideFirst; s <= kPlayerSideLast; ++s) {
     TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];
     if (shot.Used == 0 || obj.Used == 0 || obj.HP == 0) continue;
+    // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a
+    // bullet that is not blinking yet. Asked first: most pairs end here, before any box.
+    if (isBullet && (shot.Kind != kDashImage || obj.Flash != 0)) continue;
     if (!RectHit(GmHitBox(g, shot), box, 0, 0)) continue;
     if (isBullet) {
-      // Ordinary shots fly through enemy bullets; only the afterimage turns them.
-      if (shot.Kind == kDashImage && obj.Flash == 0) TurnBack(g, obj);
+      TurnBack(g, obj);
       continue;
     }
     ShotStrikes(g, obj, shot);

@@ -3,7 +3,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace xelto {
 
@@ -41,16 +48,262 @@ void Surface::BuildSpans() const {
 
 namespace {
 
-// Every pixel of the row is chosen between source and destination, which the compiler turns into
-// vector compares and blends: far cheaper than a copy call per opaque run, since the pictures are
-// full of short runs. Writing a destination pixel back unchanged is harmless.
-// Built once per vector width; the loader picks the widest the processor has.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void DrawRowKeyed(uint16_t* __restrict dst, const uint16_t* __restrict src, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = src[i] != 0 ? src[i] : dst[i];
+// Keyed drawing, pixel by pixel: a pixel of the picture on top that is not the colour key
+// replaces the one below. Each way below gives exactly these pixels; they differ only in how
+// many pixels an instruction handles and in what happens at the end of a row. The pictures are
+// full of short rows (sprites 8 to 32 pixels wide, glyphs 8), so the ends of rows are much of
+// the work.
+
+// A block of `Lanes` pixels in one vector register, in the compiler's portable vector type: it
+// becomes SSE2, AVX2 or any other machine's vectors, whichever the function is built for.
+using Px2 = uint16_t __attribute__((vector_size(4)));
+using Px4 = uint16_t __attribute__((vector_size(8)));
+using Px8 = uint16_t __attribute__((vector_size(16)));
+using Px16 = uint16_t __attribute__((vector_size(32)));
+template <size_t Lanes>
+using PixelBlock = std::conditional_t<
+    Lanes == 16, Px16,
+    std::conditional_t<Lanes == 8, Px8, std::conditional_t<Lanes == 4, Px4, Px2>>>;
+
+// dst = top where top is not 0, else bottom, as a select without branches:
+// top | (bottom & (top == 0)). Drawing over the destination itself is bottom = dst.
+template <size_t Lanes>
+[[gnu::always_inline]] inline void OverBlock(uint16_t* dst, const uint16_t* top,
+                                             const uint16_t* bottom) {
+  using V = PixelBlock<Lanes>;
+  V t, b;
+  std::memcpy(&t, top, sizeof t);
+  std::memcpy(&b, bottom, sizeof b);
+  const V out = t | (b & reinterpret_cast<V>(t == 0));
+  std::memcpy(dst, &out, sizeof out);
 }
 
+// A row of n pixels in blocks of at most `Lanes`: whole blocks, then one block that ends with the
+// row and overlaps the one before it. Drawing a pixel twice leaves it as drawing it once (the
+// top picture is never the destination), so no pixel needs a one-by-one loop; rows shorter than
+// a block go to the next smaller block size.
+template <size_t Lanes>
+[[gnu::always_inline]] inline void OverRow(uint16_t* dst, const uint16_t* top,
+                                           const uint16_t* bottom, size_t n) {
+  if constexpr (Lanes == 1) {
+    if (n != 0) dst[0] = top[0] != 0 ? top[0] : bottom[0];
+  } else {
+    if (n < Lanes) return OverRow<Lanes / 2>(dst, top, bottom, n);
+    size_t i = 0;
+    for (; i + Lanes <= n; i += Lanes) OverBlock<Lanes>(dst + i, top + i, bottom + i);
+    if (i < n) OverBlock<Lanes>(dst + n - Lanes, top + n - Lanes, bottom + n - Lanes);
+  }
+}
+
+// With AVX-512 loads and stores take a mask: a row's last pixels are handled under one, so every
+// row, however short, is one load and one store per 16 pixels. Drawn over the destination, only
+// the pixels that are not the colour key are stored, and the destination is never read. 256-bit
+// registers: rows are short, and they keep the processor's clock where the wider ones lower it.
+#if defined(__x86_64__)
+
+[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline __mmask16 FirstLanes(size_t n) {
+  return static_cast<__mmask16>((1u << n) - 1);
+}
+
+[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline void KeyRowMasked(
+    uint16_t* dst, const uint16_t* src, size_t n) {
+  for (; n >= 16; n -= 16, dst += 16, src += 16) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
+  }
+  if (n != 0) {
+    const __m256i s = _mm256_maskz_loadu_epi16(FirstLanes(n), src);
+    _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
+  }
+}
+
+[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline void OverRowMasked(
+    uint16_t* dst, const uint16_t* top, const uint16_t* bottom, size_t n) {
+  for (; n >= 16; n -= 16, dst += 16, top += 16, bottom += 16) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_mask_mov_epi16(b, _mm256_test_epi16_mask(t, t), t));
+  }
+  if (n != 0) {
+    const __mmask16 tail = FirstLanes(n);
+    const __m256i t = _mm256_maskz_loadu_epi16(tail, top);
+    const __m256i b = _mm256_maskz_loadu_epi16(tail, bottom);
+    _mm256_mask_storeu_epi16(dst, tail, _mm256_mask_mov_epi16(b, _mm256_test_epi16_mask(t, t), t));
+  }
+}
+#endif
+
+// The rows of one clipped rectangle; one call per rectangle, so that the choice of instruction
+// set costs one indirect call per sprite rather than one per row.
+struct KeyedRows {
+  uint16_t* dst;                               // where the rectangle's first row begins
+  const uint16_t* src;                         // the surface's first row drawn
+  const std::pair<uint16_t, uint16_t>* spans;  // the opaque span of each row, from the first
+  size_t srcPitch;                             // pixels from one surface row to the next
+  int32_t rows;
+  int32_t left, right;  // the surface columns drawn, right exclusive
+
+  // Row k's pixels to draw: its opaque span cut to the columns drawn (n = 0: none).
+  struct Run {
+    uint16_t* dst;
+    const uint16_t* src;
+    size_t n;
+  };
+  [[gnu::always_inline]] Run RowRun(int32_t k) const {
+    const auto [lo, hi] = spans[k];
+    const int32_t a = std::max<int32_t>(lo, left), b = std::min<int32_t>(hi, right);
+    if (a >= b) return {nullptr, nullptr, 0};
+    return {dst + static_cast<size_t>(k) * kBackW + (a - left),
+            src + static_cast<size_t>(k) * srcPitch + a, static_cast<size_t>(b - a)};
+  }
+};
+
+// Two pictures of the screen's size that repeat in both directions, the top one over the bottom
+// one. Each screen row is cut where either picture wraps: at most three pieces, each a stretch
+// of one row of each picture.
+struct LayerPair {
+  struct Piece {
+    int32_t x, topColumn, bottomColumn, n;
+  };
+  BackBuffer* back;
+  WrappedPicture top, bottom;
+  std::array<Piece, 3> pieces;
+  int32_t pieceCount;
+
+  LayerPair(BackBuffer& b, const WrappedPicture& t, const WrappedPicture& u)
+      : back(&b), top(t), bottom(u), pieces{}, pieceCount(0) {
+    std::array<int32_t, 4> cuts = {0, kBackW - t.ox, kBackW - u.ox, kBackW};
+    std::sort(cuts.begin(), cuts.end());
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+      if (cuts[k] == cuts[k + 1]) continue;
+      pieces[static_cast<size_t>(pieceCount++)] = {
+          cuts[k], (cuts[k] + t.ox) % kBackW, (cuts[k] + u.ox) % kBackW, cuts[k + 1] - cuts[k]};
+    }
+  }
+  std::span<const Piece> Pieces() const { return {pieces.data(), static_cast<size_t>(pieceCount)}; }
+  [[gnu::always_inline]] uint16_t* Dst(int32_t y) const {
+    return back->px.data() + static_cast<size_t>(y) * kBackW;
+  }
+  [[gnu::always_inline]] static const uint16_t* Row(const WrappedPicture& p, int32_t y) {
+    return p.px + static_cast<size_t>((y + p.oy) % kBackH) * p.pitch;
+  }
+};
+
+void KeyedRowsPlain(const KeyedRows& in) {
+  const KeyedRows r = in;  // a local copy: the stores into the picture cannot change it
+  for (int32_t k = 0; k < r.rows; ++k) {
+    if (const auto run = r.RowRun(k); run.n != 0) OverRow<8>(run.dst, run.src, run.dst, run.n);
+  }
+}
+
+void LayersPlain(const LayerPair& p) {
+  for (int32_t y = 0; y < kBackH; ++y) {
+    const uint16_t *t = LayerPair::Row(p.top, y), *b = LayerPair::Row(p.bottom, y);
+    for (const auto& c : p.Pieces()) {
+      OverRow<8>(p.Dst(y) + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
+    }
+  }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void KeyedRowsAvx2(const KeyedRows& in) {
+  const KeyedRows r = in;
+  for (int32_t k = 0; k < r.rows; ++k) {
+    if (const auto run = r.RowRun(k); run.n != 0) OverRow<16>(run.dst, run.src, run.dst, run.n);
+  }
+}
+
+[[gnu::target("avx2")]] void LayersAvx2(const LayerPair& p) {
+  for (int32_t y = 0; y < kBackH; ++y) {
+    const uint16_t *t = LayerPair::Row(p.top, y), *b = LayerPair::Row(p.bottom, y);
+    for (const auto& c : p.Pieces()) {
+      OverRow<16>(p.Dst(y) + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
+    }
+  }
+}
+
+[[gnu::target("avx512bw,avx512vl")]] void KeyedRowsAvx512(const KeyedRows& in) {
+  const KeyedRows r = in;
+  for (int32_t k = 0; k < r.rows; ++k) {
+    if (const auto run = r.RowRun(k); run.n != 0) KeyRowMasked(run.dst, run.src, run.n);
+  }
+}
+
+[[gnu::target("avx512bw,avx512vl")]] void LayersAvx512(const LayerPair& p) {
+  for (int32_t y = 0; y < kBackH; ++y) {
+    const uint16_t *t = LayerPair::Row(p.top, y), *b = LayerPair::Row(p.bottom, y);
+    for (const auto& c : p.Pieces()) {
+      OverRowMasked(p.Dst(y) + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
+    }
+  }
+}
+#endif
+
+// Each way's drawing functions.
+struct DrawOps {
+  void (*keyedRows)(const KeyedRows&);
+  void (*layers)(const LayerPair&);
+};
+
+DrawOps OpsFor(DrawPath path) {
+  switch (path) {
+#if defined(__x86_64__)
+    case DrawPath::Avx512: return {&KeyedRowsAvx512, &LayersAvx512};
+    case DrawPath::Avx2: return {&KeyedRowsAvx2, &LayersAvx2};
+#endif
+    default: return {&KeyedRowsPlain, &LayersPlain};
+  }
+}
+
+// The widest way the processor runs, or the one XELTO_DRAW names (plain, avx2, avx512) when the
+// processor runs that one: for measurements and for comparing the ways' pictures.
+DrawPath ChosenAtLoad() {
+  const char* forced = std::getenv("XELTO_DRAW");
+  for (const DrawPath p : {DrawPath::Plain, DrawPath::Avx2, DrawPath::Avx512}) {
+    if (forced && DrawPathName(p) == forced && DrawPathAvailable(p)) return p;
+  }
+  return DrawPathAvailable(DrawPath::Avx512) ? DrawPath::Avx512
+         : DrawPathAvailable(DrawPath::Avx2) ? DrawPath::Avx2
+                                             : DrawPath::Plain;
+}
+
+DrawPath gPath = ChosenAtLoad();
+DrawOps gOps = OpsFor(gPath);
+
 }  // namespace
+
+std::string_view DrawPathName(DrawPath path) {
+  switch (path) {
+    case DrawPath::Avx512: return "avx512";
+    case DrawPath::Avx2: return "avx2";
+    default: return "plain";
+  }
+}
+
+bool DrawPathAvailable(DrawPath path) {
+#if defined(__x86_64__)
+  // Run before main, where the processor's features may not have been read yet.
+  __builtin_cpu_init();
+  switch (path) {
+    case DrawPath::Avx512:
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    case DrawPath::Avx2: return __builtin_cpu_supports("avx2");
+    default: return true;
+  }
+#else
+  return path == DrawPath::Plain;
+#endif
+}
+
+DrawPath CurrentDrawPath() { return gPath; }
+
+bool UseDrawPath(DrawPath path) {
+  if (!DrawPathAvailable(path)) return false;
+  gPath = path;
+  gOps = OpsFor(path);
+  return true;
+}
 
 void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const {
   if (spans_stale_) BuildSpans();
@@ -69,14 +322,15 @@ void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const 
   bottom = std::min<int64_t>(bottom, top + (kBackH - dy));
   if (left >= right || top >= bottom) return;
 
-  for (int64_t sy = top; sy < bottom; ++sy) {
-    const auto [lo, hi] = spans_[static_cast<size_t>(sy)];
-    const int64_t a = std::max<int64_t>(lo, left), b = std::min<int64_t>(hi, right);
-    if (a >= b) continue;
-    const uint16_t* src_row = px_.data() + static_cast<size_t>(sy) * static_cast<size_t>(w_);
-    uint16_t* dst_row = back.px.data() + static_cast<size_t>(dy + (sy - top)) * kBackW;
-    DrawRowKeyed(dst_row + (dx + (a - left)), src_row + a, static_cast<size_t>(b - a));
-  }
+  const auto row0 = static_cast<size_t>(top);
+  gOps.keyedRows({back.px.data() + static_cast<size_t>(dy) * kBackW + static_cast<size_t>(dx),
+                  px_.data() + row0 * static_cast<size_t>(w_), spans_.data() + row0,
+                  static_cast<size_t>(w_), static_cast<int32_t>(bottom - top),
+                  static_cast<int32_t>(left), static_cast<int32_t>(right)});
+}
+
+void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top) {
+  gOps.layers(LayerPair(back, top, bottom));
 }
 
 bool WritePng(const BackBuffer& back, const std::string& path, std::string* error) {

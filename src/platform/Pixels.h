@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,10 @@ class Surface {
   int32_t Height() const { return h_; }
   uint16_t At(int32_t x, int32_t y) const { return px_[static_cast<size_t>(y * w_ + x)]; }
   void Set(int32_t x, int32_t y, uint16_t p);
+  // Row y's pixels, 0 <= y < Height().
+  const uint16_t* Row(int32_t y) const {
+    return px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
+  }
 
   // Loads a Windows BMP (1, 4, 8, 16, 24 or 32 bits per pixel). On failure the surface stays
   // black and `error` says why.
@@ -74,6 +79,28 @@ class Surface {
   mutable std::vector<std::pair<uint16_t, uint16_t>> spans_;
   mutable bool spans_stale_ = true;
 };
+
+// A picture of the screen's size that repeats in both directions: `px` is its top left pixel,
+// `pitch` the pixels from one of its rows to the next, and screen pixel (x, y) shows its pixel
+// ((x + ox) mod 320, (y + oy) mod 240), with 0 <= ox < 320 and 0 <= oy < 240.
+struct WrappedPicture {
+  const uint16_t* px;
+  size_t pitch;
+  int32_t ox, oy;
+};
+
+// The screen as `top` drawn with the colour key over `bottom` drawn on black: each pixel is
+// top's where that is not 0, else bottom's. Every pixel is written once.
+void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top);
+
+// The ways keyed drawing is built: every way draws the same pixels. The widest the processor runs
+// is used, unless XELTO_DRAW (plain, avx2 or avx512) names another that it runs.
+enum class DrawPath { Plain, Avx2, Avx512 };
+std::string_view DrawPathName(DrawPath path);
+bool DrawPathAvailable(DrawPath path);
+DrawPath CurrentDrawPath();
+// Draws from now on the given way; false, and nothing changes, when the processor cannot.
+bool UseDrawPath(DrawPath path);
 
 // Writes the back buffer as an 8-bit RGB PNG; false with `error` set on failure.
 bool WritePng(const BackBuffer& back, const std::string& path, std::string* error);

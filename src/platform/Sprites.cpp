@@ -1,5 +1,7 @@
 #include "platform/Sprites.h"
 
+#include <utility>
+
 namespace xelto {
 
 namespace {
@@ -52,15 +54,46 @@ void BgLayer::SetPicture(const Surface* surface, Rect rect) {
   rect_ = rect;
 }
 
+namespace {
+
+// The picture's column and row at the screen's top left corner. The remainder of INT32_MIN is
+// small, so this never overflows.
+std::pair<int32_t, int32_t> Origin(int32_t sx, int32_t sy) {
+  return {(sx % kBackW + kBackW) % kBackW, (sy % kBackH + kBackH) % kBackH};
+}
+
+}  // namespace
+
 void BgLayer::Draw(BackBuffer& back, int32_t sx, int32_t sy) const {
   if (!surface_) return;
-  // The remainder of INT32_MIN is small, so this never overflows.
-  const int32_t ox = (sx % kBackW + kBackW) % kBackW;
-  const int32_t oy = (sy % kBackH + kBackH) % kBackH;
+  const auto [ox, oy] = Origin(sx, sy);
   // At most two copies across and two down cover the screen.
   for (int32_t y = -oy; y < kBackH; y += kBackH) {
     for (int32_t x = -ox; x < kBackW; x += kBackW) surface_->DrawKeyed(back, rect_, x, y);
   }
+}
+
+std::optional<WrappedPicture> BgLayer::Wrapped(int32_t sx, int32_t sy) const {
+  if (!surface_ || rect_.Width() != kBackW || rect_.Height() != kBackH || rect_.left < 0 ||
+      rect_.top < 0 || rect_.right > surface_->Width() || rect_.bottom > surface_->Height()) {
+    return std::nullopt;
+  }
+  const auto [ox, oy] = Origin(sx, sy);
+  return WrappedPicture{surface_->Row(rect_.top) + rect_.left,
+                        static_cast<size_t>(surface_->Width()), ox, oy};
+}
+
+void BgLayer::DrawPair(BackBuffer& back, const BgLayer& rear, int32_t rearX, int32_t rearY,
+                       const BgLayer& front, int32_t frontX, int32_t frontY) {
+  const auto bottom = rear.Wrapped(rearX, rearY), top = front.Wrapped(frontX, frontY);
+  if (bottom && top) {
+    DrawLayers(back, *bottom, *top);
+    return;
+  }
+  // A layer without a whole screen of picture: drawn one after the other.
+  back.Fill(0);
+  rear.Draw(back, rearX, rearY);
+  front.Draw(back, frontX, frontY);
 }
 
 }  // namespace xelto

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/Pixels.h"
@@ -39,8 +40,15 @@ class BgLayer {
   // Screen pixel (x, y) shows picture pixel ((x + sx) mod 320, (y + sy) mod 240); black pixels
   // are left out.
   void Draw(BackBuffer& back, int32_t sx, int32_t sy) const;
+  // The rear layer on black with the front one over it, as Draw would leave them, each screen
+  // pixel written once.
+  static void DrawPair(BackBuffer& back, const BgLayer& rear, int32_t rearX, int32_t rearY,
+                       const BgLayer& front, int32_t frontX, int32_t frontY);
 
  private:
+  // The picture as it wraps, when it fills a whole screen.
+  std::optional<WrappedPicture> Wrapped(int32_t sx, int32_t sy) const;
+
   const Surface* surface_ = nullptr;
   Rect rect_{0, 0, kBackW, kBackH};
 };

@@ -151,7 +151,9 @@ void TFrm_main::AppIdle() {
   if (!Running()) return;
   GmWorld& w = world_;
   if (recorder_) recorder_->BeginFrame(w, {p_.input.Read(), frameKeys_});
-  back_.Fill(0);
+  // The playfield's layers cover the whole screen; every other picture starts from black.
+  const bool playfield = w.GmState >= kStateStart && w.GmState <= kStateClear;
+  if (drawing_ && !playfield) back_.Fill(0);
   switch (w.GmState) {
     case kStateTitle:
       TitleMain();
@@ -205,8 +207,8 @@ void TFrm_main::Text(int32_t col, int32_t row, std::string_view text, int32_t ba
 
 void TFrm_main::DrawPlayfield() {
   if (!drawing_) return;
-  assets_.GmBgBack.Draw(back_, world_.GmBgBack.X, world_.GmBgBack.Y);
-  assets_.GmBgFront.Draw(back_, world_.GmBgFront.X, world_.GmBgFront.Y);
+  BgLayer::DrawPair(back_, assets_.GmBgBack, world_.GmBgBack.X, world_.GmBgBack.Y,
+                    assets_.GmBgFront, world_.GmBgFront.X, world_.GmBgFront.Y);
   assets_.GmSprites.DrawAll(back_, world_.GmSprites);
 }
 

@@ -78,8 +78,12 @@ class TFrm_main final : private IGmServices {
   uint64_t StageFingerprint() const { return stageFingerprint_; }
   // A replay played back is not the player's game: its score is never saved as the hi score.
   void SetSaveHiScore(bool on) { saveHiScore_ = on; }
-  // Leaves out the drawing in AppIdle (for searches that only need the game's rules).
-  void SetDrawing(bool on) { drawing_ = on; }
+  // Leaves out the drawing in AppIdle (for searches that only need the game's rules); the
+  // picture then stays black.
+  void SetDrawing(bool on) {
+    drawing_ = on;
+    if (!on) back_.Fill(0);
+  }
 
  private:
   // IGmServices: what the behaviours call.

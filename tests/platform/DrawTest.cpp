@@ -268,6 +268,107 @@ TEST(BgLayer, WithoutAPictureDrawsNothing) {
   EXPECT_TRUE(std::all_of(back.px.begin(), back.px.end(), [](uint16_t p) { return p == kFill; }));
 }
 
+// The ways of drawing this processor runs; each test below sets them in turn and goes back to
+// the one chosen at load.
+std::vector<DrawPath> AvailablePaths() {
+  std::vector<DrawPath> out;
+  for (const DrawPath p : {DrawPath::Plain, DrawPath::Avx2, DrawPath::Avx512}) {
+    if (DrawPathAvailable(p)) out.push_back(p);
+  }
+  return out;
+}
+
+class EachDrawPath : public ::testing::Test {
+ protected:
+  ~EachDrawPath() override { UseDrawPath(loaded_); }
+  const DrawPath loaded_ = CurrentDrawPath();
+};
+
+TEST_F(EachDrawPath, ThePlainWayIsAlwaysThere) {
+  EXPECT_TRUE(DrawPathAvailable(DrawPath::Plain));
+  EXPECT_TRUE(UseDrawPath(DrawPath::Plain));
+  EXPECT_EQ(CurrentDrawPath(), DrawPath::Plain);
+  EXPECT_EQ(DrawPathName(DrawPath::Avx512), "avx512");
+}
+
+// Rows of every length up to a few blocks and of the whole screen, each with transparent runs of
+// its own, drawn whole and cut by the screen's left and right edges: the ends of rows are where
+// the ways differ.
+TEST_F(EachDrawPath, RowsOfEveryLengthDrawAsPixelByPixel) {
+  std::vector<int32_t> widths;
+  for (int32_t w = 1; w <= 70; ++w) widths.push_back(w);
+  for (int32_t w : {127, 128, 129, 319, 320}) widths.push_back(w);
+  for (const DrawPath path : AvailablePaths()) {
+    ASSERT_TRUE(UseDrawPath(path));
+    for (const int32_t w : widths) {
+      // Row 0 all opaque, row 1 all transparent, the others mixed.
+      Surface s(w, 6);
+      for (int32_t y = 0; y < 6; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          const bool hole = y == 1 || (y > 1 && (x * 7 + y * 3) % (y + 2) == 0);
+          s.Set(x, y, hole ? 0 : static_cast<uint16_t>(1 + x + 400 * y));
+        }
+      }
+      for (const int32_t x : {0, 3, kBackW - w, kBackW - w / 2, -w / 2 - 1}) {
+        SCOPED_TRACE(testing::Message() << DrawPathName(path) << ": width " << w << " at " << x);
+        BackBuffer got, want;
+        got.Fill(kFill), want.Fill(kFill);
+        s.DrawKeyed(got, {0, 0, w, 6}, x, 5);
+        NaiveDraw(want, s, {0, 0, w, 6}, x, 5);
+        ExpectSameBuffer(got, want);
+      }
+    }
+  }
+}
+
+TEST_F(EachDrawPath, LayerPairIsTheRearOnBlackWithTheFrontOverIt) {
+  const Surface rear = LayerPicture(), front = PatternSurface(kBackW, kBackH, 7);
+  BgLayer back, fore;
+  back.SetPicture(&rear, {0, 0, kBackW, kBackH});
+  fore.SetPicture(&front, {0, 0, kBackW, kBackH});
+  // Equal and different offsets, each picture's wrap at either edge, scrolls out of range.
+  const std::vector<std::array<int32_t, 4>> scrolls = {
+      {0, 0, 0, 0},       {5, 3, 5, 3},      {1, 0, 319, 239},           {319, 1, 1, 0},
+      {-7, -1, 100, 200}, {160, 120, 17, 9}, {INT_MIN, 3, INT_MAX, -240}};
+  for (const DrawPath path : AvailablePaths()) {
+    ASSERT_TRUE(UseDrawPath(path));
+    for (const auto& [rx, ry, fx, fy] : scrolls) {
+      SCOPED_TRACE(testing::Message() << DrawPathName(path) << ": rear " << rx << "," << ry
+                                      << " front " << fx << "," << fy);
+      BackBuffer got, want;
+      got.Fill(kFill);
+      BgLayer::DrawPair(got, back, rx, ry, fore, fx, fy);
+      want.Fill(0);
+      back.Draw(want, rx, ry);
+      fore.Draw(want, fx, fy);
+      ExpectSameBuffer(got, want);
+    }
+  }
+}
+
+// A layer with less than a whole screen of picture (a smaller bitmap, a rectangle reaching out
+// of it, no picture at all) is drawn the plain way, black where it has nothing.
+TEST(BgLayer, PairWithoutAWholePictureIsDrawnOneAfterTheOther) {
+  const Surface full = LayerPicture(), small = PatternSurface(100, 50, 3);
+  struct Case {
+    const Surface* rear;
+    Rect rect;
+  };
+  for (const Case c : {Case{&small, {0, 0, kBackW, kBackH}}, Case{&full, {10, 0, 330, 240}},
+                       Case{nullptr, {0, 0, kBackW, kBackH}}}) {
+    BgLayer back, fore;
+    back.SetPicture(c.rear, c.rect);
+    fore.SetPicture(&full, {0, 0, kBackW, kBackH});
+    BackBuffer got, want;
+    got.Fill(kFill);
+    BgLayer::DrawPair(got, back, 4, 2, fore, 9, 1);
+    want.Fill(0);
+    back.Draw(want, 4, 2);
+    fore.Draw(want, 9, 1);
+    ExpectSameBuffer(got, want);
+  }
+}
+
 TEST(WritePng, RoundTripsTheExpandedPixels) {
   BackBuffer back;
   for (size_t i = 0; i < back.px.size(); ++i)
