@@ -15,6 +15,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(ini stage bmp input smf)
   [ -x "$build/fuzz_replay" ] && targets+=(replay)
+  [ -x "$build/fuzz_wav" ] && targets+=(wav)
 fi
 
 failed=0

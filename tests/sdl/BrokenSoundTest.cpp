@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
@@ -33,8 +36,8 @@ std::string Wave(uint32_t samples, uint16_t channels = 1, uint32_t rate = 22050,
   Le(fmt, rate * channels * bits / 8, 4);
   Le(fmt, static_cast<uint32_t>(channels * bits / 8), 2);
   Le(fmt, bits, 2);
-  std::string data(samples * 2, '\0');
-  for (uint32_t i = 0; i < samples; ++i) data[2 * i + 1] = static_cast<char>(i % 64);
+  std::string data(samples * channels * bits / 8, '\0');
+  for (size_t i = 1; i < data.size(); i += 2) data[i] = static_cast<char>(i % 64);
   std::string body = "WAVEfmt ";
   Le(body, static_cast<uint32_t>(fmt.size()), 4);
   body += fmt + "data";
@@ -103,6 +106,59 @@ TEST_F(BrokenSound, RefusedWithOneLineOrPlayedAsFarAsItGoes) {
   std::ofstream(dir / "good.wav", std::ios::binary) << good;
   EXPECT_TRUE(sound.LoadWave(1, (dir / "good.wav").string()));
   sound.Play(1);
+  fs::remove_all(dir);
+}
+
+// What is not a sound file, or one whose copy at the mixer's format would be huge, is refused at
+// once with its reason; it used to hang the start (a pipe, /dev/zero), crash inside the mixer's
+// loader (64 MB) or take hundreds of megabytes (16 MB at 8 kHz, 8 bits, mono).
+TEST_F(BrokenSound, NotAFileOrTooLargeIsRefusedAtOnce) {
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Open());
+  SdlSound sound(audio);
+  const fs::path dir = fs::path(testing::TempDir()) / "xelto-large-wav";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // A header for `bytes` bytes of 8-bit mono samples at 8 kHz, the samples left sparse.
+  auto large = [&](const char* name, uint32_t bytes) {
+    const fs::path p = dir / name;
+    std::string head = Wave(0, 1, 8000, 8);
+    head.replace(40, 4, std::string{char(bytes), char(bytes >> 8), char(bytes >> 16), char(bytes >> 24)});
+    std::ofstream(p, std::ios::binary) << head;
+    fs::resize_file(p, head.size() + bytes);
+    return p;
+  };
+  const fs::path fifo = dir / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path zero = dir / "zero.wav";
+  fs::create_symlink("/dev/zero", zero);
+  const struct {
+    fs::path file;
+    const char* reason;
+  } cases[] = {
+      {fifo, "a pipe, not a file"},
+      {zero, "a device, not a file"},
+      {dir, "a folder, not a file"},
+      {large("64mb.wav", 64u << 20), "larger than 16 MB, the limit for a sound"},
+      {large("15mb.wav", 15u << 20), "too long: 240 MB at the mixer's format (32 MB at most)"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sound.LoadWave(2, c.file.string())) << c.file;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << c.file;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "xelto: warning: sound " + c.file.string() + " not loaded: " + c.reason + "\n");
+    sound.Play(2);
+  }
+  // Short sounds at other rates and forms are converted and play.
+  for (const auto& [what, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"8 kHz 8-bit mono", Wave(8000, 1, 8000, 8)},
+           {"44.1 kHz 16-bit stereo", Wave(4410, 2, 44100, 16)},
+           {"48 kHz float stereo", Wave(4800, 2, 48000, 32, 3)}}) {
+    std::ofstream(dir / "ok.wav", std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_TRUE(sound.LoadWave(3, (dir / "ok.wav").string())) << what;
+  }
   fs::remove_all(dir);
 }
 

@@ -3,7 +3,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/sdl/SdlInput.h"
 
@@ -106,6 +111,42 @@ TEST_F(Joystick, ReinitOpensADeviceAttachedBefore) {
   // No event handed over yet: Reinit finds it by itself, as the start-up does.
   input.Reinit();
   EXPECT_TRUE(input.HasDevice());
+}
+
+// The controller database beside the program: read within its limit and handed to SDL from
+// memory; a pipe in its place (which held up the start for ever) or a folder is passed over with
+// a warning, a missing one silently.
+TEST_F(Joystick, ControllerMappingsFromAFileOnlyWhenItIsOne) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "xelto-mappings";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path db = dir / "gamecontrollerdb.txt";
+  std::ofstream(db) << "# made up\n03000000aaaa00000000bbbb00000000,Xelto Test Pad,a:b0,b:b1,platform:Linux,\n";
+  const int before = SDL_GameControllerNumMappings();
+  testing::internal::CaptureStderr();
+  { SdlInput withDb(db.string()); }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(SDL_GameControllerNumMappings(), before + 1);
+
+  const fs::path fifo = dir / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const struct {
+    fs::path file;
+    std::string says;
+  } cases[] = {
+      {fifo, "xelto: warning: controller mappings " + fifo.string() + " not read: a pipe, not a file\n"},
+      {dir, "xelto: warning: controller mappings " + dir.string() + " not read: a folder, not a file\n"},
+      {dir / "missing.txt", ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    { SdlInput other(c.file.string()); }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << c.file;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.says);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The FluidSynth music output, rendered offline into memory (Render is what the audio thread
 // calls): levels, the end of a track played once, looping, stop, volume, and bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -229,6 +230,37 @@ TEST(FluidUnavailable, MissingOrForeignSoundFontMakesEverythingANoOp) {
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; }));
     EXPECT_FALSE(out.WaitUntilReady(std::chrono::milliseconds(10)));
   }
+}
+
+// A pipe, a device or a folder named as the soundfont: passed over at once with its reason (the
+// header check used to wait for a writer for ever); a missing font says nothing.
+TEST(FluidUnavailable, NotAFileIsPassedOverAtOnceWithItsReason) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "xelto-fonts";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "fifo.sf2", zero = dir / "zero.sf2";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", zero);
+  const std::pair<fs::path, std::string> cases[] = {
+      {fifo, "a pipe, not a file"},
+      {zero, "a device, not a file"},
+      {dir, "a folder, not a file"},
+      {GameFile("odn201.mid"), "not a soundfont (no RIFF sfbk header)"},
+  };
+  for (const auto& [font, why] : cases) {
+    testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    FluidMusicOutput out(font.string(), kRate);
+    EXPECT_FALSE(out.Available()) << font;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << font;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "xelto: warning: soundfont " + font.string() + " not used: " + why + "\n");
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(FluidMusicOutput((dir / "missing.sf2").string(), kRate).Available());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "platform/fluid/FluidMusic.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "lib/FileIo.h"
 #include "platform/Smf.h"
 
 namespace xelto {
@@ -30,13 +34,49 @@ void QuietFluidLog() {
   }
 }
 
+// The soundfont is opened only through the check of the files we read, by us and by the
+// synthesizer, which opens it again to read samples as they are needed: never a pipe or a device
+// (which would hold up the loading for ever), never one past the limit of a soundfont.
+void* OpenChecked(const char* filename) {
+  UniqueFd fd(OpenFileOf(FileKind::kSoundFont, filename, nullptr));
+  if (fd.Get() < 0) return nullptr;
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
+  std::FILE* f = ::fdopen(fd.Get(), "rb");
+  if (f != nullptr) fd.Release();
+  return f;
+}
+int ReadChecked(void* buf, fluid_long_long_t count, void* handle) {
+  if (count < 0) return FLUID_FAILED;
+  const auto n = static_cast<size_t>(count);
+  return std::fread(buf, 1, n, static_cast<std::FILE*>(handle)) == n ? FLUID_OK : FLUID_FAILED;
+}
+int SeekChecked(void* handle, fluid_long_long_t offset, int origin) {
+  return ::fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0 ? FLUID_OK
+                                                                                         : FLUID_FAILED;
+}
+fluid_long_long_t TellChecked(void* handle) { return ::ftello(static_cast<std::FILE*>(handle)); }
+int CloseChecked(void* handle) {
+  return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
 // A quick look at the file's header: a soundfont is a RIFF file of form "sfbk". Catching a missing
 // or foreign file here lets Available() answer at once instead of after the background load.
-bool LooksLikeSoundFont(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+// False with the reason in `why`; a missing file gives an empty reason (no music, nothing said).
+bool LooksLikeSoundFont(const std::string& path, std::string* why) {
+  int err = 0;
+  UniqueFd fd(OpenFileOf(FileKind::kSoundFont, path, why, &err));
+  if (fd.Get() < 0) {
+    if (err == ENOENT) why->clear();
+    return false;
+  }
   char head[12] = {};
-  if (!f.read(head, sizeof head)) return false;
-  return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  if (::pread(fd.Get(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+      std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0) {
+    *why = "not a soundfont (no RIFF sfbk header)";
+    return false;
+  }
+  return true;
 }
 
 int16_t ToPcm(float v) {
@@ -94,7 +134,11 @@ void FluidMusicOutput::SynthDeleter::operator()(_fluid_synth_t* s) const { delet
 
 FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate)
     : fontPath_(std::move(soundFontPath)), rate_(sampleRate) {
-  if (rate_ < 8000 || rate_ > 192000 || !LooksLikeSoundFont(fontPath_)) {
+  std::string why;
+  if (rate_ < 8000 || rate_ > 192000 || !LooksLikeSoundFont(fontPath_, &why)) {
+    if (!why.empty()) {
+      std::fprintf(stderr, "xelto: warning: soundfont %s not used: %s\n", fontPath_.c_str(), why.c_str());
+    }
     fontState_ = FontState::Failed;
     return;
   }
@@ -119,6 +163,11 @@ FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate
   if (!synth_) {
     fontState_ = FontState::Failed;
     return;
+  }
+  // Tried before the synthesizer's own loader, which then never needs to open the file itself.
+  if (fluid_sfloader_t* loader = new_fluid_defsfloader(settings_.get())) {
+    fluid_sfloader_set_callbacks(loader, OpenChecked, ReadChecked, SeekChecked, TellChecked, CloseChecked);
+    fluid_synth_add_sfloader(synth_.get(), loader);  // the synthesizer owns it now
   }
   // Linear interpolation of the samples: a tenth cheaper than the default fourth-order one, and
   // what it changes in our tracks stays about 40 dB below the music.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/sdl/SdlSystem.h"
+#include "platform/sdl/SdlWav.h"
 
 #if __has_include("platform/fluid/FluidMusic.h")
 #include "platform/fluid/FluidMusic.h"
@@ -57,9 +58,10 @@ bool SdlSound::LoadWave(int32_t channel, const std::string& path) {
   if (!open_ || channel < 0 || channel >= kChannels) return false;
   auto& chunk = chunks_[static_cast<size_t>(channel)];
   Mix_HaltChannel(channel);
-  chunk.reset(Mix_LoadWAV(path.c_str()));
+  std::string why;
+  chunk = LoadWavFile(path, OpenMixFormat(), &why);
   if (!chunk) {
-    std::fprintf(stderr, "xelto: warning: sound %s not loaded: %s\n", path.c_str(), Mix_GetError());
+    std::fprintf(stderr, "xelto: warning: sound %s not loaded: %s\n", path.c_str(), why.c_str());
     return false;
   }
   return true;

@@ -1,9 +1,10 @@
 #include "platform/sdl/SdlInput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
+#include "lib/FileIo.h"
 #include "platform/sdl/SdlKeys.h"
 
 namespace xelto {
@@ -39,11 +40,20 @@ InputState MapController(const bool (&buttons)[SDL_CONTROLLER_BUTTON_MAX], int32
 }
 
 SdlInput::SdlInput(const std::string& mappingFile) {
-  std::error_code ec;
-  if (!mappingFile.empty() && std::filesystem::exists(mappingFile, ec)) {
-    if (SDL_GameControllerAddMappingsFromFile(mappingFile.c_str()) < 0) {
+  // Read here within its limit, so that SDL never opens it itself: a pipe in its place held up
+  // the start for ever.
+  std::string why;
+  int err = 0;
+  const auto text = mappingFile.empty() ? std::nullopt
+                                        : ReadFileOf(FileKind::kControllerDb, mappingFile, &why, &err);
+  if (text) {
+    SDL_RWops* rw = SDL_RWFromConstMem(text->data(), static_cast<int>(text->size()));
+    if (rw == nullptr || SDL_GameControllerAddMappingsFromRW(rw, 1) < 0) {
       std::fprintf(stderr, "xelto: %s: %s\n", mappingFile.c_str(), SDL_GetError());
     }
+  } else if (!mappingFile.empty() && err != ENOENT) {
+    std::fprintf(stderr, "xelto: warning: controller mappings %s not read: %s\n", mappingFile.c_str(),
+                 why.c_str());
   }
   OpenFirst();
 }
