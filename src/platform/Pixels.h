@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,5 +105,7 @@ bool UseDrawPath(DrawPath path);
 
 // Writes the back buffer as an 8-bit RGB PNG; false with `error` set on failure.
 bool WritePng(const BackBuffer& back, const std::string& path, std::string* error);
+// The same PNG in memory, for a writer that makes its own file.
+std::optional<std::string> EncodePng(const BackBuffer& back, std::string* error);
 
 }  // namespace xelto

@@ -322,16 +322,34 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::stri
   return true;
 }
 
+namespace {
+
+// A file of the folder that the game wrote: a plain file (not a link) that begins as a replay.
+bool OurReplay(int dirFd, const std::string& name) {
+  UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  constexpr std::string_view kHead = "XELTO-REPLAY ";
+  char head[kHead.size()];
+  return ::pread(fd.Get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+         std::string_view(head, sizeof head) == kHead;
+}
+
+}  // namespace
+
 std::vector<fs::path> ReplaysToRemove(const fs::path& folder) {
   struct Entry {
     fs::path path;
     ReplayName name;
   };
+  // Only the folder itself: through a link to another folder, files that were never ours would go.
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.Get() < 0) return {};
   std::vector<Entry> all;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
-    if (!e.is_regular_file(ec)) continue;
-    if (auto n = ParseName(e.path())) all.push_back({e.path(), *n});
+    const std::string name = e.path().filename().string();
+    if (auto n = ParseName(e.path()); n && OurReplay(dir.Get(), name)) all.push_back({e.path(), *n});
   }
   std::vector<bool> keep(all.size(), false);
   std::vector<size_t> order(all.size());
@@ -360,9 +378,7 @@ bool SaveReplay(const fs::path& folder, const Replay& r, std::string* error) {
     return false;
   }
   const std::string base = UtcNow("%Y%m%d-%H%M%S") + "-" + std::to_string(r.score);
-  fs::path path = folder / (base + ".xrp");
-  for (int n = 2; fs::exists(path, ec); ++n) path = folder / (base + "-" + std::to_string(n) + ".xrp");
-  if (!WriteFileAtomically(path, FormatReplay(r), error)) return false;
+  if (!WriteNewFile(folder.string(), base, ".xrp", FormatReplay(r), error)) return false;
   for (const fs::path& old : ReplaysToRemove(folder)) fs::remove(old, ec);
   return true;
 }

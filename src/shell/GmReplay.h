@@ -66,9 +66,12 @@ bool LoadReplay(const std::string& path, Replay& r, std::string* error);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error);
 
-// Saves `r` into `folder` and keeps the 10 best by score and the 10 most recent replays there.
+// Saves `r` as a new file in `folder` (never over anything there, see WriteNewFile) and keeps the
+// 10 best by score and the 10 most recent replays there.
 bool SaveReplay(const std::filesystem::path& folder, const Replay& r, std::string* error);
-// The replays of a folder to keep: the 10 best by score and the 10 most recent.
+// The replays of the folder beyond the 10 best by score and the 10 most recent. Only files the
+// game wrote count (named as it names them, plain files beginning with a replay's first line),
+// and none when the folder is a link to another one.
 std::vector<std::filesystem::path> ReplaysToRemove(const std::filesystem::path& folder);
 
 // Records the games of one run of the program.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/FileIo.h"
 #include "platform/headless/Headless.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlDisplay.h"
@@ -87,7 +88,8 @@ struct WindowEvents {
   bool playback = false;
 };
 
-// Saves the picture on the screen as a PNG into the screenshots folder.
+// Saves the picture on the screen as a PNG into the screenshots folder, as a new file: never
+// over one that is there, nor through a link planted under its name.
 void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -96,12 +98,9 @@ void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder)
   std::tm tm{};
   localtime_r(&t, &tm);
   std::strftime(name, sizeof name, "xelto-%Y%m%d-%H%M%S", &tm);
-  std::filesystem::path path = folder / (std::string(name) + ".png");
-  for (int n = 2; std::filesystem::exists(path, ec); ++n) {
-    path = folder / (std::string(name) + "-" + std::to_string(n) + ".png");
-  }
   std::string error;
-  if (!WritePng(back, path.string(), &error)) {
+  const auto png = EncodePng(back, &error);
+  if (!png || !WriteNewFile(folder.string(), name, ".png", *png, &error)) {
     std::fprintf(stderr, "xelto: warning: the screenshot could not be saved: %s\n", error.c_str());
   }
 }

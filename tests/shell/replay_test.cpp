@@ -186,7 +186,7 @@ TEST(Replay, TheFolderKeepsTheTenBestAndTheTenMostRecent) {
   for (int k = 0; k < 30; ++k) {
     char name[64];
     std::snprintf(name, sizeof name, "20261218-10%02d00-%d.xrp", k, (k * 37) % 30 * 100);
-    std::ofstream(dir / name) << "x";
+    std::ofstream(dir / name) << "XELTO-REPLAY 1\n";
   }
   std::ofstream(dir / "notes.txt") << "mine";
   std::vector<std::string> removed;
