@@ -20,6 +20,7 @@
 #include "platform/headless/Headless.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SdlDisplayLoss.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlSystem.h"
@@ -33,8 +34,9 @@ namespace {
 
 using namespace xelto;
 
-// SIGINT and SIGTERM end the game the way closing its window does, hi score saved. A second one
-// ends it at once (a message box may be holding the loop).
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end the game the way closing its
+// window does, hi score and replay saved. A second one ends it at once (a message box may be
+// holding the loop).
 volatile std::sig_atomic_t gStopSignal = 0;
 
 extern "C" void OnStopSignal(int sig) {
@@ -49,8 +51,16 @@ void InstallStopSignals() {
   struct sigaction sa {};
   sa.sa_handler = &OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // A warning written to a pipe whose reader is gone (the terminal's closed with it) must not end
+  // the program before it has saved.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The game whose end a lost display saves (from inside Xlib's I/O error handler).
+TFrm_main* gGame = nullptr;
+void SaveTheGame() {
+  if (gGame) gGame->FormDestroy();
 }
 
 // SDL is shut down when main returns, after everything made with it is gone.
@@ -319,12 +329,19 @@ int main(int argc, char** argv) {
   }
 
   InstallStopSignals();
+  gGame = &frm;
+  const DisplayWatch watch(display->Window(), &SaveTheGame);
   FrameStats stats(*display);
   TenMsTimer timer(clock.TimeGetTime());
   WindowEvents events{frm, input, *display, folders.screenshots, playback != nullptr};
   int status = 0;
   while (frm.Running() && !gStopSignal) {
     if (!PumpEvents(events) || !frm.Running() || gStopSignal) break;
+    if (watch.Lost()) {
+      std::fprintf(stderr, "xelto: the connection to the display was lost\n");
+      status = 1;
+      break;
+    }
     input.Latch();
     if (playback) {
       if (playback->Done()) break;

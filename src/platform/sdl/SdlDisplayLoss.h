@@ -1,0 +1,33 @@
+// The display going away while the game runs: the X server stopped or its connection cut, the
+// Wayland compositor gone. The program still saves what it would save at its end.
+#pragma once
+
+#include <SDL.h>
+
+namespace xelto {
+
+// Watches the display `window` is on. `save` is the saving part of the program's end (the hi
+// score, the replay); it must not draw or touch the display.
+//
+// On X11, Xlib reports a connection it cannot use any more through its I/O error handler, which
+// may not return (its own one ends the process at once). Ours runs `save` there, says so on
+// standard error and ends the process with status 1; nothing else of the game runs. Xlib is
+// found in the process, as SDL loaded it: the program does not depend on it.
+//
+// On Wayland, Lost() turns true once the connection to the compositor has failed, so that the
+// frame loop can end the way closing the window does.
+class DisplayWatch {
+ public:
+  DisplayWatch(SDL_Window* window, void (*save)());
+  ~DisplayWatch();
+  DisplayWatch(const DisplayWatch&) = delete;
+  DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+  bool Lost() const;
+
+ private:
+  void* wlDisplay_ = nullptr;
+  int (*wlGetError_)(void*) = nullptr;
+};
+
+}  // namespace xelto

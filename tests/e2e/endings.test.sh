@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The real window under hostile conditions, each run on a virtual X server of its own:
+#   1. files that are not what they should be: a 64 MB sound, a pipe in place of a sound, of the
+#      controller mappings beside the program and of the soundfont, /dev/zero as a sound. The game
+#      starts at once, says one warning for each, plays and ends as usual.
+#   2. SIGHUP (the terminal closed) and SIGQUIT during play end the game as SIGTERM does.
+#   3. the X server killed during play: the game saves and ends with status 1.
+# After every ending the hi score is written back and the game's replay is in replays/, and it
+# plays back through xelto-sim to its last frame.
+#
+# Usage: endings.test.sh GAME_DIR SOURCE_DIR
+set -euo pipefail
+
+GAME_DIR=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test)"; exit 1; }
+done
+[ -x "$GAME_DIR/xelto" ] || { echo "no $GAME_DIR/xelto"; exit 1; }
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SRC/tests/e2e/lsan.supp:print_suppressions=0"
+WORK=$(mktemp -d /tmp/xelto-endings.XXXXXX)
+XVFB=""
+GAME=""
+cleanup() {
+  [ -n "$GAME" ] && kill -KILL "$GAME" 2>/dev/null || true
+  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -f "$WORK/err" ] && sed 's/^/  stderr: /' "$WORK/err"
+  exit 1
+}
+
+# A display of our own; -displayfd picks a free number.
+new_display() {
+  : >"$WORK/display"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+  XVFB=$!
+  for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$WORK/display")"
+}
+
+# A game folder of its own (the settings file beside the program makes it keep its files there).
+fresh_folder() {
+  DIR=$WORK/$1
+  mkdir -p "$DIR"
+  cp "$GAME_DIR/xelto" "$DIR/"
+  cp -r "$GAME_DIR/bmp" "$GAME_DIR/wav" "$GAME_DIR/data" "$DIR/"
+  cp "$GAME_DIR"/*.mid "$DIR/"
+  printf '[disp]\nscale=1\n[button]\nshot=0\ndash=1\n[env]\nhis=007\ngamelv=1\n%s' "${2:-}" >"$DIR/Xelto.ini"
+}
+
+# Starts the game in $DIR, waits for its window, starts a game and keeps the shot button held.
+play() {
+  (cd "$DIR" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XELTO_NO_MESSAGEBOX=1 ./xelto \
+     2>"$WORK/err" </dev/null) &
+  GAME=$!
+  local win="" started=$SECONDS
+  for _ in $(seq 100); do
+    win=$(xdotool search --name '^タイトル$' 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$GAME" 2>/dev/null || fail "$1: the game ended before its window showed"
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "$1: no window within 10 s"
+  echo "$1: window after $((SECONDS - started)) s"
+  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+  xdotool keydown z
+  sleep 1.5
+}
+
+# ended NAME STATUS: the game ends by itself within 5 s with STATUS; the hi score is written back
+# and the game's replay plays back to its end.
+ended() {
+  local name=$1 want=$2 status=0
+  for _ in $(seq 50); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$GAME" 2>/dev/null && fail "$name: still running 5 s after it was told to end"
+  wait "$GAME" || status=$?
+  GAME=""
+  [ "$status" = "$want" ] || fail "$name: exit status $status, expected $want"
+  grep -qx 'his=7' "$DIR/Xelto.ini" || fail "$name: the hi score was not written back"
+  local replays=("$DIR"/replays/*.xrp)
+  [ ${#replays[@]} = 1 ] && [ -f "${replays[0]}" ] || fail "$name: no replay saved"
+  local frames
+  frames=$(sed -n 's/^frames //p' "${replays[0]}")
+  printf '[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=1\n' >"$WORK/sim.ini"
+  (cd "$GAME_DIR" && ./xelto-sim --ini "$WORK/sim.ini" --replay "${replays[0]}") 2>"$WORK/sim.err" ||
+    { cat "$WORK/sim.err"; fail "$name: the saved replay does not play back"; }
+  echo "$name: status $status, hi score written, replay of $frames frames plays back"
+}
+
+# ---- 1: not files ---------------------------------------------------------------------------
+new_display
+mkfifo "$WORK/font.sf2"
+fresh_folder notfiles "soundfont=$WORK/font.sf2"$'\n'
+rm "$DIR/wav/shot.wav" "$DIR/wav/bom1.wav"
+mkfifo "$DIR/wav/shot.wav" "$DIR/gamecontrollerdb.txt"
+ln -s /dev/zero "$DIR/wav/bom1.wav"
+# A valid header for 64 MB of 8-bit mono samples at 8 kHz, the samples left sparse.
+python3 - "$DIR/wav/powitem.wav" <<'EOF'
+import struct, sys
+n = 64 << 20
+with open(sys.argv[1], "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", 36 + n) + b"WAVEfmt " +
+            struct.pack("<IHHIIHH", 16, 1, 1, 8000, 8000, 1, 8) + b"data" + struct.pack("<I", n))
+    f.truncate(44 + n)
+EOF
+play notfiles
+xdotool keyup z key Escape
+sleep 0.3
+xdotool key Escape
+ended notfiles 0
+for said in "sound wav/shot.wav not loaded: a pipe, not a file" \
+            "sound wav/bom1.wav not loaded: a device, not a file" \
+            "sound wav/powitem.wav not loaded: larger than 16 MB, the limit for a sound" \
+            "controller mappings $DIR/gamecontrollerdb.txt not read: a pipe, not a file" \
+            "soundfont $WORK/font.sf2 not used: a pipe, not a file"; do
+  grep -qF "xelto: warning: $said" "$WORK/err" || fail "notfiles: no warning \"$said\""
+done
+other=$(grep -v -e '^xelto: warning: ' -e '^CRITICAL: ' -e '^ALSA lib ' "$WORK/err" || true)
+[ -z "$other" ] || fail "notfiles: unexpected text on standard error: $other"
+echo "notfiles: five warnings, each naming the file and the reason"
+
+# ---- 2: hangup and quit signals -------------------------------------------------------------
+for sig in HUP QUIT; do
+  fresh_folder "sig$sig"
+  play "SIG$sig"
+  kill -"$sig" "$GAME"
+  ended "SIG$sig" 0
+done
+kill "$XVFB"
+wait "$XVFB" 2>/dev/null || true
+XVFB=""
+
+# ---- 3: the X server killed during play -----------------------------------------------------
+new_display
+fresh_folder lost
+play "display lost"
+kill -KILL "$XVFB"
+wait "$XVFB" 2>/dev/null || true
+XVFB=""
+ended "display lost" 1
+grep -q "the connection to the display was lost; the game is saved and ends" "$WORK/err" ||
+  fail "display lost: it did not say so"
+echo "endings: all passed"
