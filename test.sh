@@ -27,6 +27,6 @@ cmake --build build-asan -j"$jobs"
    ctest --output-on-failure -j"$jobs" -LE slow)
 
 # Every reader of the files a player can edit, fuzzed for 30 s each (clang, libFuzzer, ASan,
-# UBSan), and a 100,000-frame share of the soak with the world's invariants checked every frame.
+# UBSan), and a 128,000-frame share of the soak with the world's invariants checked every frame.
 scripts/fuzz.sh 30
-scripts/soak.sh 100000
+scripts/soak.sh 128000

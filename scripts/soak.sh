@@ -2,7 +2,8 @@
 # The soak: the whole game on the real stage, driven by random play at ranks 1, 3, 10 and 99,
 # with the object world's invariants checked after every frame, under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
-#   scripts/soak.sh [FRAMES]     all ranks together; default 1000000 (CI runs 100000)
+#   scripts/soak.sh [FRAMES]     all ranks together; default 1000000 (CI runs 128000: 32,000 a
+#                                rank, enough to play through the boss's every move and clear the stage)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=${1:-1000000}

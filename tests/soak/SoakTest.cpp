@@ -17,11 +17,30 @@ namespace xelto {
 namespace {
 
 constexpr int64_t kDefaultFrames = 20000;
+// The share of one rank from which on the soak must clear the stage and see every move of the
+// boss (CI runs 32,000 a rank): at rank 99 the road through the boss's moves is about 27,000.
+constexpr int64_t kClearingShare = 32000;
 
 int64_t TotalFrames() {
   const char* env = std::getenv("XELTO_SOAK_FRAMES");
   if (env == nullptr || *env == '\0') return kDefaultFrames;
   return std::max<int64_t>(1, std::atoll(env));
+}
+
+// The boss core: its Mode runs through the fight (0..7), the blow that breaks it (8) and its death
+// sequence (9, 10).
+constexpr int32_t kCoreKind = 29;
+constexpr int32_t kCoreModes = 11;
+constexpr int32_t kCoreFights = 2;    // the mode in which the fight proper begins (circling)
+constexpr int32_t kCoreRestarts = 7;  // the last of the fight's round, before it circles again
+constexpr int32_t kTopUpShips = 30;
+constexpr int32_t kWaveKind = 3;  // a member of a formation of five
+
+const TGmObj* FindCore(const GmWorld& w) {
+  for (const TGmObj& o : w.GmObjs) {
+    if (o.Used && o.Kind == kCoreKind) return &o;
+  }
+  return nullptr;
 }
 
 // Random play: the stick held in one direction for a while, the shot mostly held and sometimes
@@ -32,7 +51,10 @@ class RandomPlayer {
  public:
   explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
 
-  FrameInput Next(const GmWorld& w) {
+  bool holdFire = false;
+
+  // `windowKeys`: now and then the window's keys too (Esc, R, others).
+  FrameInput Next(const GmWorld& w, bool windowKeys) {
     const int32_t state = w.GmState;
     FrameInput in;
     if (state == kStateTitle) {
@@ -57,12 +79,16 @@ class RandomPlayer {
     }
     in.state = {sx_, sy_, (shotHeld_ || tap ? 1u : 0u) | (dash ? 2u : 0u)};
     // Facing the boss, it mostly lines up with the core and keeps firing, so that the stage gets
-    // cleared now and then.
-    if (const TGmObj* core = BossCore(w); core != nullptr && Pick(4) != 0) {
-      const int32_t dy = core->Y / 32 - w.GmObjs[0].Y / 32;
+    // cleared now and then, and so with a formation, whose end leaves a power-up; or it holds its
+    // fire, so that the boss lives through all its moves.
+    if (holdFire) {
+      in.state.buttons &= ~1u;
+    } else if (const TGmObj* target = Target(w); target != nullptr && Pick(4) != 0) {
+      const int32_t dy = target->Y / 32 - w.GmObjs[0].Y / 32;
       in.state.sy = dy > 4 ? 1 : dy < -4 ? -1 : 0;
       in.state.buttons |= 1u;
     }
+    if (!windowKeys) return in;
     if (state == kStatePause) {
       // Mostly back to the game with some key; sometimes R, rarely Esc again (the program ends).
       const int32_t r = Pick(100);
@@ -81,9 +107,11 @@ class RandomPlayer {
   }
 
  private:
-  static const TGmObj* BossCore(const GmWorld& w) {
+  // The boss core, else the first member of a formation.
+  static const TGmObj* Target(const GmWorld& w) {
+    if (const TGmObj* core = FindCore(w)) return core;
     for (const TGmObj& o : w.GmObjs) {
-      if (o.Used && o.Kind == 29) return &o;
+      if (o.Used && o.Kind == kWaveKind) return &o;
     }
     return nullptr;
   }
@@ -96,15 +124,144 @@ class RandomPlayer {
   uint32_t titleToggle_ = 0;
 };
 
+// Where in the stage a world is: the stage's events in parts of eight, and the boss once it has
+// begun to fight.
+constexpr int32_t kEventsPerSection = 8;
+constexpr int32_t kBossSection = (kMaxEvents + kEventsPerSection - 1) / kEventsPerSection;
+
+int32_t SectionOf(const GmWorld& w) {
+  const TGmObj* core = FindCore(w);
+  if (core != nullptr && core->Mode >= kCoreFights) return kBossSection;
+  return w.GmEventIndex / kEventsPerSection;
+}
+
 struct SoakStats {
-  int64_t frames = 0, games = 0, restarts = 0, clears = 0, rewinds = 0;
+  int64_t frames = 0, games = 0, restarts = 0, clears = 0, rewinds = 0, episodes = 0;
   int32_t maxObjects = 0;
   int32_t maxEventIndex = 0;
   std::array<bool, kTypeCount> kindsSeen{};
+  std::array<bool, kCoreModes> bossModes{};
+
+  std::string BossModes() const {
+    std::string s;
+    for (int32_t m = 0; m < kCoreModes; ++m) {
+      if (bossModes[static_cast<size_t>(m)]) s += (s.empty() ? "" : ",") + std::to_string(m);
+    }
+    return s.empty() ? "none" : s;
+  }
+  int32_t Kinds() const { return static_cast<int32_t>(std::count(kindsSeen.begin() + 1, kindsSeen.end(), true)); }
+  std::string KindsNotSeen() const {
+    std::string s;
+    for (int32_t k = 1; k < kTypeCount; ++k) {
+      if (!kindsSeen[static_cast<size_t>(k)]) s += " " + std::to_string(k);
+    }
+    return s.empty() ? "" : " (not:" + s + ")";
+  }
+};
+
+// One rank's soak: the whole program on the real stage, the world's invariants checked after
+// every frame.
+class SoakRun {
+ public:
+  SoakRun(int32_t rank, const std::string& ini) : rank_(rank), ini_(ini) { Restart(); }
+
+  const GmWorld& World() { return run_->World(); }
+  int32_t EventCount() { return run_->Frm().Stage().GmEventCount; }
+  bool Started() const { return started_; }
+
+  // The world a save state holds, as if the program had just run up to it.
+  void Load(const GmWorld& w) {
+    run_->World() = w;
+    before_ = w;
+    savedAt_ = -1;
+  }
+
+  // One frame of `player`'s input; false when an invariant broke (reported by gtest). With
+  // `topUp` the ship is never the last one (a test-only change to the world, so that play goes on
+  // to the boss whatever happens); otherwise a lost ship usually takes the world back a few
+  // seconds, to a save state of the run, and the player tries again (one loss in 64 stands).
+  bool Frame(RandomPlayer& player, bool topUp) {
+    const int32_t state = run_->World().GmState;
+    const FrameInput in = player.Next(run_->World(), !topUp);
+    if (!run_->Step(in)) {
+      // Esc on the pause screen ended the program: start it again, as a player would.
+      run_->Finish();
+      Restart();
+      ++stats.restarts;
+      return started_;
+    }
+    GmWorld& w = run_->World();
+    // The object update ran when the stage clock's frame divider moved on (it counts 0..15 in
+    // every object update and in nothing else; a new game sets it to 0).
+    const bool newGame = state == kStateTitle && w.GmState == kStateStart;
+    const bool objMainRan = !newGame && w.GmEventFrame == (before_.GmEventFrame + 1) % 16;
+    const std::string broken = test::CheckInvariants(w, before_, objMainRan);
+    EXPECT_EQ(broken, "") << "rank " << rank_ << ", frame " << stats.frames << " of this rank (state "
+                          << state << " -> " << w.GmState << ")";
+    EXPECT_EQ(w.GmRank, rank_) << "frame " << stats.frames;
+    if (!broken.empty() || w.GmRank != rank_) return false;
+    Count(state, w);
+    // At high ranks several bullets can take a ship each in one frame.
+    if (topUp && w.GmState == kStatePlay && w.GmLeft < kTopUpShips) w.GmLeft = kTopUpShips;
+    if (!topUp && w.GmState == kStatePlay && w.GmLeft < before_.GmLeft && savedAt_ >= 0 &&
+        rewindRng_() % 64 != 0) {
+      w = saves_[0];
+      ++stats.rewinds;
+    } else if (w.GmState == kStatePlay && w.GmObjs[0].Used && w.GmObjs[0].Flash == 0 &&
+               stats.frames % 180 == 0) {
+      saves_[0] = savedAt_ >= 0 ? saves_[1] : w;
+      saves_[1] = w;
+      savedAt_ = stats.frames;
+    }
+    if (w.GmState != kStatePlay) savedAt_ = -1;
+    before_ = w;
+    return true;
+  }
+
+  void Finish() { run_->Finish(); }
+
+  SoakStats stats;
+
+ private:
+  void Restart() {
+    run_ = std::make_unique<HeadlessRun>(ini_);
+    started_ = run_->Start();
+    EXPECT_TRUE(started_);
+    before_ = run_->World();
+    savedAt_ = -1;
+  }
+
+  void Count(int32_t stateBefore, const GmWorld& w) {
+    ++stats.frames;
+    if (stateBefore == kStateTitle && w.GmState == kStateStart) ++stats.games;
+    if (stateBefore != kStateClear && w.GmState == kStateClear) ++stats.clears;
+    stats.maxObjects = std::max(stats.maxObjects, w.GmObjCount);
+    stats.maxEventIndex = std::max(stats.maxEventIndex, w.GmEventIndex);
+    for (const TGmObj& o : w.GmObjs) {
+      if (!o.Used || o.Kind < 0 || o.Kind >= kTypeCount) continue;
+      stats.kindsSeen[static_cast<size_t>(o.Kind)] = true;
+      if (o.Kind == kCoreKind && o.Mode >= 0 && o.Mode < kCoreModes) stats.bossModes[static_cast<size_t>(o.Mode)] = true;
+    }
+  }
+
+  int32_t rank_;
+  std::string ini_;
+  std::unique_ptr<HeadlessRun> run_;
+  bool started_ = false;
+  GmWorld before_{};
+  std::array<GmWorld, 2> saves_{};
+  int64_t savedAt_ = -1;
+  std::mt19937 rewindRng_{1};
 };
 
 class Soak : public ::testing::TestWithParam<int32_t> {};
 
+// Random play loses its ships long before the boss at any rank, so the soak first plays the stage
+// through with its ships topped up, keeping a save state (the world copies as a whole) where each
+// part of the stage begins and where each of the boss's moves begins, and goes on to the boss's
+// end. Then it plays from those save states in turn, by the game's own rules (a lost ship mostly
+// rewinds a few seconds), each for a while or until the title screen is back: the whole stage,
+// every type, every boss mode and the boss's death get their share of the frames.
 TEST_P(Soak, InvariantsHoldEveryFrame) {
   const int32_t rank = GetParam();
   const int64_t frames = TotalFrames() / 4;
@@ -115,70 +272,77 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
   folder.Write("Xelto.ini", test::DefaultIni(rank));
 
   RandomPlayer player(static_cast<uint32_t>(rank) * 7919u + 1u);
-  SoakStats stats;
-  auto run = std::make_unique<HeadlessRun>(folder.Path("Xelto.ini").string());
-  ASSERT_TRUE(run->Start());
-  GmWorld before = run->World();
-  // Random play loses its ships long before the boss. So that the whole stage gets played, a lost
-  // ship usually takes the world back to a save state of a few seconds before (the world copies
-  // as a whole), and the player tries again with other moves; one loss in 64 stands, so games
-  // still end.
-  std::array<GmWorld, 2> saves{};
-  int64_t savedAt = -1;
-  std::mt19937 rewindRng(static_cast<uint32_t>(rank));
-  for (int64_t f = 1; f <= frames; ++f) {
-    const int32_t state = run->World().GmState;
-    const FrameInput in = player.Next(run->World());
-    if (!run->Step(in)) {
-      // Esc on the pause screen ended the program: start it again, as a player would.
-      run->Finish();
-      run = std::make_unique<HeadlessRun>(folder.Path("Xelto.ini").string());
-      ASSERT_TRUE(run->Start());
-      ++stats.restarts;
-      savedAt = -1;
-      before = run->World();
-      continue;
+  SoakRun soak(rank, folder.Path("Xelto.ini").string());
+  ASSERT_TRUE(soak.Started());
+  std::vector<GmWorld> stageStates, bossStates;  // in the order play reached them
+  std::array<bool, kBossSection> sectionKept{};
+  std::array<bool, kCoreModes> modeKept{};
+  // The road: from the title screen to the boss; then, holding fire, through all its moves (at
+  // rank 99 it chases the ship for 99 seconds, then fires missiles as long); then on to its end
+  // and back to the title screen. Ships topped up all the way.
+  enum class Road { kToTheBoss, kThroughItsMoves, kToItsEnd } road = Road::kToTheBoss;
+  bool cleared = false;
+  while (soak.stats.frames < frames) {
+    player.holdFire = road == Road::kThroughItsMoves;
+    if (!soak.Frame(player, true)) return;
+    const GmWorld& w = soak.World();
+    const int32_t section = SectionOf(w);
+    const bool playing = w.GmState == kStatePlay && w.GmObjs[0].Used;
+    if (playing && section < kBossSection && !sectionKept[static_cast<size_t>(section)]) {
+      sectionKept[static_cast<size_t>(section)] = true;
+      stageStates.push_back(w);
     }
-    const GmWorld& w = run->World();
-    // The object update ran when the stage clock's frame divider moved on (it counts 0..15 in
-    // every object update and in nothing else; a new game sets it to 0).
-    const bool newGame = state == kStateTitle && w.GmState == kStateStart;
-    const bool objMainRan = !newGame && w.GmEventFrame == (before.GmEventFrame + 1) % 16;
-    const std::string broken = test::CheckInvariants(w, before, objMainRan);
-    ASSERT_EQ(broken, "") << "rank " << rank << ", frame " << f << " of this rank (state "
-                          << state << " -> " << w.GmState << ")";
-    ASSERT_EQ(w.GmRank, rank) << "frame " << f;
-    if (state == kStateTitle && w.GmState == kStateStart) ++stats.games;
-    if (state != kStateClear && w.GmState == kStateClear) ++stats.clears;
-    stats.maxObjects = std::max(stats.maxObjects, w.GmObjCount);
-    stats.maxEventIndex = std::max(stats.maxEventIndex, w.GmEventIndex);
-    for (const TGmObj& o : w.GmObjs) {
-      if (o.Used && o.Kind >= 0 && o.Kind < kTypeCount) stats.kindsSeen[static_cast<size_t>(o.Kind)] = true;
+    if (const TGmObj* core = FindCore(w); playing && core != nullptr && core->Mode >= kCoreFights &&
+                                          core->Mode <= kCoreRestarts) {
+      if (road == Road::kToTheBoss) road = Road::kThroughItsMoves;
+      if (!modeKept[static_cast<size_t>(core->Mode)]) {
+        modeKept[static_cast<size_t>(core->Mode)] = true;
+        bossStates.push_back(w);
+      }
+      if (core->Mode == kCoreRestarts) road = Road::kToItsEnd;
     }
-    ++stats.frames;
-    if (w.GmState == kStatePlay && w.GmLeft < before.GmLeft && savedAt >= 0 && rewindRng() % 64 != 0) {
-      run->World() = saves[0];
-      ++stats.rewinds;
-      before = run->World();
-      continue;
-    }
-    if (w.GmState == kStatePlay && w.GmObjs[0].Used && w.GmObjs[0].Flash == 0 && f % 180 == 0) {
-      saves[0] = savedAt >= 0 ? saves[1] : w;
-      saves[1] = w;
-      savedAt = f;
-    }
-    if (w.GmState != kStatePlay) savedAt = -1;
-    before = w;
+    cleared = cleared || w.GmState == kStateClear;
+    if (cleared && w.GmState == kStateTitle) break;
   }
-  run->Finish();
-  int32_t kinds = 0;
-  for (bool seen : stats.kindsSeen) kinds += seen ? 1 : 0;
-  std::printf("soak rank %d: %lld frames, %d invariants each, %lld games, %lld restarts, %lld rewinds, "
-              "%lld stage clears, at most %d objects, events reached %d, %d of 32 types seen\n",
-              rank, static_cast<long long>(stats.frames), test::kInvariantCount,
-              static_cast<long long>(stats.games), static_cast<long long>(stats.restarts),
-              static_cast<long long>(stats.rewinds),
-              static_cast<long long>(stats.clears), stats.maxObjects, stats.maxEventIndex, kinds);
+  const int64_t roadFrames = soak.stats.frames;
+  // The soak proper, from the save states in turn, by the game's rules: every other episode from
+  // one of the boss's, where the player fires at the core twice and holds its fire once. Each
+  // episode's ship has another main weapon and volley (a test-only change), so that every kind of
+  // shot flies.
+  constexpr int64_t kEpisodeFrames = 3000;
+  for (size_t nextStage = 0, nextBoss = 0; soak.stats.frames < frames && !stageStates.empty();
+       ++soak.stats.episodes) {
+    const int64_t e = soak.stats.episodes;
+    const bool boss = e % 2 == 0 && !bossStates.empty();
+    player.holdFire = boss && e % 6 == 4;
+    GmWorld start = boss ? bossStates[nextBoss++ % bossStates.size()] : stageStates[nextStage++ % stageStates.size()];
+    start.GmObjs[0].Cnt6 = static_cast<int32_t>(1 + e % 3);      // main weapon: small, medium, large
+    start.GmObjs[0].Cnt7 = static_cast<int32_t>(1 + e / 3 % 3);  // shots per volley
+    soak.Load(start);
+    for (int64_t f = 0; f < kEpisodeFrames && soak.stats.frames < frames; ++f) {
+      if (!soak.Frame(player, false)) return;
+      if (soak.World().GmState == kStateTitle) break;
+    }
+  }
+  soak.Finish();
+  const SoakStats& s = soak.stats;
+  std::printf("soak rank %d: %lld frames (%lld to the boss's end with ships topped up, then %lld episodes "
+              "from %zu save states), %d invariants each, %lld games, %lld restarts, %lld rewinds, "
+              "%lld stage clears, boss modes %s, at most %d objects, events reached %d, %d of 32 types "
+              "seen%s\n",
+              rank, static_cast<long long>(s.frames), static_cast<long long>(roadFrames),
+              static_cast<long long>(s.episodes), stageStates.size() + bossStates.size(), test::kInvariantCount,
+              static_cast<long long>(s.games), static_cast<long long>(s.restarts),
+              static_cast<long long>(s.rewinds), static_cast<long long>(s.clears), s.BossModes().c_str(),
+              s.maxObjects, s.maxEventIndex, s.Kinds(), s.KindsNotSeen().c_str());
+  // A share long enough for the road must clear the stage and see every part of the boss's life.
+  if (frames >= kClearingShare) {
+    EXPECT_GE(s.clears, 1) << "rank " << rank;
+    // (Mode 0 lasts no frame: the core builds its parts in its first step, the frame it comes.)
+    EXPECT_EQ(s.BossModes(), "1,2,3,4,5,6,7,8,9,10") << "rank " << rank;
+    EXPECT_EQ(s.maxEventIndex, soak.EventCount()) << "rank " << rank;
+    EXPECT_EQ(s.Kinds(), kTypeCount - 1) << "rank " << rank << s.KindsNotSeen();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, Soak, ::testing::Values(1, 3, 10, 99),
