@@ -26,9 +26,9 @@ int OpenPlain(const std::string& path, int64_t maxBytes, int* err, int64_t* size
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    *err = S_ISDIR(st.st_mode)                             ? EISDIR
+    *err = S_ISDIR(st.st_mode)                            ? EISDIR
            : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? ESPIPE
-                                                           : ENODEV;
+                                                          : ENODEV;
     return -1;
   }
   if (st.st_size > maxBytes) {
@@ -101,7 +101,8 @@ int OpenFileOf(FileKind kind, const std::string& path, std::string* why, int* er
 }
 
 std::optional<std::string> WriteNewFile(const std::string& folder, const std::string& stem,
-                                        const std::string& ext, std::string_view bytes, std::string* why) {
+                                        const std::string& ext, std::string_view bytes,
+                                        std::string* why) {
   auto fail = [&](const std::string& what, int err) -> std::optional<std::string> {
     if (why) *why = what + ": " + std::strerror(err);
     return std::nullopt;
@@ -154,7 +155,7 @@ std::string ReadError(int err, FileKind kind) {
     case ENODEV: return "a device, not a file";
     case EFBIG: {
       const FileLimit& l = LimitOf(kind);
-      return "larger than " + Megabytes(l.maxBytes) + ", the limit for a " + l.name;
+      return "larger than " + Megabytes(l.maxBytes) + ", the limit for " + l.name;
     }
     default: return std::strerror(err);
   }

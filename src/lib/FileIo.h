@@ -54,17 +54,20 @@ inline constexpr int64_t kMiB = int64_t{1} << 20;
 
 // The limits, far above what our own files need. A refused file is never read into memory, and
 // every file read whole stays below 64 MB, so that refusing one costs little.
+// clang-format off
 inline constexpr std::array<FileLimit, 9> kFileLimits = {{
-    {FileKind::kSettings, "settings file", 1 * kMiB, "ours is about 100 bytes; read once and split into lines once"},
-    {FileKind::kStage, "stage file", 2 * kMiB, "ours is about 1 KB: 512 lines of at most 4 KB each"},
-    {FileKind::kBitmap, "bitmap", 32 * kMiB, "ours are at most 230 KB; 4096 x 2048 at 32 bits still fits"},
-    {FileKind::kSound, "sound", 16 * kMiB, "ours are at most 55 KB; the mixer's own copy is limited too (Wav.h)"},
-    {FileKind::kMusic, "MIDI file", 16 * kMiB, "ours are at most 24 KB"},
-    {FileKind::kSoundFont, "soundfont", 2048 * kMiB, "FluidR3_GM is 148 MB; the synthesizer reads only the samples it plays"},
-    {FileKind::kControllerDb, "controller database", 4 * kMiB, "SDL's community file is about 0.5 MB"},
-    {FileKind::kReplay, "replay", 32 * kMiB, "a stage clear is 130 KB; 2,000,000 frames (9 hours) fit"},
-    {FileKind::kInput, "input file", 32 * kMiB, "the committed clears are 130 KB"},
+  // kind                    name                    limit        why
+  {FileKind::kSettings,     "a settings file",          1 * kMiB, "ours is about 100 bytes; read once, split into lines once"},
+  {FileKind::kStage,        "a stage file",             2 * kMiB, "ours is about 1 KB; 512 lines of at most 4 KB"},
+  {FileKind::kBitmap,       "a bitmap",                32 * kMiB, "ours are at most 230 KB; 4096 x 2048 at 32 bits fits"},
+  {FileKind::kSound,        "a sound",                 16 * kMiB, "ours are at most 55 KB; the mixer's copy has its own limit (Wav.h)"},
+  {FileKind::kMusic,        "a MIDI file",             16 * kMiB, "ours are at most 24 KB"},
+  {FileKind::kSoundFont,    "a soundfont",           2048 * kMiB, "FluidR3_GM is 148 MB; the synthesizer reads only the samples it plays"},
+  {FileKind::kControllerDb, "a controller database",    4 * kMiB, "SDL's community file is about 0.5 MB"},
+  {FileKind::kReplay,       "a replay",                32 * kMiB, "a stage clear is 130 KB; 2,000,000 frames (9 hours) fit"},
+  {FileKind::kInput,        "an input file",           32 * kMiB, "the committed clears are 130 KB"},
 }};
+// clang-format on
 
 // The lines of the stage, replay and input files: ours are under 100 bytes; a replay's line holds
 // at most 64 keys (about 400 bytes).
@@ -74,7 +77,8 @@ inline constexpr size_t kMaxLineBytes = 4096;
 constexpr bool LimitsInOrder() {
   for (size_t i = 0; i < kFileLimits.size(); ++i) {
     if (static_cast<size_t>(kFileLimits[i].kind) != i) return false;
-    if (kFileLimits[i].kind != FileKind::kSoundFont && kFileLimits[i].maxBytes >= 64 * kMiB) return false;
+    if (kFileLimits[i].kind != FileKind::kSoundFont && kFileLimits[i].maxBytes >= 64 * kMiB)
+      return false;
   }
   return kFileLimits.size() == static_cast<size_t>(FileKind::kInput) + 1;
 }
@@ -102,7 +106,8 @@ int OpenFileOf(FileKind kind, const std::string& path, std::string* why, int* er
 // renamed with RENAME_NOREPLACE), and never over anything that is there, a link someone planted
 // included. The path written, or nullopt with the reason in `why`.
 std::optional<std::string> WriteNewFile(const std::string& folder, const std::string& stem,
-                                        const std::string& ext, std::string_view bytes, std::string* why);
+                                        const std::string& ext, std::string_view bytes,
+                                        std::string* why);
 
 // What went wrong, in words: "no such file", "a pipe, not a file", "larger than 16 MB, the limit
 // for a sound", or the system's text.

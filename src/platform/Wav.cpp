@@ -15,8 +15,12 @@ constexpr int32_t kMinRate = 1000;
 constexpr int32_t kMaxRate = 192000;
 
 uint32_t Le16(std::span<const uint8_t> b, size_t at) { return b[at] | (uint32_t{b[at + 1]} << 8); }
-uint32_t Le32(std::span<const uint8_t> b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
-bool Is(std::span<const uint8_t> b, size_t at, const char* id) { return std::memcmp(&b[at], id, 4) == 0; }
+uint32_t Le32(std::span<const uint8_t> b, size_t at) {
+  return Le16(b, at) | (Le16(b, at + 2) << 16);
+}
+bool Is(std::span<const uint8_t> b, size_t at, const char* id) {
+  return std::memcmp(&b[at], id, 4) == 0;
+}
 
 std::optional<WavInfo> Refuse(std::string* why, std::string text) {
   if (why) *why = std::move(text);
@@ -25,8 +29,10 @@ std::optional<WavInfo> Refuse(std::string* why, std::string text) {
 
 }  // namespace
 
-std::optional<WavInfo> CheckWav(std::span<const uint8_t> b, const MixFormat& mix, std::string* why) {
-  if (b.size() < 12 || !Is(b, 0, "RIFF") || !Is(b, 8, "WAVE")) return Refuse(why, "not a RIFF WAVE file");
+std::optional<WavInfo> CheckWav(std::span<const uint8_t> b, const MixFormat& mix,
+                                std::string* why) {
+  if (b.size() < 12 || !Is(b, 0, "RIFF") || !Is(b, 8, "WAVE"))
+    return Refuse(why, "not a RIFF WAVE file");
   WavInfo info;
   bool haveFormat = false;
   // The chunks, each an id, a size and its bytes (padded to an even length), up to "data".
@@ -38,8 +44,8 @@ std::optional<WavInfo> CheckWav(std::span<const uint8_t> b, const MixFormat& mix
     if (Is(b, at, "data")) {
       if (!haveFormat) return Refuse(why, "the data chunk comes before the format chunk");
       if (size > left) {
-        return Refuse(why, "the data chunk claims " + std::to_string(size) + " bytes, the file holds " +
-                               std::to_string(left));
+        return Refuse(why, "the data chunk claims " + std::to_string(size) +
+                               " bytes, the file holds " + std::to_string(left));
       }
       info.dataOffset = body;
       info.dataBytes = size;
@@ -59,20 +65,22 @@ std::optional<WavInfo> CheckWav(std::span<const uint8_t> b, const MixFormat& mix
       const bool known = (info.format == kPcm && (info.bits == 8 || info.bits == 16)) ||
                          (info.format == kFloat && info.bits == 32);
       if (!known) {
-        return Refuse(why, "format " + std::to_string(info.format) + " at " + std::to_string(info.bits) +
+        return Refuse(why, "format " + std::to_string(info.format) + " at " +
+                               std::to_string(info.bits) +
                                " bits (PCM of 8 or 16 bits or 32-bit float only)");
       }
       if (info.channels < 1 || info.channels > 2) {
         return Refuse(why, std::to_string(info.channels) + " channels (mono or stereo only)");
       }
       if (info.rate < kMinRate || info.rate > kMaxRate) {
-        return Refuse(why, "a rate of " + std::to_string(info.rate) + " Hz (" + std::to_string(kMinRate) +
-                               ".." + std::to_string(kMaxRate) + " only)");
+        return Refuse(why, "a rate of " + std::to_string(info.rate) + " Hz (" +
+                               std::to_string(kMinRate) + ".." + std::to_string(kMaxRate) +
+                               " only)");
       }
       if (blockAlign != static_cast<uint32_t>(info.channels * info.bits / 8)) {
         return Refuse(why, "a block of " + std::to_string(blockAlign) + " bytes for " +
-                               std::to_string(info.channels) + " channels of " + std::to_string(info.bits) +
-                               " bits");
+                               std::to_string(info.channels) + " channels of " +
+                               std::to_string(info.bits) + " bits");
       }
       haveFormat = true;
     }
@@ -84,7 +92,8 @@ std::optional<WavInfo> CheckWav(std::span<const uint8_t> b, const MixFormat& mix
   const int64_t mixedFrames = (frames * mix.rate + info.rate - 1) / info.rate;
   info.mixedBytes = mixedFrames * mix.channels * mix.bytesPerSample;
   if (info.mixedBytes > kMaxMixedSoundBytes) {
-    return Refuse(why, "too long: " + std::to_string(info.mixedBytes >> 20) + " MB at the mixer's format (" +
+    return Refuse(why, "too long: " + std::to_string(info.mixedBytes >> 20) +
+                           " MB at the mixer's format (" +
                            std::to_string(kMaxMixedSoundBytes >> 20) + " MB at most)");
   }
   return info;

@@ -32,6 +32,7 @@ struct WavInfo {
 };
 
 // The checked header, or nullopt with the reason in `why`.
-std::optional<WavInfo> CheckWav(std::span<const uint8_t> bytes, const MixFormat& mix, std::string* why);
+std::optional<WavInfo> CheckWav(std::span<const uint8_t> bytes, const MixFormat& mix,
+                                std::string* why);
 
 }  // namespace xelto

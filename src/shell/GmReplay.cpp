@@ -171,7 +171,8 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
     const size_t end = std::min(text.find('\n', at), text.size());
     ++lineNo;
     const size_t length = end - at - (end > at && text[end - 1] == '\r' ? 1 : 0);
-    if (length > kMaxLineBytes) return fail("longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    if (length > kMaxLineBytes)
+      return fail("longer than " + std::to_string(kMaxLineBytes) + " bytes");
     at = end + 1;
   }
   lineNo = 0;
@@ -253,8 +254,8 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
         uint64_t hash = 0;
         if (sp == std::string_view::npos || !ParseNum(rest.substr(0, sp), frame) ||
             !ParseNum(rest.substr(sp + 1), hash, 16) || frame != count || !hashDue()) {
-          return fail("bad state hash line (one after every " +
-                      std::to_string(kReplayHashEvery) + "th frame)");
+          return fail("bad state hash line (one after every " + std::to_string(kReplayHashEvery) +
+                      "th frame)");
         }
         hashed = count;
         if (keep) r.hashes.emplace_back(frame, hash);
@@ -326,7 +327,8 @@ namespace {
 
 // A file of the folder that the game wrote: a plain file (not a link) that begins as a replay.
 bool OurReplay(int dirFd, const std::string& name) {
-  UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(
+      ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   constexpr std::string_view kHead = "XELTO-REPLAY ";
@@ -349,7 +351,8 @@ std::vector<fs::path> ReplaysToRemove(const fs::path& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (auto n = ParseName(e.path()); n && OurReplay(dir.Get(), name)) all.push_back({e.path(), *n});
+    if (auto n = ParseName(e.path()); n && OurReplay(dir.Get(), name))
+      all.push_back({e.path(), *n});
   }
   std::vector<bool> keep(all.size(), false);
   std::vector<size_t> order(all.size());
@@ -488,7 +491,8 @@ bool ReplayPlayback::Check(const GmWorld& w, std::string* error) {
 
 bool ReplayPlayback::EndedEarly(std::string* error) const {
   if (Done() && checked_) return false;
-  if (error) *error = "replay out of sync at frame " + std::to_string(std::max<int64_t>(Frame(), 1));
+  if (error)
+    *error = "replay out of sync at frame " + std::to_string(std::max<int64_t>(Frame(), 1));
   return true;
 }
 

@@ -116,7 +116,6 @@ std::optional<std::string> ParseEventLine(std::string_view line, TGmEvent& e) {
   return std::nullopt;
 }
 
-
 }  // namespace
 
 std::vector<std::string> GmSplitFields(std::string_view line, size_t maxFields) {
@@ -201,9 +200,10 @@ bool LoadStage(const std::string& path, GmStage& stage, std::string* error) {
   if (!text) {
     stage = GmStage{};
     if (error) {
-      *error = err == EFBIG ? "ファイル " + path + " は大きすぎます (" +
-                                  std::to_string(LimitOf(FileKind::kStage).maxBytes) + " バイトまで)"
-                            : "ファイル " + path + " は開けません";
+      *error = err == EFBIG
+                   ? "ファイル " + path + " は大きすぎます (" +
+                         std::to_string(LimitOf(FileKind::kStage).maxBytes) + " バイトまで)"
+                   : "ファイル " + path + " は開けません";
     }
     return false;
   }

@@ -35,9 +35,9 @@ std::vector<std::string_view> GmSplitLines(std::string_view text);
 //   "リストのインデックスが範囲を超えています (N)"  a line with fewer than seven fields
 //   "'TEXT' は整数ではありません"                  a field that is not an integer
 // and the game's own refusals, which name the file, the line and the field: more than 512 lines,
-// a line longer than 4 KB (both found before any line is split), a type below 1000 that is not 1..32, a direction outside 0..63 for a type that steers or aims
-// with it, a parent outside 0..511 for a type that reports to its parent, a spawner's type
-// outside 1..32.
+// a line longer than 4 KB (both found before any line is split), a type below 1000 that is
+// not 1..32, a direction outside 0..63 for a type that steers or aims with it, a parent outside
+// 0..511 for a type that reports to its parent, a spawner's type outside 1..32.
 bool GmParseStage(std::string_view text, std::string_view fileName, GmStage& stage,
                   std::string* error);
 

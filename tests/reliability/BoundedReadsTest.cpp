@@ -113,7 +113,8 @@ TEST(BoundedReads, NotAFileOrTooLargeIsRefusedAtOnceWithItsReason) {
         EXPECT_NE(said.find("ファイル " + path.string() + " " + want), std::string::npos)
             << c.what << ": " << said;
       } else {
-        EXPECT_NE(said.find(c.reason), std::string::npos) << reader.name << ", " << c.what << ": " << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos)
+            << reader.name << ", " << c.what << ": " << said;
         if (tooLarge) {
           EXPECT_NE(said.find(LimitOf(reader.kind).name), std::string::npos) << said;
         }
@@ -127,7 +128,8 @@ TEST(BoundedReads, NotAFileOrTooLargeIsRefusedAtOnceWithItsReason) {
 TEST(BoundedReads, ASettingsFileTooLargeStopsTheStartAndIsKept) {
   GameFolder folder;
   folder.Write("data/stage01.dat", "");
-  std::string text = DefaultIni(1, "his=123\n") + std::string(LimitOf(FileKind::kSettings).maxBytes, '\n');
+  std::string text =
+      DefaultIni(1, "his=123\n") + std::string(LimitOf(FileKind::kSettings).maxBytes, '\n');
   folder.Write("Xelto.ini", text);
   const ChildResult r = RunChild({}, [&] {
     HeadlessRun run(folder.Path("Xelto.ini").string());
@@ -136,7 +138,9 @@ TEST(BoundedReads, ASettingsFileTooLargeStopsTheStartAndIsKept) {
     return started ? 0 : 2;
   });
   EXPECT_EQ(r.status, 2) << r.stderrText;
-  EXPECT_EQ(LinesWith(r.stderrText, "Xelto.ini: larger than 1 MB, the limit for a settings file").size(), 1u)
+  EXPECT_EQ(
+      LinesWith(r.stderrText, "Xelto.ini: larger than 1 MB, the limit for a settings file").size(),
+      1u)
       << r.stderrText;
   EXPECT_EQ(folder.Read("Xelto.ini"), text);
 }
@@ -152,7 +156,8 @@ TEST(BoundedReads, StageLinesAreCheckedBeforeTheyAreSplit) {
     const char* says;  // nullptr: loaded
   } cases[] = {
       {"a line of 4096 bytes", padded + "\n", nullptr},
-      {"a line of 4097 bytes", event + "\n" + padded + " \n", "s 2 行目: 行が長すぎます (4096 バイトまで)"},
+      {"a line of 4097 bytes", event + "\n" + padded + " \n",
+       "s 2 行目: 行が長すぎます (4096 バイトまで)"},
       {"512 lines", std::string(511, '\n') + event, "リストのインデックスが範囲を超えています (0)"},
       {"513 CRs", std::string(513, '\r'), "s 513 行目: 行が多すぎます (512 行まで)"},
       {"a million fields", event + std::string(1'000'000, ','), "s 1 行目: 行が長すぎます"},

@@ -31,7 +31,8 @@ TEST(OwnFiles, ANewFileNeverGoesOverWhatIsThere) {
       {"nothing there", [](const fs::path&) {}},
       {"a file", [](const fs::path& p) { Spit(p, "old"); }},
       {"a dangling link", [&](const fs::path& p) { fs::create_symlink(dir / "nowhere.txt", p); }},
-      {"a link to a file", [&](const fs::path& p) { fs::create_symlink(dir / "elsewhere.txt", p); }},
+      {"a link to a file",
+       [&](const fs::path& p) { fs::create_symlink(dir / "elsewhere.txt", p); }},
   };
   for (const auto& c : cases) {
     const fs::path folder = dir / "out";
@@ -58,7 +59,8 @@ TEST(OwnFiles, ANewFileNeverGoesOverWhatIsThere) {
 void FillReplays(const fs::path& folder) {
   fs::create_directories(folder);
   for (int k = 0; k < 25; ++k) {
-    Spit(folder / ("20261218-10" + std::to_string(10 + k) + "00-" + std::to_string((24 - k) * 100) + ".xrp"),
+    Spit(folder / ("20261218-10" + std::to_string(10 + k) + "00-" + std::to_string((24 - k) * 100) +
+                   ".xrp"),
          "XELTO-REPLAY 1\n");
   }
 }
@@ -79,7 +81,8 @@ TEST(OwnFiles, RetentionRemovesOnlyTheGamesReplays) {
   // The new one (the best and the most recent), the 9 oldest (the best after it) and the 9 newest
   // of the game's own, and the three others.
   EXPECT_EQ(left.size(), 19u + 3u) << ::testing::PrintToString(left);
-  for (const char* other : {"20261218-090000-1.xrp", "20261218-090100-2.xrp", "20261218-090200-3.xrp"}) {
+  for (const char* other :
+       {"20261218-090000-1.xrp", "20261218-090100-2.xrp", "20261218-090200-3.xrp"}) {
     EXPECT_TRUE(left.count(other)) << other;
   }
   EXPECT_EQ(Slurp(dir / "outside.xrp"), "XELTO-REPLAY 1\n");

@@ -3,13 +3,12 @@
 // nothing breaks.
 #include <SDL.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,7 +122,8 @@ TEST_F(BrokenSound, NotAFileOrTooLargeIsRefusedAtOnce) {
   auto large = [&](const char* name, uint32_t bytes) {
     const fs::path p = dir / name;
     std::string head = Wave(0, 1, 8000, 8);
-    head.replace(40, 4, std::string{char(bytes), char(bytes >> 8), char(bytes >> 16), char(bytes >> 24)});
+    head.replace(40, 4,
+                 std::string{char(bytes), char(bytes >> 8), char(bytes >> 16), char(bytes >> 24)});
     std::ofstream(p, std::ios::binary) << head;
     fs::resize_file(p, head.size() + bytes);
     return p;

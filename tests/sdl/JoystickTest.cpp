@@ -2,7 +2,6 @@
 // a gamepad by SDL's button order, any other joystick raw, and a detached one is let go.
 #include <SDL.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -122,7 +121,8 @@ TEST_F(Joystick, ControllerMappingsFromAFileOnlyWhenItIsOne) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path db = dir / "gamecontrollerdb.txt";
-  std::ofstream(db) << "# made up\n03000000aaaa00000000bbbb00000000,Xelto Test Pad,a:b0,b:b1,platform:Linux,\n";
+  std::ofstream(db)
+      << "# made up\n03000000aaaa00000000bbbb00000000,Xelto Test Pad,a:b0,b:b1,platform:Linux,\n";
   const int before = SDL_GameControllerNumMappings();
   testing::internal::CaptureStderr();
   { SdlInput withDb(db.string()); }
@@ -135,8 +135,10 @@ TEST_F(Joystick, ControllerMappingsFromAFileOnlyWhenItIsOne) {
     fs::path file;
     std::string says;
   } cases[] = {
-      {fifo, "xelto: warning: controller mappings " + fifo.string() + " not read: a pipe, not a file\n"},
-      {dir, "xelto: warning: controller mappings " + dir.string() + " not read: a folder, not a file\n"},
+      {fifo,
+       "xelto: warning: controller mappings " + fifo.string() + " not read: a pipe, not a file\n"},
+      {dir,
+       "xelto: warning: controller mappings " + dir.string() + " not read: a folder, not a file\n"},
       {dir / "missing.txt", ""},
   };
   for (const auto& c : cases) {

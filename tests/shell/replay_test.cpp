@@ -138,9 +138,10 @@ TEST(Replay, DamagedFilesAreRefusedWithAReason) {
 // 300 frames has no H line (its final line is its only check), one of 300 frames has H 300.
 TEST(Replay, AHashAfterEvery300thFrameAndNowhereElse) {
   auto text = [](int frames, std::vector<int> hashesAt, const std::string& extraLine = "") {
-    std::string s = "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate x\n"
-                    "frames " + std::to_string(frames) +
-                    "\nscore 0\ncleared 0\nfinal 0123456789abcdef\ninput\n";
+    std::string s =
+        "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate x\n"
+        "frames " +
+        std::to_string(frames) + "\nscore 0\ncleared 0\nfinal 0123456789abcdef\ninput\n";
     for (int k = 1; k <= frames; ++k) {
       s += k == 1 ? "0 0 1" + extraLine + "\n" : "0 0 0\n";
       if (std::erase(hashesAt, k) > 0) s += "H " + std::to_string(k) + " ab\n";

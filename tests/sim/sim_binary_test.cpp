@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Ranks, StageClear, ::testing::Values(1, 3));
 TEST_F(SimBinary, AReplayPlaysToItsLastFrameOrIsOutOfSync) {
   const std::string input = std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank1.txt";
   const std::string recorded = (dir_ / "clear.xrp").string();
-  const Result rec = Run("--ini " + Ini() + " --input " + input + " --frames 12500 --record " + recorded);
+  const Result rec =
+      Run("--ini " + Ini() + " --input " + input + " --frames 12500 --record " + recorded);
   ASSERT_EQ(rec.status, 0) << rec.err;
   xelto::Replay clear;
   std::string error;
@@ -200,8 +201,10 @@ TEST_F(SimBinary, AReplayPlaysToItsLastFrameOrIsOutOfSync) {
   } cases[] = {
       {"as recorded", clear, ""},
       {"Esc Esc put into frame 3", quitAt3, "replay out of sync at frame 3"},
-      {"cut 100 frames short", cut(clear, n - 100), "replay out of sync at frame " + std::to_string(n - 100)},
-      {"400 frames added after the title", longer(clear, 400), "replay out of sync at frame " + std::to_string(n)},
+      {"cut 100 frames short", cut(clear, n - 100),
+       "replay out of sync at frame " + std::to_string(n - 100)},
+      {"400 frames added after the title", longer(clear, 400),
+       "replay out of sync at frame " + std::to_string(n)},
   };
   for (const auto& c : cases) {
     const std::string file = File("edited.xrp", xelto::FormatReplay(c.replay));

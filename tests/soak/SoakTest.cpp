@@ -149,7 +149,9 @@ struct SoakStats {
     }
     return s.empty() ? "none" : s;
   }
-  int32_t Kinds() const { return static_cast<int32_t>(std::count(kindsSeen.begin() + 1, kindsSeen.end(), true)); }
+  int32_t Kinds() const {
+    return static_cast<int32_t>(std::count(kindsSeen.begin() + 1, kindsSeen.end(), true));
+  }
   std::string KindsNotSeen() const {
     std::string s;
     for (int32_t k = 1; k < kTypeCount; ++k) {
@@ -196,8 +198,8 @@ class SoakRun {
     const bool newGame = state == kStateTitle && w.GmState == kStateStart;
     const bool objMainRan = !newGame && w.GmEventFrame == (before_.GmEventFrame + 1) % 16;
     const std::string broken = test::CheckInvariants(w, before_, objMainRan);
-    EXPECT_EQ(broken, "") << "rank " << rank_ << ", frame " << stats.frames << " of this rank (state "
-                          << state << " -> " << w.GmState << ")";
+    EXPECT_EQ(broken, "") << "rank " << rank_ << ", frame " << stats.frames
+                          << " of this rank (state " << state << " -> " << w.GmState << ")";
     EXPECT_EQ(w.GmRank, rank_) << "frame " << stats.frames;
     if (!broken.empty() || w.GmRank != rank_) return false;
     Count(state, w);
@@ -240,7 +242,8 @@ class SoakRun {
     for (const TGmObj& o : w.GmObjs) {
       if (!o.Used || o.Kind < 0 || o.Kind >= kTypeCount) continue;
       stats.kindsSeen[static_cast<size_t>(o.Kind)] = true;
-      if (o.Kind == kCoreKind && o.Mode >= 0 && o.Mode < kCoreModes) stats.bossModes[static_cast<size_t>(o.Mode)] = true;
+      if (o.Kind == kCoreKind && o.Mode >= 0 && o.Mode < kCoreModes)
+        stats.bossModes[static_cast<size_t>(o.Mode)] = true;
     }
   }
 
@@ -292,8 +295,8 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
       sectionKept[static_cast<size_t>(section)] = true;
       stageStates.push_back(w);
     }
-    if (const TGmObj* core = FindCore(w); playing && core != nullptr && core->Mode >= kCoreFights &&
-                                          core->Mode <= kCoreRestarts) {
+    if (const TGmObj* core = FindCore(w);
+        playing && core != nullptr && core->Mode >= kCoreFights && core->Mode <= kCoreRestarts) {
       if (road == Road::kToTheBoss) road = Road::kThroughItsMoves;
       if (!modeKept[static_cast<size_t>(core->Mode)]) {
         modeKept[static_cast<size_t>(core->Mode)] = true;
@@ -315,8 +318,9 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
     const int64_t e = soak.stats.episodes;
     const bool boss = e % 2 == 0 && !bossStates.empty();
     player.holdFire = boss && e % 6 == 4;
-    GmWorld start = boss ? bossStates[nextBoss++ % bossStates.size()] : stageStates[nextStage++ % stageStates.size()];
-    start.GmObjs[0].Cnt6 = static_cast<int32_t>(1 + e % 3);      // main weapon: small, medium, large
+    GmWorld start = boss ? bossStates[nextBoss++ % bossStates.size()]
+                         : stageStates[nextStage++ % stageStates.size()];
+    start.GmObjs[0].Cnt6 = static_cast<int32_t>(1 + e % 3);  // main weapon: small, medium, large
     start.GmObjs[0].Cnt7 = static_cast<int32_t>(1 + e / 3 % 3);  // shots per volley
     soak.Load(start);
     for (int64_t f = 0; f < kEpisodeFrames && soak.stats.frames < frames; ++f) {
@@ -326,15 +330,16 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
   }
   soak.Finish();
   const SoakStats& s = soak.stats;
-  std::printf("soak rank %d: %lld frames (%lld to the boss's end with ships topped up, then %lld episodes "
-              "from %zu save states), %d invariants each, %lld games, %lld restarts, %lld rewinds, "
-              "%lld stage clears, boss modes %s, at most %d objects, events reached %d, %d of 32 types "
-              "seen%s\n",
-              rank, static_cast<long long>(s.frames), static_cast<long long>(roadFrames),
-              static_cast<long long>(s.episodes), stageStates.size() + bossStates.size(), test::kInvariantCount,
-              static_cast<long long>(s.games), static_cast<long long>(s.restarts),
-              static_cast<long long>(s.rewinds), static_cast<long long>(s.clears), s.BossModes().c_str(),
-              s.maxObjects, s.maxEventIndex, s.Kinds(), s.KindsNotSeen().c_str());
+  std::printf(
+      "soak rank %d: %lld frames (%lld to the boss's end with ships topped up, then %lld episodes "
+      "from %zu save states), %d invariants each, %lld games, %lld restarts, %lld rewinds, "
+      "%lld stage clears, boss modes %s, at most %d objects, events reached %d, %d of 32 types "
+      "seen%s\n",
+      rank, static_cast<long long>(s.frames), static_cast<long long>(roadFrames),
+      static_cast<long long>(s.episodes), stageStates.size() + bossStates.size(),
+      test::kInvariantCount, static_cast<long long>(s.games), static_cast<long long>(s.restarts),
+      static_cast<long long>(s.rewinds), static_cast<long long>(s.clears), s.BossModes().c_str(),
+      s.maxObjects, s.maxEventIndex, s.Kinds(), s.KindsNotSeen().c_str());
   // A share long enough for the road must clear the stage and see every part of the boss's life.
   if (frames >= kClearingShare) {
     EXPECT_GE(s.clears, 1) << "rank " << rank;

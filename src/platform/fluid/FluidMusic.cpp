@@ -52,8 +52,9 @@ int ReadChecked(void* buf, fluid_long_long_t count, void* handle) {
   return std::fread(buf, 1, n, static_cast<std::FILE*>(handle)) == n ? FLUID_OK : FLUID_FAILED;
 }
 int SeekChecked(void* handle, fluid_long_long_t offset, int origin) {
-  return ::fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0 ? FLUID_OK
-                                                                                         : FLUID_FAILED;
+  return ::fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0
+             ? FLUID_OK
+             : FLUID_FAILED;
 }
 fluid_long_long_t TellChecked(void* handle) { return ::ftello(static_cast<std::FILE*>(handle)); }
 int CloseChecked(void* handle) {
@@ -137,7 +138,8 @@ FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate
   std::string why;
   if (rate_ < 8000 || rate_ > 192000 || !LooksLikeSoundFont(fontPath_, &why)) {
     if (!why.empty()) {
-      std::fprintf(stderr, "xelto: warning: soundfont %s not used: %s\n", fontPath_.c_str(), why.c_str());
+      std::fprintf(stderr, "xelto: warning: soundfont %s not used: %s\n", fontPath_.c_str(),
+                   why.c_str());
     }
     fontState_ = FontState::Failed;
     return;
@@ -166,7 +168,8 @@ FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate
   }
   // Tried before the synthesizer's own loader, which then never needs to open the file itself.
   if (fluid_sfloader_t* loader = new_fluid_defsfloader(settings_.get())) {
-    fluid_sfloader_set_callbacks(loader, OpenChecked, ReadChecked, SeekChecked, TellChecked, CloseChecked);
+    fluid_sfloader_set_callbacks(loader, OpenChecked, ReadChecked, SeekChecked, TellChecked,
+                                 CloseChecked);
     fluid_synth_add_sfloader(synth_.get(), loader);  // the synthesizer owns it now
   }
   // Linear interpolation of the samples: a tenth cheaper than the default fourth-order one, and

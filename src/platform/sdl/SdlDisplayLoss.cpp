@@ -20,7 +20,8 @@ extern "C" int OnDisplayLost(void*) {
   static bool running = false;  // a save that itself meets the broken connection ends at once
   if (!running) {
     running = true;
-    std::fprintf(stderr, "xelto: the connection to the display was lost; the game is saved and ends\n");
+    std::fprintf(stderr,
+                 "xelto: the connection to the display was lost; the game is saved and ends\n");
     if (gSave) gSave();
   }
   std::fflush(nullptr);
@@ -66,6 +67,8 @@ DisplayWatch::~DisplayWatch() {
   gSave = nullptr;
 }
 
-bool DisplayWatch::Lost() const { return wlDisplay_ != nullptr && wlGetError_ != nullptr && wlGetError_(wlDisplay_) != 0; }
+bool DisplayWatch::Lost() const {
+  return wlDisplay_ != nullptr && wlGetError_ != nullptr && wlGetError_(wlDisplay_) != 0;
+}
 
 }  // namespace xelto

@@ -44,16 +44,17 @@ SdlInput::SdlInput(const std::string& mappingFile) {
   // the start for ever.
   std::string why;
   int err = 0;
-  const auto text = mappingFile.empty() ? std::nullopt
-                                        : ReadFileOf(FileKind::kControllerDb, mappingFile, &why, &err);
+  const auto text = mappingFile.empty()
+                        ? std::nullopt
+                        : ReadFileOf(FileKind::kControllerDb, mappingFile, &why, &err);
   if (text) {
     SDL_RWops* rw = SDL_RWFromConstMem(text->data(), static_cast<int>(text->size()));
     if (rw == nullptr || SDL_GameControllerAddMappingsFromRW(rw, 1) < 0) {
       std::fprintf(stderr, "xelto: %s: %s\n", mappingFile.c_str(), SDL_GetError());
     }
   } else if (!mappingFile.empty() && err != ENOENT) {
-    std::fprintf(stderr, "xelto: warning: controller mappings %s not read: %s\n", mappingFile.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "xelto: warning: controller mappings %s not read: %s\n",
+                 mappingFile.c_str(), why.c_str());
   }
   OpenFirst();
 }
