@@ -18,16 +18,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cap=$((6 << 30))
 
-# A RIFF WAVE file of 8-bit mono PCM at 8 kHz with MB megabytes of samples.
+# wav FILE MB [RATE CHANNELS BITS]: a RIFF WAVE file of PCM with MB megabytes of samples (by
+# default 8-bit mono at 8 kHz, the form that grows most in the mixer's 32 kHz 16-bit stereo).
 wav() {
-  python3 - "$1" "$2" <<'EOF'
+  python3 - "$1" "$2" "${3:-8000}" "${4:-1}" "${5:-8}" <<'EOF'
 import struct, sys
-path, mb = sys.argv[1], int(sys.argv[2])
+path, mb, rate, ch, bits = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 n = mb << 20
+block = ch * bits // 8
 with open(path, "wb") as f:
     f.write(b"RIFF" + struct.pack("<I", 36 + n) + b"WAVEfmt " +
-            struct.pack("<IHHIIHH", 16, 1, 1, 8000, 8000, 1, 8) + b"data" + struct.pack("<I", n))
-    chunk = b"\x80" * (1 << 20)
+            struct.pack("<IHHIIHH", 16, 1, ch, rate, rate * block, block, bits) + b"data" + struct.pack("<I", n))
+    chunk = (b"\x80" if bits == 8 else b"\x00") * (1 << 20)
     for _ in range(mb):
         f.write(chunk)
 EOF
@@ -77,6 +79,10 @@ if [ -x "$game/xelto" ]; then
   for mb in 64 40 16; do
     if want "wav$mb"; then fresh; wav "$work/g/wav/shot.wav" "$mb"; measure "wav$mb: ${mb} MB WAV" 4 ./xelto; fi
   done
+  # Within the file limit: refused for its copy at the mixer's format, and the largest that loads.
+  if want wav15m8k; then fresh; wav "$work/g/wav/shot.wav" 15; measure "wav15m8k: 15 MB at 8 kHz" 4 ./xelto; fi
+  if want wav15m44k; then fresh; wav "$work/g/wav/shot.wav" 15 44100 2 16
+    measure "wav15m44k: 15 MB 44.1k st" 4 ./xelto; fi
   if want wavfifo; then fresh; rm "$work/g/wav/shot.wav"; mkfifo "$work/g/wav/shot.wav"
     measure "wavfifo: FIFO as a sound" 4 ./xelto; fi
   if want wavzero; then fresh; ln -sf /dev/zero "$work/g/wav/shot.wav"
@@ -98,6 +104,18 @@ if want replayline; then fresh; replay_with_line >"$work/g/r.xrp"
   measure "replayline: 100 MB line" 60 ./xelto-sim --ini Xelto.ini --replay r.xrp; fi
 if want inputline; then fresh; long_line 100 ' ' >"$work/g/in.txt"
   measure "inputline: 100 MB line" 60 "${sim[@]}" --input in.txt; fi
+# Just under the file limits: a line too long, refused before it is split; 1 MB of blank lines
+# in the settings, split once and read.
+if want stage2m; then fresh; long_line 1 | head -c $(((2 << 20) - 16)) >"$work/g/data/stage01.dat"
+  measure "stage2m: one 2 MB line" 60 "${sim[@]}"; fi
+if want replay31m; then fresh
+  { printf 'XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0000000000000000\ndate x\nframes 1\n'
+    printf 'score 0\ncleared 0\nfinal 0000000000000000\ninput\n'; long_line 31 ' '; printf 'end\n'; } >"$work/g/r.xrp"
+  measure "replay31m: one 31 MB line" 60 ./xelto-sim --ini Xelto.ini --replay r.xrp; fi
+if want input31m; then fresh; long_line 31 ' ' >"$work/g/in.txt"
+  measure "input31m: one 31 MB line" 60 "${sim[@]}" --input in.txt; fi
+if want ini1m; then fresh; { cat "$work/g/Xelto.ini"; head -c $(((1 << 20) - 200)) /dev/zero | tr '\0' '\n'; } >"$work/big.ini"
+  cp "$work/big.ini" "$work/g/Xelto.ini"; measure "ini1m: 1 MB of blank lines" 60 "${sim[@]}"; fi
 # The same under a 1 GB limit on the address space.
 if want as1g; then
   fresh; long_line 100 >"$work/g/data/stage01.dat"
