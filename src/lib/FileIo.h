@@ -52,8 +52,8 @@ struct FileLimit {
 
 inline constexpr int64_t kMiB = int64_t{1} << 20;
 
-// The limits, far above what our own files need. A refused file is never read into memory, and
-// every file read whole stays below 64 MB, so that refusing one costs little.
+// The limits, far above what our own files need. A file over its limit is never read into memory,
+// and one that is read and then refused (a line too long, a damaged track) costs under 64 MB.
 // clang-format off
 inline constexpr std::array<FileLimit, 9> kFileLimits = {{
   // kind                    name                    limit        why
@@ -61,7 +61,7 @@ inline constexpr std::array<FileLimit, 9> kFileLimits = {{
   {FileKind::kStage,        "a stage file",             2 * kMiB, "ours is about 1 KB; 512 lines of at most 4 KB"},
   {FileKind::kBitmap,       "a bitmap",                32 * kMiB, "ours are at most 230 KB; 4096 x 2048 at 32 bits fits"},
   {FileKind::kSound,        "a sound",                 16 * kMiB, "ours are at most 55 KB; the mixer's copy has its own limit (Wav.h)"},
-  {FileKind::kMusic,        "a MIDI file",             16 * kMiB, "ours are at most 24 KB"},
+  {FileKind::kMusic,        "a MIDI file",              2 * kMiB, "ours are at most 24 KB; a parsed event costs some 50 bytes"},
   {FileKind::kSoundFont,    "a soundfont",           2048 * kMiB, "FluidR3_GM is 148 MB; the synthesizer reads only the samples it plays"},
   {FileKind::kControllerDb, "a controller database",    4 * kMiB, "SDL's community file is about 0.5 MB"},
   {FileKind::kReplay,       "a replay",                32 * kMiB, "a stage clear is 130 KB; 2,000,000 frames (9 hours) fit"},
