@@ -116,6 +116,16 @@ if want input31m; then fresh; long_line 31 ' ' >"$work/g/in.txt"
   measure "input31m: one 31 MB line" 60 "${sim[@]}" --input in.txt; fi
 if want ini1m; then fresh; { cat "$work/g/Xelto.ini"; head -c $(((1 << 20) - 200)) /dev/zero | tr '\0' '\n'; } >"$work/big.ini"
   cp "$work/big.ini" "$work/g/Xelto.ini"; measure "ini1m: 1 MB of blank lines" 60 "${sim[@]}"; fi
+# A MIDI track of running-status notes filling the limit of a MIDI file, broken at its last event.
+if want midi2m; then fresh
+  python3 - "$work/g/odn201.mid" <<'EOF'
+import struct, sys
+n = ((2 << 20) - 64) // 3
+body = b"\x00\x90\x3c\x40" + b"\x00\x3c\x40" * n + b"\x00\xf7"
+track = b"MTrk" + struct.pack(">I", len(body)) + body
+open(sys.argv[1], "wb").write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + track)
+EOF
+  measure "midi2m: 2 MB, bad end" 60 "${sim[@]}"; fi
 # The same under a 1 GB limit on the address space.
 if want as1g; then
   fresh; long_line 100 >"$work/g/data/stage01.dat"
