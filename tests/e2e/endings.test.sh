@@ -20,10 +20,12 @@ done
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SRC/tests/e2e/lsan.supp:print_suppressions=0"
 WORK=$(mktemp -d /tmp/xelto-endings.XXXXXX)
 XVFB=""
+SPARE=()  # X servers that turned out to share their number with another one
 GAME=""
 cleanup() {
   [ -n "$GAME" ] && kill -KILL "$GAME" 2>/dev/null || true
-  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
+  local pid
+  for pid in $XVFB "${SPARE[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -33,14 +35,22 @@ fail() {
   exit 1
 }
 
-# A display of our own; -displayfd picks a free number.
+# A display of our own; -displayfd picks a number that is free here. Another server may still
+# answer on it (one of another root, through the shared abstract socket), so the screen's odd size
+# tells ours; a server that is not reached is kept running, so the next try takes another number.
 new_display() {
-  : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-  XVFB=$!
-  for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-  [ -s "$WORK/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$WORK/display")"
+  local try
+  for try in $(seq 10); do
+    : >"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 808x606x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+    XVFB=$!
+    for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+    [ -s "$WORK/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$WORK/display")"
+    [ "$(xdotool getdisplaygeometry 2>/dev/null)" = "808 606" ] && return 0
+    SPARE+=("$XVFB")
+  done
+  fail "no X server of our own in 10 tries"
 }
 
 # A game folder of its own (the settings file beside the program makes it keep its files there).
