@@ -36,7 +36,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     else if (a.rfind("--", 0) == 0) return false;
     else plain.push_back(a);
   }
-  if (plain.size() != 2) return false;
+  // Long renders are held in memory: an hour, or a hundred times round, is the most asked for.
+  if (plain.size() != 2 || o.loops < 0 || o.loops > 100 || o.seconds < 0 || o.seconds > 3600) return false;
   o.in = plain[0];
   o.out = plain[1];
   return true;
@@ -80,7 +81,8 @@ void Levels(const std::vector<int16_t>& s, size_t from, size_t to, double& rms, 
   rms = to > from ? std::sqrt(sum / (2.0 * static_cast<double>(to - from))) : 0.0;
 }
 
-void Report(const std::vector<int16_t>& s, double loopSeconds, int32_t loops) {
+void Report(const std::vector<int16_t>& s, uint64_t loopFrames, int32_t loops) {
+  const double loopSeconds = static_cast<double>(loopFrames) / kRate;
   const size_t frames = s.size() / 2;
   double rms = 0, peak = 0;
   Levels(s, 0, frames, rms, peak);
@@ -100,7 +102,7 @@ void Report(const std::vector<int16_t>& s, double loopSeconds, int32_t loops) {
   }
   std::printf("longest stretch below -50 dBFS: %.1f s\n", static_cast<double>(longest) / 10.0);
   for (int32_t k = 1; k < loops; ++k) {
-    const size_t join = static_cast<size_t>(loopSeconds * k * kRate);
+    const size_t join = static_cast<size_t>(loopFrames * static_cast<uint64_t>(k));
     std::printf("loop join %d at %.2f s, RMS of 50 ms windows:", k, loopSeconds * k);
     for (int32_t w = -3; w < 3; ++w) {
       const size_t from = join + static_cast<size_t>(w * static_cast<int32_t>(kRate / 20));
@@ -109,6 +111,14 @@ void Report(const std::vector<int16_t>& s, double loopSeconds, int32_t loops) {
     }
     std::printf("\n");
   }
+}
+
+// How many frames to render, counted in whole frames: a count taken from a product of seconds
+// and the rate came out a hair above the whole number, and the last block of 0 frames never ended.
+uint64_t RenderFrames(const Options& o, uint64_t loopFrames) {
+  if (o.seconds > 0) return static_cast<uint64_t>(std::llround(o.seconds * kRate));
+  if (o.loops > 0) return loopFrames * static_cast<uint64_t>(o.loops);
+  return 600u * kRate;  // a track played once ends by itself well before
 }
 
 }  // namespace
@@ -133,23 +143,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double loopSeconds = music.TrackSeconds(0);
-  std::printf("track %s: %.2f s to its end\n", o.in.c_str(), loopSeconds);
+  // The track's length in whole frames (it is stored so; the seconds are that over the rate).
+  const uint64_t loopFrames = static_cast<uint64_t>(std::llround(loopSeconds * kRate));
+  std::printf("track %s: %.2f s (%llu frames) to its end\n", o.in.c_str(), loopSeconds,
+              static_cast<unsigned long long>(loopFrames));
   music.SetChannelMask(o.channels);
   music.Start(0, o.loops > 0);
-  double limit = o.loops > 0 ? loopSeconds * o.loops : 600.0;
-  if (o.seconds > 0) limit = o.seconds;
+  const uint64_t total = RenderFrames(o, loopFrames);
 
   std::vector<int16_t> samples;
   std::vector<int16_t> block(2 * 1024);
-  while (static_cast<double>(samples.size() / 2) < limit * kRate && (o.loops > 0 || music.Playing())) {
-    const int frames = static_cast<int>(std::min<double>(1024, limit * kRate - static_cast<double>(samples.size() / 2)));
+  for (uint64_t done = 0; done < total && (o.loops > 0 || music.Playing());) {
+    const int frames = static_cast<int>(std::min<uint64_t>(1024, total - done));
     music.Render(block.data(), frames);
     samples.insert(samples.end(), block.begin(), block.begin() + 2 * frames);
+    done += static_cast<uint64_t>(frames);
   }
   if (!WriteWave(o.out, samples)) {
     std::fprintf(stderr, "render_music: cannot write %s\n", o.out.c_str());
     return 1;
   }
-  Report(samples, loopSeconds, o.loops);
+  Report(samples, loopFrames, o.loops);
   return 0;
 }
