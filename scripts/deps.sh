@@ -14,7 +14,7 @@ case $what in
   play) ;;
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
-               x11-utils imagemagick sox python3 time)
+               x11-utils imagemagick sox python3 python3-numpy time)
     ;;
   package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
   *) echo "usage: scripts/deps.sh [play|test|package]" >&2; exit 2 ;;
