@@ -1,7 +1,11 @@
 // "odn201", the stage theme: A minor, 150 beats per minute, 64 bars (102.4 s) that loop from the
-// top. Intro, verse (two eight-bar phrases), a rising pre-chorus, a sixteen-bar chorus where synth
-// brass doubles the square lead an octave down, a shorter verse and chorus, and a four-bar
-// turnaround on the dominant whose drum fill falls back into the intro's crash.
+// top. Intro, verse (two eight-bar phrases), a rising pre-chorus, a sixteen-bar chorus where a
+// brass section doubles the overdriven guitar lead an octave down, a shorter verse and chorus, and
+// a four-bar turnaround on the dominant whose drum fill falls back into the intro's crash.
+//
+// Every instrument is one that both packaged soundfonts play as a single voice in the middle:
+// the synth leads, synth brass and pads of the large font are pairs of samples in opposite phase
+// left and right, and summed to one speaker the melody all but vanished (by 11 dB).
 #include "Compositions.h"
 
 #include <string>
@@ -96,7 +100,7 @@ void Lead(SmfTrack& lead, SmfTrack& brass) {
   MelodyBars(lead, kLead, kChorus2, 7, kChorusB, 100);
   MelodyBars(lead, kLead, kChorus2 + 7, 1, kChorusBHold, 96);
   MelodyBars(lead, kLead, kTurn, 4, kTurnMelody, 96);
-  // Brass carries the chorus an octave under the square, and the pre-chorus's last climb.
+  // Brass carries the chorus an octave under the guitar, and the pre-chorus's last climb.
   MelodyBars(brass, kBrass, kChorus, 8, kChorusA, 96, -12);
   MelodyBars(brass, kBrass, kChorus + 8, 7, kChorusB, 96, -12);
   MelodyBars(brass, kBrass, kChorus2, 7, kChorusB, 96, -12);
@@ -211,14 +215,16 @@ void Drums(SmfTrack& d) {
 }  // namespace
 
 std::vector<uint8_t> ComposeOdn201() {
+  // The lead on top, bass and drums under it and kept lean, so the mix stays bright; the three
+  // tracks' levels are matched in loudness (odn202 and odn203 a little down with expression).
   Song song("odn201", 150);
-  SmfTrack& lead = song.Part({"Square lead", kLead, 80, 84, 64, 40, 20});
-  SmfTrack& brass = song.Part({"Synth brass", kBrass, 62, 72, 52, 50, 30});
-  SmfTrack& bass = song.Part({"Synth bass", kBass, 38, 110, 64, 10, 0});
-  SmfTrack& pad = song.Part({"Warm pad", kPadCh, 89, 100, 64, 80, 40});
-  SmfTrack& arp = song.Part({"Saw arpeggio", kArp, 81, 90, 88, 50, 20});
+  SmfTrack& lead = song.Part({"Guitar lead", kLead, 29, 127, 64, 40, 10});
+  SmfTrack& brass = song.Part({"Brass section", kBrass, 61, 100, 52, 50, 20});
+  SmfTrack& bass = song.Part({"Finger bass", kBass, 33, 100, 64, 10, 0});
+  SmfTrack& pad = song.Part({"Organ pad", kPadCh, 19, 80, 64, 70, 20});
+  SmfTrack& arp = song.Part({"Harpsichord arpeggio", kArp, 6, 127, 88, 40, 10});
   SmfTrack& guitar = song.Part({"Distortion guitar", kGuitar, 30, 100, 40, 30, 0});
-  SmfTrack& drums = song.Part({"Drums", kDrumChannel, 0, 127, 64, 30, 0});
+  SmfTrack& drums = song.Part({"Drums", kDrumChannel, 0, 110, 64, 30, 0});
   Lead(lead, brass);
   Harmony(bass, pad, arp, guitar);
   Drums(drums);

@@ -1,7 +1,8 @@
 // "odn202", the boss theme: D minor, 160 beats per minute, 40 bars (60 s) that loop from the top.
-// A sixteenth-note bass and string ostinato under the whole piece; a saw lead with a raised
-// seventh and chromatic turns; a half-time middle with brass stabs and timpani; the theme again,
-// ending on the dominant so that the ostinato's D minor comes back as the answer.
+// A sixteenth-note bass and violin ostinato under the whole piece; a distortion guitar lead with
+// a raised seventh and chromatic turns; a half-time middle with brass stabs and timpani; the
+// theme again, ending on the dominant so that the ostinato's D minor comes back as the answer.
+// (The small font's string ensemble is such an opposed pair of samples: the solo violin is not.)
 #include "Compositions.h"
 
 #include <string>
@@ -112,13 +113,13 @@ void Drums(SmfTrack& d) {
 }  // namespace
 
 std::vector<uint8_t> ComposeOdn202() {
-  Song song("odn202", 160);
-  SmfTrack& lead = song.Part({"Saw lead", kLead, 81, 72, 64, 36, 10});
-  SmfTrack& brass = song.Part({"Brass section", kBrass, 61, 110, 48, 50, 20});
-  SmfTrack& bass = song.Part({"Synth bass", kBass, 39, 110, 64, 10, 0});
-  SmfTrack& strings = song.Part({"Strings", kStrings, 48, 127, 84, 60, 30});
+  Song song("odn202", 160, 123);
+  SmfTrack& lead = song.Part({"Guitar lead", kLead, 30, 127, 64, 36, 10});
+  SmfTrack& brass = song.Part({"Brass section", kBrass, 61, 120, 48, 50, 20});
+  SmfTrack& bass = song.Part({"Synth bass", kBass, 39, 85, 64, 10, 0});
+  SmfTrack& strings = song.Part({"Violin", kStrings, 40, 127, 84, 60, 20});
   SmfTrack& timpani = song.Part({"Timpani", kTimpani, 47, 120, 64, 50, 0});
-  SmfTrack& drums = song.Part({"Drums", kDrumChannel, 0, 127, 64, 30, 0});
+  SmfTrack& drums = song.Part({"Drums", kDrumChannel, 0, 110, 64, 30, 0});
   Lead(lead, brass);
   Harmony(bass, strings, brass, timpani);
   Drums(drums);

@@ -29,10 +29,10 @@ std::vector<ChordSpan> FinalChord() { return {{BarTick(kHold), BarTick(kBars - k
 }  // namespace
 
 std::vector<uint8_t> ComposeOdn203() {
-  Song song("odn203", 140);
-  SmfTrack& trumpet = song.Part({"Trumpet", kTrumpet, 56, 127, 64, 50, 10});
-  SmfTrack& brass = song.Part({"Brass section", kBrass, 61, 120, 50, 60, 20});
-  SmfTrack& strings = song.Part({"Strings", kStrings, 48, 120, 80, 70, 30});
+  Song song("odn203", 140, 123);
+  SmfTrack& trumpet = song.Part({"Trumpet", kTrumpet, 56, 100, 64, 50, 10});
+  SmfTrack& brass = song.Part({"Brass section", kBrass, 61, 127, 50, 60, 20});
+  SmfTrack& strings = song.Part({"Tremolo strings", kStrings, 44, 110, 80, 70, 20});
   SmfTrack& timpani = song.Part({"Timpani", kTimpani, 47, 120, 64, 50, 0});
   SmfTrack& bass = song.Part({"Tuba", kBass, 58, 110, 64, 40, 0});
   SmfTrack& drums = song.Part({"Drums", kDrumChannel, 0, 127, 64, 40, 0});

@@ -50,7 +50,7 @@ uint32_t Sounding(uint32_t length) { return length - std::min<uint32_t>(30, leng
 
 }  // namespace
 
-Song::Song(const std::string& title, int32_t bpm) {
+Song::Song(const std::string& title, int32_t bpm, uint8_t expression) : expression_(expression) {
   tracks_.reserve(kMaxParts + 1);
   SmfTrack& conductor = tracks_.emplace_back();
   conductor.Name(title);
@@ -66,6 +66,7 @@ SmfTrack& Song::Part(const PartSetup& s) {
   t.Control(0, s.channel, 121, 0);
   t.Program(0, s.channel, s.program);
   t.Control(0, s.channel, 7, s.volume);
+  t.Control(0, s.channel, 11, expression_);
   t.Control(0, s.channel, 10, s.pan);
   t.Control(0, s.channel, 91, s.reverb);
   t.Control(0, s.channel, 93, s.chorus);

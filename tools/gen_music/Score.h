@@ -40,12 +40,15 @@ struct PartSetup {
 
 class Song {
  public:
-  Song(const std::string& title, int32_t bpm);
+  // `expression` (controller 11, sent to every part) sets the level of the whole song, so that
+  // the tracks can be matched in loudness without touching the balance of their parts.
+  Song(const std::string& title, int32_t bpm, uint8_t expression = 127);
   SmfTrack& Part(const PartSetup& setup);
   std::vector<uint8_t> Encode(int32_t bars) const;
 
  private:
   std::vector<SmfTrack> tracks_;
+  uint8_t expression_;
 };
 
 // Melody notation, one token per note, separated by blanks:
