@@ -49,7 +49,8 @@ double PolyBlep(double t, double dt) {
   return 0.0;
 }
 
-// A band-limited pulse oscillator whose frequency may change every sample.
+// A band-limited pulse oscillator whose frequency may change every sample, centred on zero: a
+// narrow pulse's average would otherwise come through as a low thump under the envelope.
 class Pulse {
  public:
   explicit Pulse(double duty) : duty_(duty) {}
@@ -60,7 +61,7 @@ class Pulse {
     v -= PolyBlep(std::fmod(phase_ + 1.0 - duty_, 1.0), dt);
     phase_ += dt;
     if (phase_ >= 1.0) phase_ -= 1.0;
-    return v;
+    return v - (2.0 * duty_ - 1.0);
   }
 
  private:
@@ -134,41 +135,47 @@ bool WriteWave(const std::string& path, const Signal& s) {
   return static_cast<bool>(f);
 }
 
-// Explosion: noise behind a low-pass that closes from a bright crack to a dull rumble, over a
-// sine thump that drops from 150 Hz to 40 Hz.
+// Explosion: noise behind a low-pass that closes from a bright crack to a rumble, held at full
+// strength for its first fifth of a second before it dies away, over a sine thump that drops
+// from 150 Hz to 50 Hz. The hold puts the blast's weight in its body rather than its first
+// instant: the boss's death restarts it every nine frames, and a stream of those first instants
+// alone would stand far above the rest of play.
 Signal Explosion() {
+  constexpr double kHold = 0.35;
   Signal s = MakeSignal(0.85);
   Noise noise;
   LowPass lp1, lp2;
   double thumpPhase = 0.0;
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = TimeOf(i);
-    const double cutoff = 150.0 + 5500.0 * std::exp(-t / 0.12);
-    const double rumble = lp2.Next(lp1.Next(noise.Next(), cutoff), cutoff);
-    const double noiseEnv = std::exp(-t / 0.28);
-    thumpPhase += kTwoPi * (40.0 + 110.0 * std::exp(-t / 0.045)) / kRate;
-    const double thump = std::sin(thumpPhase) * std::exp(-t / 0.16);
-    // Soft saturation thickens the blast without raising its peak.
-    s[i] = std::tanh(2.2 * (1.6 * rumble * noiseEnv + 0.9 * thump));
+    const double cutoff = 700.0 + 5500.0 * std::exp(-t / 0.25);
+    // The filtered noise loses power as the filter closes: made up, so the body stays as strong.
+    const double rumble = lp2.Next(lp1.Next(noise.Next(), cutoff), cutoff) * std::sqrt(6200.0 / cutoff);
+    const double noiseEnv = t < kHold ? 1.0 : std::exp(-(t - kHold) / 0.15);
+    thumpPhase += kTwoPi * (50.0 + 100.0 * std::exp(-t / 0.045)) / kRate;
+    const double thump = std::sin(thumpPhase) * std::exp(-t / 0.12);
+    // Soft saturation rounds off the loudest peaks of the noise.
+    s[i] = std::tanh(0.7 * (1.6 * rumble * noiseEnv + 0.5 * thump));
   }
-  Fade(s, 0.003, 0.12);
+  Fade(s, 0.003, 0.15);
   NormalizeTo(s, -3.0);
   return s;
 }
 
-// Shot: a thin pulse that falls from 1.4 kHz to 300 Hz in a few hundredths of a second; short and
-// soft-edged so that it can repeat eight times a second without tiring the ear.
+// Shot: a thin pulse that falls from 2.4 kHz to 600 Hz in a few hundredths of a second; short and
+// soft-edged so that it can repeat eight times a second without tiring the ear, and high enough
+// to be heard over the bass and drums.
 Signal Shot() {
   Signal s = MakeSignal(0.10);
   Pulse pulse(0.25);
   LowPass soften;
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = TimeOf(i);
-    const double freq = 300.0 + 1100.0 * std::exp(-t / 0.022);
-    s[i] = soften.Next(pulse.Next(freq), 5000.0) * std::exp(-t / 0.04);
+    const double freq = 600.0 + 1800.0 * std::exp(-t / 0.022);
+    s[i] = soften.Next(pulse.Next(freq), 7000.0) * std::exp(-t / 0.04);
   }
   Fade(s, 0.002, 0.015);
-  NormalizeTo(s, -9.0);
+  NormalizeTo(s, -6.5);
   return s;
 }
 
@@ -184,24 +191,26 @@ Signal Item() {
     for (size_t i = start; i < s.size(); ++i) {
       const double t = TimeOf(i - start);
       const double attack = std::min(1.0, t / 0.002);
-      s[i] += soften.Next(square.Next(kNotes[n]), 4000.0) * attack * std::exp(-t / 0.09);
+      s[i] += soften.Next(square.Next(kNotes[n]), 5000.0) * attack * std::exp(-t / 0.13);
     }
   }
   Fade(s, 0.002, 0.05);
-  NormalizeTo(s, -4.0);
+  NormalizeTo(s, -2.0);
   return s;
 }
 
-// Ping: a bell-like sine at G6 with a faster-fading inharmonic partial for the strike.
+// Ping: a bell-like sine at G6 and its octave, with a faster-fading inharmonic partial for the
+// strike; it rings long enough to be heard through a stream of shots and explosions.
 Signal Ping() {
-  Signal s = MakeSignal(0.16);
+  Signal s = MakeSignal(0.20);
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = TimeOf(i);
-    s[i] = std::sin(kTwoPi * 1568.0 * t) * std::exp(-t / 0.05) +
-           0.4 * std::sin(kTwoPi * 1568.0 * 2.76 * t) * std::exp(-t / 0.015);
+    s[i] = std::sin(kTwoPi * 1568.0 * t) * std::exp(-t / 0.12) +
+           0.3 * std::sin(kTwoPi * 3136.0 * t) * std::exp(-t / 0.06) +
+           0.25 * std::sin(kTwoPi * 1568.0 * 2.76 * t) * std::exp(-t / 0.02);
   }
   Fade(s, 0.002, 0.03);
-  NormalizeTo(s, -4.0);
+  NormalizeTo(s, -1.5);
   return s;
 }
 
