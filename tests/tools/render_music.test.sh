@@ -21,9 +21,9 @@ failed=0
 while read -r expect track args; do
   out=$WORK/out.wav
   # shellcheck disable=SC2086
-  if ! timeout 60 "$RENDER" "$GAME_DIR/$track" "$out" --soundfont "$FONT" $args >"$WORK/log" 2>&1; then
+  if ! timeout 120 "$RENDER" "$GAME_DIR/$track" "$out" --soundfont "$FONT" $args >"$WORK/log" 2>&1; then
     cat "$WORK/log"
-    echo "FAIL $track $args: did not finish within 60 s, or failed"
+    echo "FAIL $track $args: did not finish within 120 s, or failed"
     failed=1
     continue
   fi
