@@ -25,6 +25,7 @@ import argparse
 import math
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -270,26 +271,27 @@ def record_replay(game, work):
     return replay, calls
 
 
-def free_display():
-    for n in range(70, 100):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            yield n
-
-
 def start_xvfb(log):
-    for n in free_display():
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                                stdout=log, stderr=log)
-        for _ in range(50):
-            if xvfb.poll() is not None:
+    """A private X server; it picks a free display itself (-displayfd), which also steers clear
+    of servers that other roots on this machine run under numbers we cannot see."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+                             "-nolisten", "tcp"], stdout=log, stderr=log, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 10
+    while not number.endswith(b"\n") and time.monotonic() < deadline and xvfb.poll() is None:
+        if select.select([read_end], [], [], 0.2)[0]:
+            chunk = os.read(read_end, 16)
+            if not chunk:
                 break
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                return xvfb, f":{n}"
-            time.sleep(0.1)
-        if xvfb.poll() is None:
-            xvfb.kill()
-            xvfb.wait()
-    raise SystemExit("no Xvfb could start on displays :70..:99")
+            number += chunk
+    os.close(read_end)
+    if not number.strip().isdigit():
+        xvfb.kill()
+        xvfb.wait()
+        raise SystemExit("Xvfb did not start")
+    return xvfb, ":" + number.strip().decode()
 
 
 def start_capture(game, font, replay, work):
