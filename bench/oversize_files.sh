@@ -61,14 +61,16 @@ measure() {
   local name=$1 secs=$2
   shift 2
   local status=0
-  (cd "$work/g" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XELTO_NO_MESSAGEBOX=1 \
+  (cd "$work/g" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XELTO_NO_MESSAGEBOX=1 XELTO_STATS=1 \
      /usr/bin/time -v -o "$work/time.txt" prlimit --as=$cap timeout -s TERM "$secs" "$@" \
      >/dev/null 2>"$work/err.txt") || status=$?
-  local rss wall said
+  local rss wall said frames
   rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$work/time.txt")
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
-  said=$(grep -v -e '^Command ' -e '^CRITICAL' -e '^ALSA' "$work/err.txt" | head -1 | cut -c1-110 || true)
-  [ "$status" = 124 ] && status="124 (hung or ran until stopped)"
+  said=$(grep -v -e '^Command ' -e '^CRITICAL' -e '^ALSA' -e ' frames in ' "$work/err.txt" | head -1 | cut -c1-110 || true)
+  # The window program says at its end how many frames it showed; a start that hung showed none.
+  frames=$(sed -n 's/^xelto: \([0-9]*\) frames in .*/\1 frames/p' "$work/err.txt")
+  [ "$status" = 124 ] && status="124 (stopped after ${secs} s; ${frames:-no frame shown})"
   printf '%-26s exit %-4s %9s MB %9s  %s\n' "$name" "$status" "$rss" "$wall" "$said"
 }
 

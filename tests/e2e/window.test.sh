@@ -52,24 +52,23 @@ step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - started)); }
 
 # ---- The X server --------------------------------------------------------------------------------
 
+# -displayfd lets the server pick its number: it passes over every number on which it cannot
+# have all its sockets, also one held by a server of another root on this machine (the abstract
+# socket is shared), where a fixed number would have its clients reach that other server.
 start_xvfb() {
-  local n
-  for n in $(seq 60 99); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp >"$ART/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 50); do
-      if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi  # lost a race for the number
-      if xdotool getdisplaygeometry >/dev/null 2>&1; then return 0; fi
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
+  : >"$WORK/display"
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp 3>"$WORK/display" \
+    >"$ART/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local i
+  for i in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$WORK/display")"
+  for i in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
   done
-  fail "no Xvfb could start on displays :60..:99"
+  fail "Xvfb on $DISPLAY does not answer"
 }
 
 # ---- The game ------------------------------------------------------------------------------------
