@@ -2,9 +2,11 @@
 # Two programs share one settings file and end one after the other, in either order: the hi score
 # in the file is the larger of theirs, never the one of the run that happened to end last.
 #   A: started with his=200, sits on the title screen (its hi score stays 200)
-#   B: plays the committed rank-3 clear (103,900 points)
+#   B: plays the first 1,500 frames of the committed rank-3 clear (7,900 points)
 # The run that must end last is held after its start-up: its trace goes into a FIFO that is read
-# only up to its first frame, and drained once the other run has ended.
+# only up to its first frame, and drained once the other run has ended. Either run's trace is far
+# larger than what the FIFO and the trace's buffer hold (title frames about 50 bytes, play about
+# 440), so the held one cannot reach its end before it is drained.
 set -euo pipefail
 game=$1 src=$2
 work=$(mktemp -d)
@@ -16,12 +18,12 @@ cleanup() {
 trap cleanup EXIT
 cd "$game"
 
-short_run=(--frames 20)                                                   # A
-clear_run=(--frames 12500 --input "$src/tests/scenarios/clear_rank3.txt")  # B
+short_run=(--frames 20000)                                                # A
+clear_run=(--frames 1500 --input "$src/tests/scenarios/clear_rank3.txt")   # B
 
 # check LAST_ENDS WHO_FIRST... : FIRST runs whole while LAST is held after its start-up.
 check() {
-  local order=$1 expected=103900
+  local order=$1 expected=7900
   local -n first=$2 last=$3
   printf '[button]\nshot=0\ndash=1\n[env]\nhis=200\ngamelv=1\n' >"$work/Xelto.ini"
   rm -f "$work/trace"
