@@ -244,7 +244,8 @@ stop_x "$two"
 ini=$two/home/player/.config/xelto/Xelto.ini
 [ -f "$ini" ] || fail "no ~/.config/xelto/Xelto.ini for the player"
 grep -q '^his=[0-9][0-9]*$' "$ini" || fail "~/.config/xelto/Xelto.ini holds no hi score"
-[ "$(stat -c %U "$ini")" = player ] || fail "the settings file does not belong to the player"
+# (by number: this machine does not know the root's user by name)
+[ "$(stat -c %u "$ini")" = "${user%%:*}" ] || fail "the settings file does not belong to the player"
 # What played: the sound file must hold sound, and not be cut at full scale.
 python3 - "$two/tmp/xelto-sound.raw" <<'EOF' || fail "no sound was played"
 import array, sys
