@@ -203,12 +203,19 @@ step "2. ./play.sh in the clean root: window shown, Esc Esc ended it"
 grep -E '^Installed [0-9]+ packages' "$logs/play.log" | sed 's/^/   /' || true
 
 # ---- 3. Every test, in the clean root --------------------------------------------------------------
+# The packages first (./test.sh installs them itself; here with the network), then the tests in a
+# network namespace of their own: the X servers the tests start are then apart from this
+# machine's, whose abstract sockets (":60" and so on) a root would otherwise share.
+in_root "$root" bash -c 'cd /root/xelto && scripts/deps.sh test' >"$logs/test-deps.log" 2>&1 ||
+  { tail -n 20 "$logs/test-deps.log"; fail "scripts/deps.sh test (see $logs/test-deps.log)"; }
+sed 's/^/   /' "$logs/test-deps.log"
 set +e
-in_root "$root" CI=true SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash -c 'cd /root/xelto && ./test.sh' \
-  >"$logs/test.log" 2>&1
+unshare --net chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
+  CI=true SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash -c 'cd /root/xelto && ./test.sh' >"$logs/test.log" 2>&1
 status=$?
 set -e
-grep -E 'tests passed|tests failed|^fuzz_|^soak:|^Installed [0-9]+ packages' "$logs/test.log" | sed 's/^/   /' || true
+grep -E 'tests passed|tests failed|^fuzz_|^soak:' "$logs/test.log" | sed 's/^/   /' || true
 [ "$status" -eq 0 ] || { tail -n 40 "$logs/test.log"; fail "./test.sh in the clean root (see $logs/test.log)"; }
 step "3. ./test.sh in the clean root"
 
