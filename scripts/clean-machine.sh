@@ -21,7 +21,8 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 logs=$repo/build-clean
 suite=bookworm
-# Downloaded packages are kept between runs (a rerun fetches only what changed).
+# Downloaded packages are kept between runs (a rerun fetches only what changed). Runs at the same
+# time each work on copies (hard links) and take turns at the cache itself.
 cache=${XELTO_CLEAN_CACHE:-/var/cache/xelto-clean-machine}
 mkdir -p "$logs"
 
@@ -100,7 +101,7 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sour
 # ---- 1. The clean root and its pristine copy -------------------------------------------------------
 root=$work/root
 mkdir -p "$cache/debootstrap" "$cache/archives/partial"
-debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$suite" "$root" "$mirror" \
+flock "$cache/debootstrap/.lock" debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$suite" "$root" "$mirror" \
   >"$logs/debootstrap.log" 2>&1 || { tail -n 5 "$logs/debootstrap.log"; fail "debootstrap (see $logs/debootstrap.log)"; }
 if [ -r /etc/apt/sources.list.d/debian.sources ]; then
   cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
@@ -115,13 +116,20 @@ step "1. minimal Debian 12 root ($(du -sm "$root" | cut -f1) MB), pristine copy"
 
 # Mounts what a root needs to install packages and run programs. /dev and /sys come with their
 # submounts, as slaves: nothing unmounted in the root reaches this machine's own.
+# The packages downloaded before are linked into the root's own apt cache.
 enter() {
   local r=$1 m
-  for m in proc sys dev var/cache/apt/archives; do mkdir -p "$r/$m"; done
+  for m in proc sys dev var/cache/apt/archives/partial; do mkdir -p "$r/$m"; done
   mount -t proc proc "$r/proc" && mounts+=("$r/proc")
   mount --rbind /sys "$r/sys" && mount --make-rslave "$r/sys" && mounts+=("$r/sys")
   mount --rbind /dev "$r/dev" && mount --make-rslave "$r/dev" && mounts+=("$r/dev")
-  mount --bind "$cache/archives" "$r/var/cache/apt/archives" && mounts+=("$r/var/cache/apt/archives")
+  find "$cache/archives" -maxdepth 1 -name '*.deb' -exec cp -l -n -t "$r/var/cache/apt/archives/" {} + 2>/dev/null || true
+}
+
+# Keeps what a root downloaded for the next run.
+harvest() {
+  flock "$cache/archives/.lock" find "$1/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
+    -exec cp -l -n -t "$cache/archives/" {} + 2>/dev/null || true
 }
 
 # An X server on this machine, its socket shown inside the root: the root's programs draw on it.
@@ -230,6 +238,7 @@ step "4. scripts/package.sh: $deb, $(du -k "$repo/$deb" | cut -f1) KB"
 sed -n 's/^  Depends: /   depends: /p; s/^  Recommends: /   recommends: /p' "$logs/package.log"
 
 # ---- 5. Installed with apt in a second clean root, played by an ordinary user -----------------------
+harvest "$root"
 two=$work/pristine
 enter "$two"
 cp "$repo/$deb" "$two/tmp/"
