@@ -45,12 +45,12 @@ bool Drawn(const TDDDDSprReg& s) {
 }
 
 // The two copies across and two down that cover the screen, as a layer is drawn.
-void LayerBlits(int32_t surface, const GmBgScroll& scroll, std::vector<Blit>& out) {
+void LayerBlits(int32_t surface, const GmBgScroll& scroll, BlitKind kind, std::vector<Blit>& out) {
   const int32_t ox = (scroll.X % kBackW + kBackW) % kBackW;
   const int32_t oy = (scroll.Y % kBackH + kBackH) % kBackH;
   for (int32_t y = -oy; y < kBackH; y += kBackH) {
     for (int32_t x = -ox; x < kBackW; x += kBackW) {
-      out.push_back({surface, {0, 0, kBackW, kBackH}, x, y});
+      out.push_back({surface, {0, 0, kBackW, kBackH}, x, y, kind});
     }
   }
 }
@@ -64,7 +64,8 @@ void TextBlits(const Text& t, std::vector<Blit>& out) {
     out.push_back({kFontSurface,
                    {left, top, left + 8, top + 8},
                    8 * (t.col + static_cast<int32_t>(i)),
-                   8 * t.row});
+                   8 * t.row,
+                   BlitKind::Keyed});
   }
 }
 
@@ -133,8 +134,8 @@ void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back) {
 
 std::vector<Blit> FrameBlits(const GmWorld& w) {
   std::vector<Blit> out;
-  LayerBlits(kRearSurface, w.GmBgBack, out);
-  LayerBlits(kFrontSurface, w.GmBgFront, out);
+  LayerBlits(kRearSurface, w.GmBgBack, BlitKind::Copy, out);
+  LayerBlits(kFrontSurface, w.GmBgFront, BlitKind::Keyed, out);
   // Gathered from the top slot down, each level drawn in gathering order: the lower slot in
   // front among equal levels.
   std::array<std::vector<int32_t>, kLevels> lists;
@@ -146,7 +147,7 @@ std::vector<Blit> FrameBlits(const GmWorld& w) {
     for (int32_t i : list) {
       const TDDDDSprReg& s = w.GmSprites[static_cast<size_t>(i)];
       const GmShapeDef& shape = GmShapes[static_cast<size_t>(s.Shape)];
-      out.push_back({shape.surface, shape.rect, s.X, s.Y});
+      out.push_back({shape.surface, shape.rect, s.X, s.Y, BlitKind::Keyed});
     }
   }
   for (const Text& t : FrameTexts(w)) TextBlits(t, out);
@@ -154,8 +155,9 @@ std::vector<Blit> FrameBlits(const GmWorld& w) {
 }
 
 size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits) {
-  size_t pixels = static_cast<size_t>(kBackW) * kBackH;  // the fill
+  size_t pixels = static_cast<size_t>(kBackW) * kBackH;  // the layers
   for (const Blit& b : blits) {
+    if (b.surface == kRearSurface || b.surface == kFrontSurface) continue;
     const Surface& s = assets.GmSurfaces[static_cast<size_t>(b.surface)];
     for (int32_t sy = std::max(b.src.top, 0); sy < std::min(b.src.bottom, s.Height()); ++sy) {
       const int32_t y = b.y + (sy - b.src.top);

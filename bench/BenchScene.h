@@ -49,21 +49,27 @@ struct Busiest {
 };
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames);
 
-// The frame as the game draws it: black, rear layer, front layer, sprites, head-up display and
-// the banner of the state.
+// The frame as the game draws it: both layers, sprites, head-up display and the banner of the
+// state.
 void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back);
 
-// One rectangle copy with the colour key: what our drawing does, call by call.
+// One rectangle copy: what our drawing does, call by call.
+enum class BlitKind {
+  Copy,   // the rear layer, which covers the screen: copied whole, black included
+  Keyed,  // the front layer, the sprites and the text: black is left out
+};
 struct Blit {
   int32_t surface;  // 0..18
   Rect src;
   int32_t x, y;
+  BlitKind kind;
 };
 // The blits of DrawOurs in the same order, the wrap copies of the layers included.
 std::vector<Blit> FrameBlits(const GmWorld& w);
 
-// The bytes the frame writes into the back buffer: the fill, then every pixel that is not the
-// colour key and lands on the screen.
+// The bytes the frame's drawing must write into the back buffer: the whole screen once (the
+// layers), then every pixel of the sprites and the text that is not the colour key and lands on
+// the screen.
 size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits);
 
 }  // namespace xelto::bench

@@ -1,7 +1,8 @@
 // xelto_bench: the frame step over the recorded rank-3 stage clear, and the busiest frame of it
 // drawn three ways in the same run: by our sprite registry and layers, by SDL's own blitter on an
 // RGB565 surface with the colour key and RLE acceleration, and as a plain memcpy of the bytes the
-// frame writes (what the memory allows at best).
+// frame writes (what the memory allows at best). Our drawing is measured in each way the
+// processor runs (AVX-512, AVX2, plain), so that a machine without the widest one is seen too.
 //
 // Run from the game folder. Options beside Google Benchmark's own:
 //   --input=FILE   the replay's input file (default: the committed rank-3 clear)
@@ -67,13 +68,47 @@ double Percentile(std::vector<double> v, double p) {
   return v[k];
 }
 
-// Each iteration plays the replay from start-up (not timed) through its last frame. A frame's
-// figure is its fastest over all passes, so that a pass disturbed by the machine does not make a
-// frame look slow; the slowest single step seen is reported beside it.
+// What the summary at the end prints: each figure of every run of a benchmark, by name, with the
+// run's iterations. Google Benchmark first runs a benchmark briefly to choose its iterations;
+// only the runs with the most iterations (the measured ones, one per repetition) are kept.
+struct Figure {
+  int64_t iterations;
+  double value;
+};
+std::map<std::string, std::vector<Figure>>& Figures() {
+  static std::map<std::string, std::vector<Figure>> figures;
+  return figures;
+}
+
+void Note(const std::string& name, const benchmark::State& state, double value) {
+  Figures()[name].push_back({static_cast<int64_t>(state.iterations()), value});
+}
+
+// Sets a way of drawing for the length of a benchmark.
+class DrawPathFor {
+ public:
+  explicit DrawPathFor(DrawPath path) : ok_(UseDrawPath(path)) {}
+  ~DrawPathFor() { UseDrawPath(before_); }
+  DrawPathFor(const DrawPathFor&) = delete;
+  DrawPathFor& operator=(const DrawPathFor&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  const DrawPath before_ = CurrentDrawPath();
+  const bool ok_;
+};
+
+// Each iteration plays the replay from start-up (not timed) through its last frame. Every step of
+// every pass counts: the median and the mean are of all of them. The worst frame is the one
+// whose median over the passes is highest, so that one disturbed step does not name it.
 void BM_FrameStep(benchmark::State& state, const std::string& ini,
-                  const std::vector<FrameInput>* frames, bool drawing) {
-  std::vector<double> best(frames->size(), 1e30);
-  double slowestSeen = 0, seconds = 0;
+                  const std::vector<FrameInput>* frames, bool drawing, DrawPath path,
+                  std::string name) {
+  const DrawPathFor use(path);
+  if (!use.Ok()) return state.SkipWithError("this processor does not run that way of drawing");
+  std::vector<std::vector<double>> byFrame(frames->size());
+  std::vector<double> all;
+  double slowest = 0, seconds = 0;
   size_t ran = 0;
   for (auto _ : state) {
     auto run = StartGame(ini);
@@ -87,24 +122,33 @@ void BM_FrameStep(benchmark::State& state, const std::string& ini,
       if (!ok) break;
       total += dt;
       const double us = std::chrono::duration<double, std::micro>(dt).count();
-      best[ran] = std::min(best[ran], us);
-      slowestSeen = std::max(slowestSeen, us);
+      byFrame[ran].push_back(us);
+      all.push_back(us);
+      slowest = std::max(slowest, us);
       ++ran;
     }
     run->Finish();
     seconds += std::chrono::duration<double>(total).count();
     state.SetIterationTime(std::chrono::duration<double>(total).count());
   }
-  best.resize(ran);
-  const auto worst = std::max_element(best.begin(), best.end());
+  byFrame.resize(ran);
+  double worstUs = 0;
+  size_t worstFrame = 0;
+  for (size_t k = 0; k < byFrame.size(); ++k) {
+    const double m = Percentile(byFrame[k], 0.5);
+    if (m > worstUs) worstUs = m, worstFrame = k + 1;
+  }
+  const double mean = all.empty() ? 0 : seconds * 1e6 / static_cast<double>(all.size());
+  const double median = Percentile(all, 0.5);
   state.counters["frames"] = static_cast<double>(ran);
-  state.counters["median_us"] = Percentile(best, 0.5);
-  state.counters["p99_us"] = Percentile(best, 0.99);
-  state.counters["worst_us"] = worst != best.end() ? *worst : 0;
-  state.counters["worst_frame"] = static_cast<double>(worst - best.begin() + 1);
-  state.counters["slowest_seen_us"] = slowestSeen;
-  const double plays = static_cast<double>(state.iterations());
-  state.counters["fps"] = seconds > 0 ? static_cast<double>(ran) * plays / seconds : 0;
+  state.counters["median_us"] = median;
+  state.counters["mean_us"] = mean;
+  state.counters["p99_us"] = Percentile(all, 0.99);
+  state.counters["max_us"] = slowest;
+  state.counters["worst_frame"] = static_cast<double>(worstFrame);
+  state.counters["worst_frame_us"] = worstUs;
+  Note(name + " median", state, median);
+  Note(name + " mean", state, mean);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -117,7 +161,8 @@ using SdlSurface = std::unique_ptr<SDL_Surface, SdlFree>;
 
 SdlSurface MakeRgb565(int32_t w, int32_t h) {
   SdlSurface s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565));
-  if (!s) throw std::runtime_error(std::string("SDL_CreateRGBSurfaceWithFormat: ") + SDL_GetError());
+  if (!s)
+    throw std::runtime_error(std::string("SDL_CreateRGBSurfaceWithFormat: ") + SDL_GetError());
   return s;
 }
 
@@ -125,29 +170,37 @@ uint16_t* Row(SDL_Surface* s, int32_t y) {
   return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
 }
 
-// The game's surfaces copied into SDL's, black as the colour key, RLE-encoded at the first blit.
+SdlSurface CopyOf(const Surface& src) {
+  SdlSurface s = MakeRgb565(std::max(src.Width(), 1), std::max(src.Height(), 1));
+  for (int32_t y = 0; y < src.Height(); ++y) {
+    for (int32_t x = 0; x < src.Width(); ++x) Row(s.get(), y)[x] = src.At(x, y);
+  }
+  return s;
+}
+
+// The game's surfaces copied into SDL's, black as the colour key, RLE-encoded at the first blit;
+// and each once more without the key, for the rear layer, which SDL copies onto the screen
+// instead of clearing it first (its best way to our one pass over both layers).
 struct SdlScene {
-  std::vector<SdlSurface> surfaces;
+  std::vector<SdlSurface> keyed, plain;
   SdlSurface target;
 
   explicit SdlScene(const GmAssets& assets) : target(MakeRgb565(kBackW, kBackH)) {
     for (const Surface& src : assets.GmSurfaces) {
-      SdlSurface s = MakeRgb565(std::max(src.Width(), 1), std::max(src.Height(), 1));
-      for (int32_t y = 0; y < src.Height(); ++y) {
-        for (int32_t x = 0; x < src.Width(); ++x) Row(s.get(), y)[x] = src.At(x, y);
-      }
+      SdlSurface s = CopyOf(src);
       SDL_SetColorKey(s.get(), SDL_TRUE, 0);
       SDL_SetSurfaceRLE(s.get(), 1);
-      surfaces.push_back(std::move(s));
+      keyed.push_back(std::move(s));
+      plain.push_back(CopyOf(src));
     }
   }
 
   void Draw(const std::vector<Blit>& blits) {
-    SDL_FillRect(target.get(), nullptr, 0);
     for (const Blit& b : blits) {
       SDL_Rect src{b.src.left, b.src.top, b.src.Width(), b.src.Height()};
       SDL_Rect dst{b.x, b.y, 0, 0};
-      SDL_BlitSurface(surfaces[static_cast<size_t>(b.surface)].get(), &src, target.get(), &dst);
+      auto& from = b.kind == BlitKind::Copy ? plain : keyed;
+      SDL_BlitSurface(from[static_cast<size_t>(b.surface)].get(), &src, target.get(), &dst);
     }
   }
 
@@ -169,69 +222,93 @@ struct DrawScene {
   std::unique_ptr<SdlScene> sdl;
 };
 
-// Mean time of one iteration of each drawing benchmark, for the ratios printed at the end.
-std::map<std::string, double>& DrawTimes() {
-  static std::map<std::string, double> times;
-  return times;
-}
-
 template <typename F>
-void TimeDraw(benchmark::State& state, const char* name, size_t bytes, F&& draw) {
+void TimeDraw(benchmark::State& state, const std::string& name, size_t bytes, F&& draw) {
   const auto t0 = Clock::now();
   for (auto _ : state) {
     draw();
     benchmark::ClobberMemory();
   }
   const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-  DrawTimes()[name] = ns / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  Note(name, state, ns / 1000 / static_cast<double>(std::max<int64_t>(state.iterations(), 1)));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
   state.counters["frame_bytes"] = static_cast<double>(bytes);
 }
 
-void BM_DrawOurs(benchmark::State& state, DrawScene* scene) {
+void BM_DrawOurs(benchmark::State& state, DrawScene* scene, DrawPath path) {
+  const DrawPathFor use(path);
+  if (!use.Ok()) return state.SkipWithError("this processor does not run that way of drawing");
   BackBuffer back;
-  TimeDraw(state, "ours", scene->bytes,
+  TimeDraw(state, std::string("draw ") + std::string(DrawPathName(path)), scene->bytes,
            [&] { DrawOurs(scene->run->Frm().Assets(), scene->busiest.world, back); });
   benchmark::DoNotOptimize(back.px.data());
 }
 
 void BM_DrawSdl(benchmark::State& state, DrawScene* scene) {
-  TimeDraw(state, "sdl", scene->bytes, [&] { scene->sdl->Draw(scene->blits); });
+  TimeDraw(state, "draw SDL", scene->bytes, [&] { scene->sdl->Draw(scene->blits); });
 }
 
 void BM_Memcpy(benchmark::State& state, DrawScene* scene) {
   std::vector<uint8_t> from(scene->bytes, 0x5a), to(scene->bytes);
-  TimeDraw(state, "memcpy", scene->bytes, [&] {
+  TimeDraw(state, "draw memcpy", scene->bytes, [&] {
     benchmark::DoNotOptimize(from.data());
     std::memcpy(to.data(), from.data(), from.size());
     benchmark::DoNotOptimize(to.data());
   });
 }
 
-// Both ways must give the picture the game itself showed; otherwise the race is not fair.
-bool SamePictures(DrawScene& scene) {
-  BackBuffer ours;
-  DrawOurs(scene.run->Frm().Assets(), scene.busiest.world, ours);
+// Every way must give the picture the game itself showed; otherwise the race is not fair.
+bool SamePictures(DrawScene& scene, const std::vector<DrawPath>& paths) {
+  bool ok = true;
+  for (const DrawPath p : paths) {
+    const DrawPathFor use(p);
+    BackBuffer ours;
+    DrawOurs(scene.run->Frm().Assets(), scene.busiest.world, ours);
+    if (ours.px != scene.busiest.picture.px) {
+      std::fprintf(stderr, "xelto_bench: our redraw (%s) differs from the game's frame\n",
+                   std::string(DrawPathName(p)).c_str());
+      ok = false;
+    }
+  }
   scene.sdl->Draw(scene.blits);
-  const BackBuffer theirs = scene.sdl->Picture();
-  const bool gameOk = ours.px == scene.busiest.picture.px;
-  const bool sdlOk = ours.px == theirs.px;
-  if (!gameOk) std::fprintf(stderr, "xelto_bench: our redraw differs from the game's frame\n");
-  if (!sdlOk) std::fprintf(stderr, "xelto_bench: SDL's picture differs from ours\n");
-  return gameOk && sdlOk;
+  if (scene.sdl->Picture().px != scene.busiest.picture.px) {
+    std::fprintf(stderr, "xelto_bench: SDL's picture differs from the game's\n");
+    ok = false;
+  }
+  return ok;
 }
 
-void PrintRatios() {
-  const auto& t = DrawTimes();
-  auto has = [&](const char* k) { return t.count(k) != 0 && t.at(k) > 0; };
-  if (has("ours") && has("sdl")) {
-    std::printf("draw of the busiest frame: ours / SDL_BlitSurface = %.3f\n",
-                t.at("ours") / t.at("sdl"));
+// The median of a figure's repetitions, 0 when it was not measured.
+double Median(const std::string& name) {
+  const auto it = Figures().find(name);
+  if (it == Figures().end()) return 0;
+  int64_t most = 0;
+  for (const Figure& f : it->second) most = std::max(most, f.iterations);
+  std::vector<double> measured;
+  for (const Figure& f : it->second) {
+    if (f.iterations == most) measured.push_back(f.value);
   }
-  if (has("ours") && has("memcpy")) {
-    std::printf("draw of the busiest frame: ours / memcpy of its bytes = %.3f\n",
-                t.at("ours") / t.at("memcpy"));
+  return Percentile(measured, 0.5);
+}
+
+// The figures the targets are set in, for each way of drawing: the busiest frame's draw against
+// memcpy of its bytes and against SDL, and the frame step's median and mean.
+void PrintSummary(const std::vector<DrawPath>& paths) {
+  const double memcpyUs = Median("draw memcpy"), sdlUs = Median("draw SDL");
+  std::printf("\nbusiest frame: memcpy of its bytes %.2f us, SDL_BlitSurface %.2f us\n", memcpyUs,
+              sdlUs);
+  std::printf("%-8s %10s %10s %8s %16s %14s\n", "way", "draw us", "/ memcpy", "/ SDL",
+              "step median us", "step mean us");
+  for (const DrawPath p : paths) {
+    const std::string way(DrawPathName(p));
+    const double draw = Median("draw " + way);
+    std::printf("%-8s %10.2f %10.3f %8.3f %16.2f %14.2f%s\n", way.c_str(), draw,
+                memcpyUs > 0 ? draw / memcpyUs : 0, sdlUs > 0 ? draw / sdlUs : 0,
+                Median("step " + way + " median"), Median("step " + way + " mean"),
+                p == CurrentDrawPath() ? "   (the game's)" : "");
   }
+  std::printf("frame step without drawing: median %.2f us, mean %.2f us\n",
+              Median("step no_drawing median"), Median("step no_drawing mean"));
 }
 
 }  // namespace
@@ -257,21 +334,34 @@ int main(int argc, char** argv) {
     std::printf("busiest frame: %lld of %zu, %d sprites drawn, %zu blits, %zu bytes written\n",
                 static_cast<long long>(scene.busiest.frame), frames.size(), scene.busiest.slots,
                 scene.blits.size(), scene.bytes);
-    if (!SamePictures(scene)) return 1;
+    std::vector<DrawPath> paths;
+    for (const DrawPath p : {DrawPath::Avx512, DrawPath::Avx2, DrawPath::Plain}) {
+      if (DrawPathAvailable(p)) paths.push_back(p);
+    }
+    if (!SamePictures(scene, paths)) return 1;
 
-    for (const bool drawing : {true, false}) {
-      benchmark::RegisterBenchmark(drawing ? "FrameStep/full" : "FrameStep/no_drawing",
-                                   BM_FrameStep, ini.Path(), &frames, drawing)
+    auto frameStep = [&](const std::string& bench, const std::string& figure, bool drawing,
+                         DrawPath path) {
+      benchmark::RegisterBenchmark(bench.c_str(), BM_FrameStep, ini.Path(), &frames, drawing, path,
+                                   figure)
           ->UseManualTime()
           ->Iterations(opt.passes)
           ->Unit(benchmark::kMillisecond);
+    };
+    for (const DrawPath p : paths) {
+      const std::string way(DrawPathName(p));
+      frameStep("FrameStep/full/" + way, "step " + way, true, p);
     }
-    benchmark::RegisterBenchmark("BusiestFrame/ours", BM_DrawOurs, &scene);
+    frameStep("FrameStep/no_drawing", "step no_drawing", false, CurrentDrawPath());
+    for (const DrawPath p : paths) {
+      benchmark::RegisterBenchmark(("BusiestFrame/ours/" + std::string(DrawPathName(p))).c_str(),
+                                   BM_DrawOurs, &scene, p);
+    }
     benchmark::RegisterBenchmark("BusiestFrame/SDL_BlitSurface", BM_DrawSdl, &scene);
     benchmark::RegisterBenchmark("BusiestFrame/memcpy", BM_Memcpy, &scene);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatios();
+    PrintSummary(paths);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xelto_bench: %s\n", e.what());
     return 1;

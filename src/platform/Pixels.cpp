@@ -66,15 +66,19 @@ using PixelBlock = std::conditional_t<
     std::conditional_t<Lanes == 8, Px8, std::conditional_t<Lanes == 4, Px4, Px2>>>;
 
 // dst = top where top is not 0, else bottom, as a select without branches:
-// top | (bottom & (top == 0)). Drawing over the destination itself is bottom = dst.
-template <size_t Lanes>
+// top | (bottom & (top == 0)); without kBlend, dst = bottom. Drawing over the destination itself
+// is bottom = dst.
+template <size_t Lanes, bool kBlend>
 [[gnu::always_inline]] inline void OverBlock(uint16_t* dst, const uint16_t* top,
                                              const uint16_t* bottom) {
   using V = PixelBlock<Lanes>;
-  V t, b;
-  std::memcpy(&t, top, sizeof t);
-  std::memcpy(&b, bottom, sizeof b);
-  const V out = t | (b & reinterpret_cast<V>(t == 0));
+  V out;
+  std::memcpy(&out, bottom, sizeof out);
+  if constexpr (kBlend) {
+    V t;
+    std::memcpy(&t, top, sizeof t);
+    out = t | (out & reinterpret_cast<V>(t == 0));
+  }
   std::memcpy(dst, &out, sizeof out);
 }
 
@@ -82,56 +86,101 @@ template <size_t Lanes>
 // row and overlaps the one before it. Drawing a pixel twice leaves it as drawing it once (the
 // top picture is never the destination), so no pixel needs a one-by-one loop; rows shorter than
 // a block go to the next smaller block size.
-template <size_t Lanes>
+template <size_t Lanes, bool kBlend>
 [[gnu::always_inline]] inline void OverRow(uint16_t* dst, const uint16_t* top,
                                            const uint16_t* bottom, size_t n) {
   if constexpr (Lanes == 1) {
-    if (n != 0) dst[0] = top[0] != 0 ? top[0] : bottom[0];
+    if (n != 0) dst[0] = kBlend && top[0] != 0 ? top[0] : bottom[0];
   } else {
-    if (n < Lanes) return OverRow<Lanes / 2>(dst, top, bottom, n);
+    if (n < Lanes) return OverRow<Lanes / 2, kBlend>(dst, top, bottom, n);
     size_t i = 0;
-    for (; i + Lanes <= n; i += Lanes) OverBlock<Lanes>(dst + i, top + i, bottom + i);
-    if (i < n) OverBlock<Lanes>(dst + n - Lanes, top + n - Lanes, bottom + n - Lanes);
+    for (; i + Lanes <= n; i += Lanes) OverBlock<Lanes, kBlend>(dst + i, top + i, bottom + i);
+    if (i < n) OverBlock<Lanes, kBlend>(dst + n - Lanes, top + n - Lanes, bottom + n - Lanes);
   }
 }
+
+// Each way's three row operations, for rows of n >= 1 pixels: Key draws src over dst, Over puts
+// top over bottom into dst, Copy copies src. The drivers below are written once for all ways;
+// these are built for each way's instruction set and inlined into its drivers.
+template <size_t Lanes>
+struct BlockRows {
+  static void Key(uint16_t* dst, const uint16_t* src, size_t n) {
+    OverRow<Lanes, true>(dst, src, dst, n);
+  }
+  static void Over(uint16_t* dst, const uint16_t* top, const uint16_t* bottom, size_t n) {
+    OverRow<Lanes, true>(dst, top, bottom, n);
+  }
+  static void Copy(uint16_t* dst, const uint16_t* src, size_t n) {
+    OverRow<Lanes, false>(dst, nullptr, src, n);
+  }
+};
+using PlainRows = BlockRows<8>;
+
+#if defined(__x86_64__)
+struct Avx2Rows {
+  [[gnu::target("avx2")]] static void Key(uint16_t* dst, const uint16_t* src, size_t n) {
+    BlockRows<16>::Key(dst, src, n);
+  }
+  [[gnu::target("avx2")]] static void Over(uint16_t* dst, const uint16_t* top,
+                                           const uint16_t* bottom, size_t n) {
+    BlockRows<16>::Over(dst, top, bottom, n);
+  }
+  [[gnu::target("avx2")]] static void Copy(uint16_t* dst, const uint16_t* src, size_t n) {
+    BlockRows<16>::Copy(dst, src, n);
+  }
+};
 
 // With AVX-512 loads and stores take a mask: a row's last pixels are handled under one, so every
 // row, however short, is one load and one store per 16 pixels. Drawn over the destination, only
 // the pixels that are not the colour key are stored, and the destination is never read. 256-bit
 // registers: rows are short, and they keep the processor's clock where the wider ones lower it.
-#if defined(__x86_64__)
+struct Avx512Rows {
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static __mmask16 FirstLanes(size_t n) {
+    return static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<uint32_t>(n)));
+  }
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static __m256i Load(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
 
-[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline __mmask16 FirstLanes(size_t n) {
-  return static_cast<__mmask16>((1u << n) - 1);
-}
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static void Key(uint16_t* dst, const uint16_t* src,
+                                                            size_t n) {
+    for (; n >= 16; n -= 16, dst += 16, src += 16) {
+      const __m256i s = Load(src);
+      _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
+    }
+    if (n != 0) {
+      const __m256i s = _mm256_maskz_loadu_epi16(FirstLanes(n), src);
+      _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
+    }
+  }
 
-[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline void KeyRowMasked(
-    uint16_t* dst, const uint16_t* src, size_t n) {
-  for (; n >= 16; n -= 16, dst += 16, src += 16) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static void Over(uint16_t* dst, const uint16_t* top,
+                                                             const uint16_t* bottom, size_t n) {
+    for (; n >= 16; n -= 16, dst += 16, top += 16, bottom += 16) {
+      const __m256i t = Load(top);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                          _mm256_mask_mov_epi16(Load(bottom), _mm256_test_epi16_mask(t, t), t));
+    }
+    if (n != 0) {
+      const __mmask16 tail = FirstLanes(n);
+      const __m256i t = _mm256_maskz_loadu_epi16(tail, top);
+      const __m256i b = _mm256_maskz_loadu_epi16(tail, bottom);
+      _mm256_mask_storeu_epi16(dst, tail,
+                               _mm256_mask_mov_epi16(b, _mm256_test_epi16_mask(t, t), t));
+    }
   }
-  if (n != 0) {
-    const __m256i s = _mm256_maskz_loadu_epi16(FirstLanes(n), src);
-    _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
-  }
-}
 
-[[gnu::target("avx512bw,avx512vl"), gnu::always_inline]] inline void OverRowMasked(
-    uint16_t* dst, const uint16_t* top, const uint16_t* bottom, size_t n) {
-  for (; n >= 16; n -= 16, dst += 16, top += 16, bottom += 16) {
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                        _mm256_mask_mov_epi16(b, _mm256_test_epi16_mask(t, t), t));
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static void Copy(uint16_t* dst, const uint16_t* src,
+                                                             size_t n) {
+    for (; n >= 16; n -= 16, dst += 16, src += 16) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), Load(src));
+    }
+    if (n != 0) {
+      const __mmask16 tail = FirstLanes(n);
+      _mm256_mask_storeu_epi16(dst, tail, _mm256_maskz_loadu_epi16(tail, src));
+    }
   }
-  if (n != 0) {
-    const __mmask16 tail = FirstLanes(n);
-    const __m256i t = _mm256_maskz_loadu_epi16(tail, top);
-    const __m256i b = _mm256_maskz_loadu_epi16(tail, bottom);
-    _mm256_mask_storeu_epi16(dst, tail, _mm256_mask_mov_epi16(b, _mm256_test_epi16_mask(t, t), t));
-  }
-}
+};
 #endif
 
 // The rows of one clipped rectangle; one call per rectangle, so that the choice of instruction
@@ -143,25 +192,37 @@ struct KeyedRows {
   size_t srcPitch;                             // pixels from one surface row to the next
   int32_t rows;
   int32_t left, right;  // the surface columns drawn, right exclusive
-
-  // Row k's pixels to draw: its opaque span cut to the columns drawn (n = 0: none).
-  struct Run {
-    uint16_t* dst;
-    const uint16_t* src;
-    size_t n;
-  };
-  [[gnu::always_inline]] Run RowRun(int32_t k) const {
-    const auto [lo, hi] = spans[k];
-    const int32_t a = std::max<int32_t>(lo, left), b = std::min<int32_t>(hi, right);
-    if (a >= b) return {nullptr, nullptr, 0};
-    return {dst + static_cast<size_t>(k) * kBackW + (a - left),
-            src + static_cast<size_t>(k) * srcPitch + a, static_cast<size_t>(b - a)};
-  }
 };
+
+// Rectangles at most this wide are drawn whole, row after row: a row of a sprite is a block or
+// two whatever its opaque span, and looking the span up costs more than it saves.
+constexpr int32_t kNarrow = 32;
+
+template <typename Rows>
+[[gnu::always_inline]] inline void DrawKeyedRows(const KeyedRows& in) {
+  const KeyedRows r = in;  // a local copy: the stores into the picture cannot change it
+  if (r.right - r.left <= kNarrow) {
+    const auto n = static_cast<size_t>(r.right - r.left);
+    for (int32_t k = 0; k < r.rows; ++k) {
+      Rows::Key(r.dst + static_cast<size_t>(k) * kBackW,
+                r.src + static_cast<size_t>(k) * r.srcPitch + r.left, n);
+    }
+    return;
+  }
+  for (int32_t k = 0; k < r.rows; ++k) {
+    const auto [lo, hi] = r.spans[k];
+    const int32_t a = std::max<int32_t>(lo, r.left), b = std::min<int32_t>(hi, r.right);
+    if (a < b) {
+      Rows::Key(r.dst + static_cast<size_t>(k) * kBackW + (a - r.left),
+                r.src + static_cast<size_t>(k) * r.srcPitch + a, static_cast<size_t>(b - a));
+    }
+  }
+}
 
 // Two pictures of the screen's size that repeat in both directions, the top one over the bottom
 // one. Each screen row is cut where either picture wraps: at most three pieces, each a stretch
-// of one row of each picture.
+// of one row of each picture. A row of the top picture with nothing but the colour key is the
+// bottom one's row, copied in its two pieces.
 struct LayerPair {
   struct Piece {
     int32_t x, topColumn, bottomColumn, n;
@@ -182,61 +243,39 @@ struct LayerPair {
     }
   }
   std::span<const Piece> Pieces() const { return {pieces.data(), static_cast<size_t>(pieceCount)}; }
-  [[gnu::always_inline]] uint16_t* Dst(int32_t y) const {
-    return back->px.data() + static_cast<size_t>(y) * kBackW;
-  }
-  [[gnu::always_inline]] static const uint16_t* Row(const WrappedPicture& p, int32_t y) {
-    return p.px + static_cast<size_t>((y + p.oy) % kBackH) * p.pitch;
-  }
 };
 
-void KeyedRowsPlain(const KeyedRows& in) {
-  const KeyedRows r = in;  // a local copy: the stores into the picture cannot change it
-  for (int32_t k = 0; k < r.rows; ++k) {
-    if (const auto run = r.RowRun(k); run.n != 0) OverRow<8>(run.dst, run.src, run.dst, run.n);
-  }
-}
-
-void LayersPlain(const LayerPair& p) {
-  for (int32_t y = 0; y < kBackH; ++y) {
-    const uint16_t *t = LayerPair::Row(p.top, y), *b = LayerPair::Row(p.bottom, y);
+template <typename Rows>
+[[gnu::always_inline]] inline void DrawLayerRows(const LayerPair& p) {
+  const WrappedPicture top = p.top, bottom = p.bottom;
+  const auto bottomRight = static_cast<size_t>(kBackW - bottom.ox);
+  uint16_t* dst = p.back->px.data();
+  for (int32_t y = 0; y < kBackH; ++y, dst += kBackW) {
+    const auto ty = static_cast<size_t>((y + top.oy) % kBackH);
+    const uint16_t* b = bottom.px + static_cast<size_t>((y + bottom.oy) % kBackH) * bottom.pitch;
+    const auto [lo, hi] = top.spans[ty];
+    if (std::max<int32_t>(lo, top.left) >= std::min<int32_t>(hi, top.left + kBackW)) {
+      Rows::Copy(dst, b + bottom.ox, bottomRight);
+      if (bottom.ox != 0) Rows::Copy(dst + bottomRight, b, static_cast<size_t>(bottom.ox));
+      continue;
+    }
+    const uint16_t* t = top.px + ty * top.pitch;
     for (const auto& c : p.Pieces()) {
-      OverRow<8>(p.Dst(y) + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
+      Rows::Over(dst + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
     }
   }
 }
 
+void KeyedRowsPlain(const KeyedRows& r) { DrawKeyedRows<PlainRows>(r); }
+void LayersPlain(const LayerPair& p) { DrawLayerRows<PlainRows>(p); }
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] void KeyedRowsAvx2(const KeyedRows& in) {
-  const KeyedRows r = in;
-  for (int32_t k = 0; k < r.rows; ++k) {
-    if (const auto run = r.RowRun(k); run.n != 0) OverRow<16>(run.dst, run.src, run.dst, run.n);
-  }
+[[gnu::target("avx2")]] void KeyedRowsAvx2(const KeyedRows& r) { DrawKeyedRows<Avx2Rows>(r); }
+[[gnu::target("avx2")]] void LayersAvx2(const LayerPair& p) { DrawLayerRows<Avx2Rows>(p); }
+[[gnu::target("avx512bw,avx512vl,bmi2")]] void KeyedRowsAvx512(const KeyedRows& r) {
+  DrawKeyedRows<Avx512Rows>(r);
 }
-
-[[gnu::target("avx2")]] void LayersAvx2(const LayerPair& p) {
-  for (int32_t y = 0; y < kBackH; ++y) {
-    const uint16_t *t = LayerPair::Row(p.top, y), *b = LayerPair::Row(p.bottom, y);
-    for (const auto& c : p.Pieces()) {
-      OverRow<16>(p.Dst(y) + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
-    }
-  }
-}
-
-[[gnu::target("avx512bw,avx512vl")]] void KeyedRowsAvx512(const KeyedRows& in) {
-  const KeyedRows r = in;
-  for (int32_t k = 0; k < r.rows; ++k) {
-    if (const auto run = r.RowRun(k); run.n != 0) KeyRowMasked(run.dst, run.src, run.n);
-  }
-}
-
-[[gnu::target("avx512bw,avx512vl")]] void LayersAvx512(const LayerPair& p) {
-  for (int32_t y = 0; y < kBackH; ++y) {
-    const uint16_t *t = LayerPair::Row(p.top, y), *b = LayerPair::Row(p.bottom, y);
-    for (const auto& c : p.Pieces()) {
-      OverRowMasked(p.Dst(y) + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
-    }
-  }
+[[gnu::target("avx512bw,avx512vl,bmi2")]] void LayersAvx512(const LayerPair& p) {
+  DrawLayerRows<Avx512Rows>(p);
 }
 #endif
 
@@ -287,7 +326,8 @@ bool DrawPathAvailable(DrawPath path) {
   __builtin_cpu_init();
   switch (path) {
     case DrawPath::Avx512:
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("bmi2");
     case DrawPath::Avx2: return __builtin_cpu_supports("avx2");
     default: return true;
   }
@@ -303,6 +343,11 @@ bool UseDrawPath(DrawPath path) {
   gPath = path;
   gOps = OpsFor(path);
   return true;
+}
+
+std::span<const std::pair<uint16_t, uint16_t>> Surface::OpaqueSpans() const {
+  if (spans_stale_) BuildSpans();
+  return spans_;
 }
 
 void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const {

@@ -59,6 +59,10 @@ class Surface {
     return px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
   }
 
+  // Per row, the span from its first to one past its last pixel that is not the colour key
+  // ({0, 0} for a row of nothing else).
+  std::span<const std::pair<uint16_t, uint16_t>> OpaqueSpans() const;
+
   // Loads a Windows BMP (1, 4, 8, 16, 24 or 32 bits per pixel). On failure the surface stays
   // black and `error` says why.
   bool LoadBmp(const std::string& path, std::string* error);
@@ -88,6 +92,10 @@ struct WrappedPicture {
   const uint16_t* px;
   size_t pitch;
   int32_t ox, oy;
+  // Each of its rows' opaque span in the surface's columns (Surface::OpaqueSpans from its first
+  // row), and the surface column of its left edge.
+  const std::pair<uint16_t, uint16_t>* spans;
+  int32_t left;
 };
 
 // The screen as `top` drawn with the colour key over `bottom` drawn on black: each pixel is

@@ -80,7 +80,11 @@ std::optional<WrappedPicture> BgLayer::Wrapped(int32_t sx, int32_t sy) const {
   }
   const auto [ox, oy] = Origin(sx, sy);
   return WrappedPicture{surface_->Row(rect_.top) + rect_.left,
-                        static_cast<size_t>(surface_->Width()), ox, oy};
+                        static_cast<size_t>(surface_->Width()),
+                        ox,
+                        oy,
+                        surface_->OpaqueSpans().data() + rect_.top,
+                        rect_.left};
 }
 
 void BgLayer::DrawPair(BackBuffer& back, const BgLayer& rear, int32_t rearX, int32_t rearY,
