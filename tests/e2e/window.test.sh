@@ -284,6 +284,12 @@ AUDIO=$WORK/main.raw
 start_game "$DIR" main SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 expect_client_size "scale 1" 320x240
 expect_shows title1 "$ART/sim-title-rank1.png" 1 "title at rank 1, scale 1"
+# The title screen is still, so nothing of it goes to the X server any more; a window laid over
+# it and taken away again must leave the whole title showing.
+pos=$(xdotool getwindowgeometry "$WIN" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+python3 "$HERE/cover.py" $pos 200 150 0.3 || fail "cover.py could not lay a window over the game"
+grab title1-covered-then-not
+expect_shows title1-uncovered "$ART/sim-title-rank1.png" 1 "title after a window covered it and went"
 
 tick_at=$(audio_mark "$AUDIO")
 press Right

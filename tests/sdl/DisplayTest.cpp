@@ -1,6 +1,7 @@
 // The window's size and where the picture goes on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/sdl/SdlDisplay.h"
@@ -140,6 +141,88 @@ TEST(ScaleXrgb, RedrawsOnlyThePixelGroupsThatChanged) {
       ASSERT_EQ(redrawn(gx, gy), changed) << gx << "," << gy;
     }
   }
+}
+
+bool Inside(const std::vector<SDL_Rect>& rects, int32_t x, int32_t y) {
+  return std::any_of(rects.begin(), rects.end(), [&](const SDL_Rect& r) {
+    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+  });
+}
+
+// What the display is handed after a present: every output pixel that changed lies in one of the
+// rectangles, a still picture gives none, and neighbouring changes are joined into few.
+TEST(ChangedTiles, EveryChangedPixelIsInARectangleAndAStillPictureHasNone) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, int32_t>> pixels;  // game pixels that change
+    int32_t outW, outH;
+    size_t rects;
+  };
+  std::vector<std::pair<int32_t, int32_t>> column, all;
+  for (int32_t y = 0; y < 240; ++y) column.push_back({100, y});
+  for (int32_t y = 0; y < 240; ++y) {
+    for (int32_t x = 0; x < 320; ++x) all.push_back({x, y});
+  }
+  const std::vector<Case> cases = {
+      {"still", {}, 640, 480, 0},
+      {"one pixel", {{7, 5}}, 640, 480, 1},
+      {"the last pixel", {{319, 239}}, 640, 480, 1},
+      {"two tiles apart in a row", {{0, 0}, {200, 3}}, 640, 480, 2},
+      {"neighbouring tiles", {{31, 0}, {32, 7}}, 640, 480, 1},
+      {"a column down the screen", column, 640, 480, 1},
+      {"everything", all, 640, 480, 1},
+      {"everything, letterboxed", all, 1366, 768, 1},
+      {"on an output smaller than the game", {{10, 20}, {309, 219}}, 300, 200, 2},
+  };
+  const BackBuffer first = Pattern();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackBuffer second = first;
+    for (auto [x, y] : c.pixels) second.px[static_cast<size_t>(y * 320 + x)] ^= 0x5555;
+    const SDL_Rect where = Letterbox(c.outW, c.outH);
+    std::vector<uint32_t> before(static_cast<size_t>(c.outW * c.outH));
+    ScaleXrgb(first, before.data(), c.outW, c.outH, c.outW, where);
+    std::vector<uint32_t> after = before;
+    ChangedTiles changed;
+    changed.Clear();
+    ScaleXrgb(second, after.data(), c.outW, c.outH, c.outW, where, &first, &changed);
+    std::vector<SDL_Rect> rects;
+    changed.Rects(where, c.outW, c.outH, rects);
+    EXPECT_EQ(changed.Any(), !c.pixels.empty());
+    EXPECT_EQ(rects.size(), c.rects);
+    for (const SDL_Rect& r : rects) {
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= c.outW &&
+                  r.y + r.h <= c.outH);
+    }
+    int32_t outside = 0;
+    for (int32_t y = 0; y < c.outH; ++y) {
+      for (int32_t x = 0; x < c.outW; ++x) {
+        const size_t i = static_cast<size_t>(y * c.outW + x);
+        outside += before[i] != after[i] && !Inside(rects, x, y);
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+// Runs of tiles join downwards only where they span the same columns.
+TEST(ChangedTiles, RunsJoinDownOnlyOverTheSameColumns) {
+  ChangedTiles t;
+  t.Clear();
+  t.Mark(0, 0, 64);      // tile row 0: columns 0-1
+  t.Mark(8, 0, 64);      // tile row 1: the same
+  t.Mark(16, 0, 32);     // tile row 2: column 0 only
+  t.Mark(23, 300, 320);  // and column 9
+  std::vector<SDL_Rect> rects;
+  t.Rects({0, 0, 320, 240}, 320, 240, rects);
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ(rects[0].x, 0);
+  EXPECT_EQ(rects[0].w, 64);
+  EXPECT_EQ(rects[0].h, 16);
+  EXPECT_EQ(rects[1].y, 16);
+  EXPECT_EQ(rects[1].w, 32);
+  EXPECT_EQ(rects[2].x, 288);
+  EXPECT_EQ(rects[2].h, 8);
 }
 
 TEST(ScaleXrgb, WhiteStaysWhiteAndColoursExpandByBitReplication) {

@@ -159,8 +159,61 @@ int32_t ChangedSpans(const BackBuffer& back, const BackBuffer* shown, int32_t sy
 
 }  // namespace
 
+void ChangedTiles::Mark(int32_t row, int32_t first, int32_t last) {
+  if (row < 0 || row >= kBackH || first >= last) return;
+  const int32_t a = std::max(first, 0) / kTileW, b = (std::min(last, kBackW) - 1) / kTileW;
+  columns_[static_cast<size_t>(row / kTileH)] |=
+      static_cast<uint16_t>(((2u << b) - 1) & ~((1u << a) - 1));
+}
+
+bool ChangedTiles::Any() const {
+  return std::any_of(columns_.begin(), columns_.end(), [](uint16_t c) { return c != 0; });
+}
+
+void ChangedTiles::Rects(SDL_Rect where, int32_t outW, int32_t outH,
+                         std::vector<SDL_Rect>& out) const {
+  // The runs of changed tiles, in tiles: a run that spans the same columns as one ending in the
+  // row above lengthens that one.
+  struct Run {
+    int32_t first, last, top, bottom;  // columns [first, last), rows [top, bottom)
+  };
+  constexpr int32_t kColumns = kBackW / kTileW, kRows = kBackH / kTileH;
+  std::array<Run, kColumns * kRows> runs;
+  size_t count = 0;
+  for (int32_t ty = 0; ty < kRows; ++ty) {
+    const uint32_t bits = columns_[static_cast<size_t>(ty)];
+    for (int32_t c = 0; c < kColumns;) {
+      if ((bits >> c & 1u) == 0) {
+        ++c;
+        continue;
+      }
+      int32_t end = c;
+      while (end < kColumns && (bits >> end & 1u) != 0) ++end;
+      auto joined = std::find_if(
+          runs.begin(), runs.begin() + static_cast<ptrdiff_t>(count),
+          [&](const Run& r) { return r.bottom == ty && r.first == c && r.last == end; });
+      if (joined != runs.begin() + static_cast<ptrdiff_t>(count)) {
+        joined->bottom = ty + 1;
+      } else {
+        runs[count++] = {c, end, ty, ty + 1};
+      }
+      c = end;
+    }
+  }
+  out.clear();
+  const int32_t f = std::max(1, where.w / kBackW);
+  for (size_t k = 0; k < count; ++k) {
+    const Run& r = runs[k];
+    const int32_t x0 = std::max(0, where.x + r.first * kTileW * f);
+    const int32_t x1 = std::min(outW, where.x + r.last * kTileW * f);
+    const int32_t y0 = std::max(0, where.y + r.top * kTileH * f);
+    const int32_t y1 = std::min(outH, where.y + r.bottom * kTileH * f);
+    if (x0 < x1 && y0 < y1) out.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+}
+
 void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH, int32_t pitch,
-               SDL_Rect where, const BackBuffer* shown) {
+               SDL_Rect where, const BackBuffer* shown, ChangedTiles* changed) {
   const int32_t f = std::max(1, where.w / kBackW);
   const int32_t x0 = std::max(0, where.x), x1 = std::min(dstW, where.x + kBackW * f);
   const int32_t y0 = std::max(0, where.y), y1 = std::min(dstH, where.y + kBackH * f);
@@ -181,6 +234,12 @@ void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH
       lineRow = sy;
       first = true;
       spanCount = ChangedSpans(back, shown, sy, spans);
+      if (changed) {
+        for (int32_t k = 0; k < spanCount; ++k) {
+          changed->Mark(sy, spans[static_cast<size_t>(k)].first,
+                        spans[static_cast<size_t>(k)].second);
+        }
+      }
       const uint16_t* src = back.px.data() + static_cast<size_t>(sy) * kBackW;
       for (int32_t k = 0; k < spanCount; ++k) {
         const auto [a, b] = spans[static_cast<size_t>(k)];
@@ -265,6 +324,21 @@ SdlDisplay::SdlDisplay(int32_t scale) {
   }
   // Last: making a GL renderer may have made the X11 window anew.
   SetX11WindowName(window_.get(), kCaption);
+  SDL_AddEventWatch(&SdlDisplay::WatchExposure, this);
+}
+
+SdlDisplay::~SdlDisplay() { SDL_DelEventWatch(&SdlDisplay::WatchExposure, this); }
+
+// Called as each event arrives: a window that was covered, or shown again, lost its pixels on the
+// display, and only the whole picture puts them back.
+int SdlDisplay::WatchExposure(void* self, SDL_Event* e) {
+  auto* d = static_cast<SdlDisplay*>(self);
+  if (e->type == SDL_WINDOWEVENT && e->window.windowID == SDL_GetWindowID(d->window_.get()) &&
+      (e->window.event == SDL_WINDOWEVENT_EXPOSED || e->window.event == SDL_WINDOWEVENT_SHOWN ||
+       e->window.event == SDL_WINDOWEVENT_RESTORED)) {
+    d->exposed_ = true;
+  }
+  return 0;
 }
 
 void SdlDisplay::OpenRenderer() {
@@ -359,15 +433,28 @@ void SdlDisplay::PresentFramebuffer(const BackBuffer& back) {
   SDL_Surface* target = staging_ ? staging_.get() : s;
   const SDL_Rect where = Letterbox(target->w, target->h);
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  const bool whole = !shownValid_ || exposed_;
+  changed_.Clear();
   ScaleXrgb(back, static_cast<uint32_t*>(target->pixels), target->w, target->h,
             target->pitch / static_cast<int>(sizeof(uint32_t)), where,
-            shownValid_ ? shown_.get() : nullptr);
+            shownValid_ ? shown_.get() : nullptr, &changed_);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  *shown_ = back;
+  if (changed_.Any()) *shown_ = back;
   shownValid_ = true;
-  if (staging_) SDL_BlitSurface(staging_.get(), nullptr, s, nullptr);
+  exposed_ = false;
   pacer_.BeforePresent();
-  SDL_UpdateWindowSurface(window_.get());
+  if (whole) {
+    if (staging_) SDL_BlitSurface(staging_.get(), nullptr, s, nullptr);
+    SDL_UpdateWindowSurface(window_.get());
+    return;
+  }
+  // Only what changed goes to the display: on a still screen, nothing at all.
+  changed_.Rects(where, target->w, target->h, rects_);
+  if (rects_.empty()) return;
+  if (staging_) {
+    for (SDL_Rect r : rects_) SDL_BlitSurface(staging_.get(), &r, s, &r);
+  }
+  SDL_UpdateWindowSurfaceRects(window_.get(), rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void SdlDisplay::HideCursor() { SDL_ShowCursor(SDL_DISABLE); }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/sdl/FramePacer.h"
@@ -34,12 +35,33 @@ int32_t ChooseScale(int32_t requested, int32_t usableW, int32_t usableH);
 // 1), centred, the rest black.
 SDL_Rect Letterbox(int32_t outW, int32_t outH);
 
+// The parts of the picture that changed in one present, kept in tiles of 32 x 8 game pixels, and
+// handed to the display as the window's rectangles: each row of tiles gives its runs of changed
+// tiles, and a run that spans the same columns as one in the row above lengthens that one. A
+// still screen gives none; a scrolling one a few dozen.
+class ChangedTiles {
+ public:
+  static constexpr int32_t kTileW = 32, kTileH = 8;
+
+  void Clear() { columns_.fill(0); }
+  // Game pixels [first, last) of game row `row` changed.
+  void Mark(int32_t row, int32_t first, int32_t last);
+  bool Any() const;
+  // The changed tiles as rectangles of an output `outW` x `outH` that shows the picture at
+  // `where` (a rectangle Letterbox gave), cut to the output.
+  void Rects(SDL_Rect where, int32_t outW, int32_t outH, std::vector<SDL_Rect>& out) const;
+
+ private:
+  std::array<uint16_t, kBackH / kTileH> columns_{};  // per row of tiles, bit c: column c changed
+};
+
 // Draws the back buffer as XRGB8888 pixels into `dst` (`dstW` x `dstH`, rows `pitch` pixels
 // apart), each game pixel a square of whole pixels, at `where` (a rectangle Letterbox gave);
 // what falls outside `dst` is cut. Pixels outside `where` are left as they are, and so are the
 // rows of game rows that are the same in `shown` (the picture `dst` already holds), if given.
+// The game pixels drawn are marked in `changed`, if given.
 void ScaleXrgb(const BackBuffer& back, uint32_t* dst, int32_t dstW, int32_t dstH, int32_t pitch,
-               SDL_Rect where, const BackBuffer* shown = nullptr);
+               SDL_Rect where, const BackBuffer* shown = nullptr, ChangedTiles* changed = nullptr);
 
 // Whether a GL renderer string names a rasteriser that runs on the processor (Mesa's llvmpipe,
 // softpipe, swrast): drawing through it costs more than scaling the picture ourselves.
@@ -59,6 +81,9 @@ class SdlDisplay final : public IDisplay {
  public:
   // Opens the window; throws std::runtime_error when no window or renderer can be made.
   explicit SdlDisplay(int32_t scale);
+  ~SdlDisplay() override;
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
 
   bool TestMode(int32_t width, int32_t height, int32_t bpp) override;
   bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override;
@@ -75,6 +100,7 @@ class SdlDisplay final : public IDisplay {
   int64_t FramesPresented() const { return presented_; }
 
  private:
+  static int WatchExposure(void* self, SDL_Event* e);
   void OpenRenderer();
   void Upload(const BackBuffer& back);
   void PresentRenderer(const BackBuffer& back);
@@ -87,9 +113,14 @@ class SdlDisplay final : public IDisplay {
   // surface, and a surface in our own format for windows whose pixels are in another.
   SDL_Surface* lastSurface_ = nullptr;
   int32_t lastW_ = 0, lastH_ = 0;
-  // The picture the window surface holds: rows that did not change are not drawn again.
+  // The picture the window surface holds: rows that did not change are not drawn again, and only
+  // the rectangles that changed are handed to the display.
   std::unique_ptr<BackBuffer> shown_ = std::make_unique<BackBuffer>();
   bool shownValid_ = false;
+  ChangedTiles changed_;
+  std::vector<SDL_Rect> rects_;
+  // The display lost the window's pixels (it was uncovered): the next present sends all of them.
+  bool exposed_ = false;
   SdlSurfacePtr staging_;
   int32_t scale_ = 1;
   Pacing pacing_ = Pacing::Timer;

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Covers a part of the screen with a white window for a while, then takes it away: the window
+below is told to draw what was covered again (an Expose), which a game that hands the X server
+only what changed must answer with its whole picture.
+
+Usage: cover.py X Y WIDTH HEIGHT SECONDS   (DISPLAY names the X server)
+"""
+import ctypes
+import sys
+import time
+
+from mini_wm import c_window, load_x11
+
+
+def main() -> int:
+    x, y, w, h = (int(v) for v in sys.argv[1:5])
+    seconds = float(sys.argv[5])
+    x11 = load_x11()
+    x11.XCreateSimpleWindow.restype = c_window
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, c_window, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_ulong, ctypes.c_ulong]
+    x11.XWhitePixel.restype = ctypes.c_ulong
+    x11.XWhitePixel.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XMapRaised.argtypes = [ctypes.c_void_p, c_window]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, c_window]
+    dpy = x11.XOpenDisplay(None)
+    if not dpy:
+        print("cover.py: cannot open the display", file=sys.stderr)
+        return 1
+    white = x11.XWhitePixel(dpy, x11.XDefaultScreen(dpy))
+    win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, w, h, 0, white, white)
+    x11.XMapRaised(dpy, win)
+    x11.XSync(dpy, 0)
+    time.sleep(seconds)
+    x11.XDestroyWindow(dpy, win)
+    x11.XSync(dpy, 0)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
