@@ -168,8 +168,9 @@ class FrameStats {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit FrameStats(const SdlDisplay& display)
-      : display_(display), framesBefore_(display.FramesPresented()) {}
+  // `audioRate`: the rate the sound is mixed at, 0 without a sound device.
+  FrameStats(const SdlDisplay& display, int32_t audioRate)
+      : display_(display), framesBefore_(display.FramesPresented()), audioRate_(audioRate) {}
 
   void FrameDone() {
     const auto now = Clock::now();
@@ -189,11 +190,18 @@ class FrameStats {
                  display_.PacingMode() == Pacing::Vsync ? "vsync" : "timer",
                  display_.OutputMode() == Output::Renderer ? "renderer" : "framebuffer",
                  display_.Scale(), static_cast<long long>(late_), longestMs_);
+    // What a measurement of the sound needs to read a recording of it (16-bit stereo).
+    if (audioRate_ > 0) {
+      std::fprintf(stderr, "xelto: sound mixed at %d Hz, 16-bit stereo\n", audioRate_);
+    } else {
+      std::fprintf(stderr, "xelto: no sound device\n");
+    }
   }
 
  private:
   const SdlDisplay& display_;
   const int64_t framesBefore_;
+  const int32_t audioRate_;
   const Clock::time_point started_ = Clock::now();
   Clock::time_point last_ = started_;
   int64_t late_ = 0;
@@ -331,7 +339,7 @@ int main(int argc, char** argv) {
   InstallStopSignals();
   gGame = &frm;
   const DisplayWatch watch(display->Window(), &SaveTheGame);
-  FrameStats stats(*display);
+  FrameStats stats(*display, audio.Open() ? audio.Rate() : 0);
   TenMsTimer timer(clock.TimeGetTime());
   WindowEvents events{frm, input, *display, folders.screenshots, playback != nullptr};
   int status = 0;
