@@ -166,18 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Ranks, StageClear, ::testing::Values(1, 3));
 // A replay is checked to its last frame: a game that ends before it (the program quit with Esc on
 // the pause screen, the title screen back early) or that goes on past it is another game.
 TEST_F(SimBinary, AReplayPlaysToItsLastFrameOrIsOutOfSync) {
-  const std::string input = std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank1.txt";
-  const std::string recorded = (dir_ / "clear.xrp").string();
+  // A short game that ends at the title screen: at rank 99 a ship that only starts the game and
+  // stands still is shot down three times, and the game-over banner runs out at frame 1333.
+  const std::string input = File("start.txt", "0 0 1\n");
+  const std::string recorded = (dir_ / "over.xrp").string();
   const Result rec =
-      Run("--ini " + Ini() + " --input " + input + " --frames 12500 --record " + recorded);
+      Run("--ini " + Ini(99) + " --input " + input + " --frames 1500 --record " + recorded);
   ASSERT_EQ(rec.status, 0) << rec.err;
   xelto::Replay clear;
   std::string error;
   ASSERT_TRUE(xelto::LoadReplay(recorded, clear, &error)) << error;
-  ASSERT_TRUE(clear.cleared);
   const int64_t n = clear.frames;
+  ASSERT_LT(n, 1500) << "the game did not end at the title screen";
 
-  // Edits of the cleared game's replay, each written as a replay the reader takes.
+  // Edits of the game's replay, each written as a replay the reader takes.
   auto cut = [](xelto::Replay r, int64_t frames) {
     r.input.resize(static_cast<size_t>(frames));
     r.frames = frames;
