@@ -1,9 +1,8 @@
 // The committed rank-3 clear played once for each way of drawing the processor runs, all games
 // in step: every frame's picture must be the same pixels whichever way drew it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +23,17 @@ TEST(DrawPaths, EveryWayDrawsEveryFrameOfTheClearAlike) {
   ASSERT_TRUE(LoadInputScript(std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank3.txt",
                               input, &error))
       << error;
-  char ini[] = "/tmp/xelto-paths-XXXXXX";
-  const int fd = mkstemp(ini);
-  ASSERT_GE(fd, 0);
-  const std::string text = DefaultIni(1);
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
+  // A game folder of its own with the built game's stage, pictures, sounds and music.
+  GameFolder folder;
+  folder.Write("Xelto.ini", DefaultIni(1));
+  const std::filesystem::path built(XELTO_GAME_DIR);
+  std::filesystem::copy_file(built / "data" / "stage01.dat", folder.Path("data/stage01.dat"));
+  for (const auto& entry : std::filesystem::directory_iterator(built)) {
+    if (entry.path().extension() == ".mid") {
+      std::filesystem::create_symlink(entry.path(), folder.Path(entry.path().filename().string()));
+    }
+  }
+  const std::string ini = folder.Path("Xelto.ini").string();
 
   const DrawPath loaded = CurrentDrawPath();
   std::vector<std::unique_ptr<HeadlessRun>> runs;
@@ -53,7 +57,6 @@ TEST(DrawPaths, EveryWayDrawsEveryFrameOfTheClearAlike) {
   }
   UseDrawPath(loaded);
   for (auto& run : runs) run->Finish();
-  std::remove(ini);
   EXPECT_EQ(differing, 0) << "first at frame " << first;
 }
 
