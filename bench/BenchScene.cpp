@@ -154,10 +154,14 @@ std::vector<Blit> FrameBlits(const GmWorld& w) {
   return out;
 }
 
-size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits) {
-  size_t pixels = static_cast<size_t>(kBackW) * kBackH;  // the layers
+namespace {
+
+// The pixels of the blits that are not the colour key and land on the screen, the layers' too
+// or not.
+size_t OpaquePixels(const GmAssets& assets, const std::vector<Blit>& blits, bool layers) {
+  size_t pixels = 0;
   for (const Blit& b : blits) {
-    if (b.surface == kRearSurface || b.surface == kFrontSurface) continue;
+    if (!layers && (b.surface == kRearSurface || b.surface == kFrontSurface)) continue;
     const Surface& s = assets.GmSurfaces[static_cast<size_t>(b.surface)];
     for (int32_t sy = std::max(b.src.top, 0); sy < std::min(b.src.bottom, s.Height()); ++sy) {
       const int32_t y = b.y + (sy - b.src.top);
@@ -168,7 +172,19 @@ size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits) {
       }
     }
   }
-  return pixels * sizeof(uint16_t);
+  return pixels;
+}
+
+constexpr size_t kScreenPixels = static_cast<size_t>(kBackW) * kBackH;
+
+}  // namespace
+
+size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits) {
+  return (kScreenPixels + OpaquePixels(assets, blits, false)) * sizeof(uint16_t);
+}
+
+size_t BytesPainted(const GmAssets& assets, const std::vector<Blit>& blits) {
+  return (kScreenPixels + OpaquePixels(assets, blits, true)) * sizeof(uint16_t);
 }
 
 }  // namespace xelto::bench

@@ -72,4 +72,9 @@ std::vector<Blit> FrameBlits(const GmWorld& w);
 // the screen.
 size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits);
 
+// The bytes of the frame painted one picture over another: the screen cleared, then every
+// opaque pixel of each layer, sprite and glyph. What the drawing wrote before the two layers
+// were drawn in one pass, and the yardstick its figures were first given against.
+size_t BytesPainted(const GmAssets& assets, const std::vector<Blit>& blits);
+
 }  // namespace xelto::bench

@@ -1,8 +1,10 @@
 // xelto_bench: the frame step over the recorded rank-3 stage clear, and the busiest frame of it
 // drawn three ways in the same run: by our sprite registry and layers, by SDL's own blitter on an
 // RGB565 surface with the colour key and RLE acceleration, and as a plain memcpy of the bytes the
-// frame writes (what the memory allows at best). Our drawing is measured in each way the
-// processor runs (AVX-512, AVX2, plain), so that a machine without the widest one is seen too.
+// frame writes (what the memory allows at best), beside a memcpy of the bytes of the frame
+// painted picture over picture (the yardstick of the figures before the layers were drawn in one
+// pass). Our drawing is measured in each way the processor runs (AVX-512, AVX2, plain), so that a
+// machine without the widest one is seen too.
 //
 // Run from the game folder. Options beside Google Benchmark's own:
 //   --input=FILE   the replay's input file (default: the committed rank-3 clear)
@@ -218,7 +220,8 @@ struct DrawScene {
   std::unique_ptr<HeadlessRun> run;  // owns the assets
   Busiest busiest;
   std::vector<Blit> blits;
-  size_t bytes = 0;
+  size_t bytes = 0;    // what our drawing writes
+  size_t painted = 0;  // the frame painted picture over picture
   std::unique_ptr<SdlScene> sdl;
 };
 
@@ -248,9 +251,9 @@ void BM_DrawSdl(benchmark::State& state, DrawScene* scene) {
   TimeDraw(state, "draw SDL", scene->bytes, [&] { scene->sdl->Draw(scene->blits); });
 }
 
-void BM_Memcpy(benchmark::State& state, DrawScene* scene) {
-  std::vector<uint8_t> from(scene->bytes, 0x5a), to(scene->bytes);
-  TimeDraw(state, "draw memcpy", scene->bytes, [&] {
+void BM_Memcpy(benchmark::State& state, size_t bytes, const char* name) {
+  std::vector<uint8_t> from(bytes, 0x5a), to(bytes);
+  TimeDraw(state, name, bytes, [&] {
     benchmark::DoNotOptimize(from.data());
     std::memcpy(to.data(), from.data(), from.size());
     benchmark::DoNotOptimize(to.data());
@@ -292,18 +295,23 @@ double Median(const std::string& name) {
 }
 
 // The figures the targets are set in, for each way of drawing: the busiest frame's draw against
-// memcpy of its bytes and against SDL, and the frame step's median and mean.
+// memcpy of the bytes it writes (and of the bytes painted picture over picture) and against SDL,
+// and the frame step's median and mean.
 void PrintSummary(const std::vector<DrawPath>& paths) {
-  const double memcpyUs = Median("draw memcpy"), sdlUs = Median("draw SDL");
-  std::printf("\nbusiest frame: memcpy of its bytes %.2f us, SDL_BlitSurface %.2f us\n", memcpyUs,
-              sdlUs);
-  std::printf("%-8s %10s %10s %8s %16s %14s\n", "way", "draw us", "/ memcpy", "/ SDL",
-              "step median us", "step mean us");
+  const double memcpyUs = Median("draw memcpy"), paintedUs = Median("draw memcpy painted");
+  const double sdlUs = Median("draw SDL");
+  std::printf(
+      "\nbusiest frame: memcpy of the bytes it writes %.2f us (of the bytes painted %.2f us), "
+      "SDL_BlitSurface %.2f us\n",
+      memcpyUs, paintedUs, sdlUs);
+  std::printf("%-8s %9s %9s %10s %8s %15s %13s\n", "way", "draw us", "/ memcpy", "/ painted",
+              "/ SDL", "step median us", "step mean us");
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
   for (const DrawPath p : paths) {
     const std::string way(DrawPathName(p));
     const double draw = Median("draw " + way);
-    std::printf("%-8s %10.2f %10.3f %8.3f %16.2f %14.2f%s\n", way.c_str(), draw,
-                memcpyUs > 0 ? draw / memcpyUs : 0, sdlUs > 0 ? draw / sdlUs : 0,
+    std::printf("%-8s %9.2f %9.3f %10.3f %8.3f %15.2f %13.2f%s\n", way.c_str(), draw,
+                ratio(draw, memcpyUs), ratio(draw, paintedUs), ratio(draw, sdlUs),
                 Median("step " + way + " median"), Median("step " + way + " mean"),
                 p == CurrentDrawPath() ? "   (the game's)" : "");
   }
@@ -330,10 +338,13 @@ int main(int argc, char** argv) {
     scene.busiest = FindBusiest(*scene.run, frames);
     scene.blits = FrameBlits(scene.busiest.world);
     scene.bytes = BytesWritten(scene.run->Frm().Assets(), scene.blits);
+    scene.painted = BytesPainted(scene.run->Frm().Assets(), scene.blits);
     scene.sdl = std::make_unique<SdlScene>(scene.run->Frm().Assets());
-    std::printf("busiest frame: %lld of %zu, %d sprites drawn, %zu blits, %zu bytes written\n",
-                static_cast<long long>(scene.busiest.frame), frames.size(), scene.busiest.slots,
-                scene.blits.size(), scene.bytes);
+    std::printf(
+        "busiest frame: %lld of %zu, %d sprites drawn, %zu blits, %zu bytes written "
+        "(%zu painted picture over picture)\n",
+        static_cast<long long>(scene.busiest.frame), frames.size(), scene.busiest.slots,
+        scene.blits.size(), scene.bytes, scene.painted);
     std::vector<DrawPath> paths;
     for (const DrawPath p : {DrawPath::Avx512, DrawPath::Avx2, DrawPath::Plain}) {
       if (DrawPathAvailable(p)) paths.push_back(p);
@@ -358,7 +369,9 @@ int main(int argc, char** argv) {
                                    BM_DrawOurs, &scene, p);
     }
     benchmark::RegisterBenchmark("BusiestFrame/SDL_BlitSurface", BM_DrawSdl, &scene);
-    benchmark::RegisterBenchmark("BusiestFrame/memcpy", BM_Memcpy, &scene);
+    benchmark::RegisterBenchmark("BusiestFrame/memcpy", BM_Memcpy, scene.bytes, "draw memcpy");
+    benchmark::RegisterBenchmark("BusiestFrame/memcpy_painted", BM_Memcpy, scene.painted,
+                                 "draw memcpy painted");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintSummary(paths);
