@@ -136,9 +136,14 @@ void BM_FrameStep(benchmark::State& state, const std::string& ini,
   byFrame.resize(ran);
   double worstUs = 0;
   size_t worstFrame = 0;
+  // Beside the honest figures, the median of each frame's fastest pass: the measure older
+  // figures of this benchmark were given in, so that they can be compared.
+  std::vector<double> fastest;
+  fastest.reserve(byFrame.size());
   for (size_t k = 0; k < byFrame.size(); ++k) {
     const double m = Percentile(byFrame[k], 0.5);
     if (m > worstUs) worstUs = m, worstFrame = k + 1;
+    fastest.push_back(*std::min_element(byFrame[k].begin(), byFrame[k].end()));
   }
   const double mean = all.empty() ? 0 : seconds * 1e6 / static_cast<double>(all.size());
   const double median = Percentile(all, 0.5);
@@ -146,11 +151,13 @@ void BM_FrameStep(benchmark::State& state, const std::string& ini,
   state.counters["median_us"] = median;
   state.counters["mean_us"] = mean;
   state.counters["p99_us"] = Percentile(all, 0.99);
+  state.counters["fastest_pass_median_us"] = Percentile(fastest, 0.5);
   state.counters["max_us"] = slowest;
   state.counters["worst_frame"] = static_cast<double>(worstFrame);
   state.counters["worst_frame_us"] = worstUs;
   Note(name + " median", state, median);
   Note(name + " mean", state, mean);
+  Note(name + " fastest", state, Percentile(fastest, 0.5));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,16 +311,16 @@ void PrintSummary(const std::vector<DrawPath>& paths) {
       "\nbusiest frame: memcpy of the bytes it writes %.2f us (of the bytes painted %.2f us), "
       "SDL_BlitSurface %.2f us\n",
       memcpyUs, paintedUs, sdlUs);
-  std::printf("%-8s %9s %9s %10s %8s %15s %13s\n", "way", "draw us", "/ memcpy", "/ painted",
-              "/ SDL", "step median us", "step mean us");
+  std::printf("%-8s %9s %9s %10s %8s %15s %13s %16s\n", "way", "draw us", "/ memcpy", "/ painted",
+              "/ SDL", "step median us", "step mean us", "fastest-pass us");
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
   for (const DrawPath p : paths) {
     const std::string way(DrawPathName(p));
     const double draw = Median("draw " + way);
-    std::printf("%-8s %9.2f %9.3f %10.3f %8.3f %15.2f %13.2f%s\n", way.c_str(), draw,
+    std::printf("%-8s %9.2f %9.3f %10.3f %8.3f %15.2f %13.2f %16.2f%s\n", way.c_str(), draw,
                 ratio(draw, memcpyUs), ratio(draw, paintedUs), ratio(draw, sdlUs),
                 Median("step " + way + " median"), Median("step " + way + " mean"),
-                p == CurrentDrawPath() ? "   (the game's)" : "");
+                Median("step " + way + " fastest"), p == CurrentDrawPath() ? "   (the game's)" : "");
   }
   std::printf("frame step without drawing: median %.2f us, mean %.2f us\n",
               Median("step no_drawing median"), Median("step no_drawing mean"));
