@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "lib/mygamelib1.h"
+#include "render/FontText.h"
 #include "world/GmShapes.h"
 
 namespace xelto::bench {

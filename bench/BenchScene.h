@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Pixels.h"
-#include "platform/headless/HeadlessRun.h"
-#include "platform/headless/InputScript.h"
+#include "render/Pixels.h"
+#include "frontends/headless/HeadlessRun.h"
+#include "shell/InputScript.h"
 #include "shell/GmMain.h"
 #include "world/GmGlobal.h"
 

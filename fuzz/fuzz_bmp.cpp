@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "platform/Pixels.h"
+#include "render/Pixels.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/headless/InputScript.h"
+#include "shell/InputScript.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "platform/Smf.h"
+#include "audio/Smf.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "platform/Wav.h"
-#include "platform/sdl/SdlWav.h"
+#include "audio/Wav.h"
+#include "backends/sdl/SdlWav.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "world/GmGame.h"
 #include "world/GmGlobal.h"
+#include "update/GmObjMain.h"
 #include "world/GmObj.h"
 
 namespace xelto::test {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessRun.h"
-#include "platform/headless/Trace.h"
+#include "frontends/headless/HeadlessRun.h"
+#include "frontends/headless/Trace.h"
 
 namespace xelto::test {
 

@@ -1,12 +1,12 @@
-// Small routines shared across the game: text in the bitmap font, the 64 directions and aiming,
-// and the rectangle overlap test.
+// Small routines shared across the game: the 64 directions and aiming, and the rectangle overlap
+// test.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "platform/Pixels.h"
+#include "lib/Rect.h"
 
 namespace xelto {
 
@@ -25,10 +25,5 @@ int32_t CompareInt(int32_t a, int32_t b);
 
 // True when a and b overlap by more than mx pixels across and my down.
 bool RectHit(const Rect& a, const Rect& b, int32_t mx, int32_t my);
-
-// Draws text on the 40 x 30 grid of 8 x 8 cells in colour band `band` of the font surface.
-// Bytes 32..95 have glyphs; any other byte leaves its cell empty.
-void DrawFontText(BackBuffer& back, int32_t col, int32_t row, std::string_view text, int32_t band,
-                  const class Surface& font, bool centre);
 
 }  // namespace xelto

@@ -1,7 +1,7 @@
 // Collisions, damage and scoring; screen bounds and the off-screen cull.
 #pragma once
 
-#include "platform/Pixels.h"
+#include "lib/Rect.h"
 #include "world/GmGame.h"
 
 namespace xelto {

@@ -1,12 +1,13 @@
 // The interfaces between the game and the machine it runs on. The game calls only these; the SDL
-// back end (platform/sdl) and the headless one (platform/headless) implement them.
+// back end (backends/sdl) and the headless one (backends/headless) implement them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/Pixels.h"
+#include "audio/MusicOutput.h"
+#include "render/Pixels.h"
 
 namespace xelto {
 
@@ -50,25 +51,6 @@ class ISoundDevice {
   virtual bool LoadWave(int32_t channel, const std::string& path) = 0;
   // Stops the channel, rewinds it and plays it once.
   virtual void Play(int32_t channel) = 0;
-};
-
-// What the music player drives: a synthesizer that plays one loaded MIDI track at a time.
-// The play/stop/fade rules are the music player's (platform/MusicPlayer.h), not the output's.
-class IMusicOutput {
- public:
-  virtual ~IMusicOutput() = default;
-  // False when no music can be played at all (no library, no soundfont, no audio device).
-  virtual bool Available() = 0;
-  // Loads a standard MIDI file as track `index`; false when it cannot be read, with the reason
-  // in `why`.
-  virtual bool Load(int32_t index, const std::string& path, std::string* why) = 0;
-  // Starts track `index` from its beginning, looping endlessly when `repeat` is set.
-  virtual void Start(int32_t index, bool repeat) = 0;
-  virtual void Stop() = 0;
-  // True while a started track is still sounding (a track played once ends by itself).
-  virtual bool Playing() = 0;
-  // Volume 0..100.
-  virtual void SetVolume(int32_t percent) = 0;
 };
 
 // Millisecond clocks that wrap at 2^32.

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "lib/Wrap.h"
-#include "lib/mygamelib1.h"
+#include "render/FontText.h"
+#include "update/GmObjMain.h"
 #include "world/GmObj.h"
 #include "world/GmStage.h"
 

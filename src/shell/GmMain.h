@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MusicPlayer.h"
-#include "platform/Pixels.h"
+#include "audio/MusicPlayer.h"
+#include "render/Pixels.h"
 #include "platform/Platform.h"
-#include "platform/Sprites.h"
+#include "render/Sprites.h"
 #include "shell/GmReplay.h"
 #include "shell/IniFile.h"
 #include "world/GmGame.h"

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/InputScript.h"
+#include "shell/InputScript.h"
 #include "world/GmGlobal.h"
 
 namespace xelto {

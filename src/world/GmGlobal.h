@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "render/SpriteSlots.h"
+
 namespace xelto {
 
 inline constexpr int32_t kScreenW = 320;
@@ -17,8 +19,6 @@ inline constexpr int32_t kObjSlots = 512;
 inline constexpr int32_t kPlayerSideFirst = 1;
 inline constexpr int32_t kPlayerSideLast = 32;
 inline constexpr int32_t kEnemySideFirst = 33;
-inline constexpr int32_t kSpriteSlots = 512;
-inline constexpr int32_t kShapeEntries = 512;
 inline constexpr int32_t kMaxEvents = 512;
 
 // One game object: 32 words, in this order. Positions and velocities are in 1/32 pixel.
@@ -119,14 +119,6 @@ struct TGmEvent {
 struct GmStage {
   std::array<TGmEvent, kMaxEvents> GmEvents{};
   int32_t GmEventCount = 0;
-};
-
-// One slot of the sprite registry. The level doubles as the ownership mark: 0 = free.
-struct TDDDDSprReg {
-  int32_t Shape;
-  int32_t X, Y;  // top-left pixel of the drawn rectangle
-  int32_t Level;
-  uint8_t Visible;
 };
 
 // Scroll position of a background layer, in pixels.

@@ -1,57 +1,11 @@
 #include "world/GmObj.h"
 
-#include <array>
-
-#include "enemies/GmObjEnemy.h"
 #include "lib/Wrap.h"
 #include "lib/mygamelib1.h"
-#include "motion/GmAtari.h"
-#include "player/GmObjMy.h"
-#include "world/GmShapes.h"
 
 namespace xelto {
 
 namespace {
-
-using Behaviour = void (*)(GmGame&, TGmObj&);
-
-// The behaviour of each type, indexed by Kind; types without one (0) only take part in the rest
-// of the frame update.
-constexpr std::array<Behaviour, kTypeCount> GmBehaviours = {{
-    nullptr,           //  0 none
-    GmMyShip,          //  1 the player's ship
-    GmMyShot,          //  2 ship's shot: medium, side shots
-    GmEnemyWave,       //  3 wave enemy
-    GmMuzzleFlash,     //  4 muzzle flash
-    GmExplosion,       //  5 explosion
-    GmSpark,           //  6 hit spark
-    GmPowerItem,       //  7 power-up item
-    GmEnemyFormation,  //  8 formation
-    GmDashImage,       //  9 dash afterimage
-    GmMyShot,          // 10 ship's shot: large
-    GmMyShot,          // 11 ship's shot: small
-    GmPickupLabel,     // 12 pick-up label
-    GmEnemyHoming,     // 13 homing enemy
-    GmEnemyBullet,     // 14 enemy bullet
-    GmEnemyHover,      // 15 hovering large enemy
-    GmEnemyDive,       // 16 diving enemy
-    GmEnemyZigzag,     // 17 zigzag enemy
-    GmEnemySpawner,    // 18 spawner
-    GmEnemySine,       // 19 sine enemy
-    GmEnemyLoop,       // 20 looping enemy
-    GmBossPart,        // 21 boss arm, upper
-    GmBossPart,        // 22 boss arm, lower
-    GmBossPart,        // 23 boss shield
-    GmBossPart,        // 24 boss shield
-    GmBossPart,        // 25 boss shield
-    GmBossPart,        // 26 boss shield
-    GmBossPart,        // 27 boss shield
-    GmBossPart,        // 28 boss shield
-    GmBoss,            // 29 boss core
-    GmBossMissile,     // 30 boss missile
-    GmMissileSmoke,    // 31 missile smoke puff
-    GmBossBullet,      // 32 boss-arm bullet
-}};
 
 struct SlotRange {
   int32_t first, last;
@@ -74,37 +28,11 @@ constexpr int32_t kWaveEnemy = 3;
 constexpr int32_t kItem = 7;
 constexpr int32_t kEnemyBullet = 14;
 
-void AimedBullet(GmGame& g, const TGmObj& obj, int32_t dir) {
+}  // namespace
+
+void GmAimedBullet(GmGame& g, const TGmObj& obj, int32_t dir) {
   GmObjCreate(g, kPoolEnemy, kEnemyBullet, obj.X, obj.Y, obj.Index, WrapDir(dir), 0);
 }
-
-void SpriteUpdate(GmGame& g, const TGmObj& o) {
-  TDDDDSprReg& spr = g.w.GmSprites[static_cast<size_t>(o.Spr)];
-  spr.Shape = WrapAdd(o.Shape, o.Anim);
-  // An odd blink count hides the sprite for this frame.
-  spr.Visible = (o.Flash % 2 != 0) ? 0 : o.Visible;
-  spr.X = o.X / 32 - GmShapeWidth(spr.Shape) / 2;
-  spr.Y = o.Y / 32 - GmShapeHeight(spr.Shape) / 2;
-  spr.Level = o.Pri;
-}
-
-void CarryOut(GmGame& g, const TGmEvent& e) {
-  if (e.Kind < 1000) {
-    // The loader refuses anything but types 1..32; the check keeps a hand-made table safe too.
-    if (e.Kind >= 1 && e.Kind < kTypeCount) {
-      GmObjCreate(g, kPoolEnemy, e.Kind, WrapMul(e.X, 32), WrapMul(e.Y, 32), e.Parent, e.Dir,
-                  e.VX);
-    }
-  } else if (e.Kind == 1000) {
-    g.w.GmScrollSpeed = e.X;
-  } else if (e.Kind == 1001) {
-    g.svc.MusicStop(2);
-  } else if (e.Kind == 1002) {
-    g.svc.MusicPlay("odn202", true);
-  }
-}
-
-}  // namespace
 
 int32_t GmObjCreate(GmGame& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent,
                     int32_t dir, int32_t vx) {
@@ -175,71 +103,12 @@ void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer) {
   obj.Spr = -1;
 }
 
-void GmEventStep(GmGame& g) {
-  GmWorld& w = g.w;
-  w.GmEventFrame = WrapAdd(w.GmEventFrame, 1);
-  if (w.GmEventFrame <= 15) return;
-  w.GmEventFrame = 0;
-  const int32_t count = g.stage.GmEventCount;
-  if (w.GmEventIndex >= count) return;  // every event used: the clock stands still
-  // An event whose time the clock has passed never matches, and holds up the rest of the script.
-  while (w.GmEventIndex >= 0 && w.GmEventIndex < count && w.GmEventIndex < kMaxEvents &&
-         g.stage.GmEvents[static_cast<size_t>(w.GmEventIndex)].Time == w.GmEventTime) {
-    CarryOut(g, g.stage.GmEvents[static_cast<size_t>(w.GmEventIndex)]);
-    ++w.GmEventIndex;
-  }
-  w.GmEventTime = WrapAdd(w.GmEventTime, 1);
-}
-
-void GmObjMain(GmGame& g) {
-  GmWorld& w = g.w;
-  GmEventStep(g);
-  w.GmObjCount = 0;
-  w.GmSprCount = 0;
-  for (int32_t s = 0; s < kObjSlots; ++s) {
-    TGmObj& o = w.GmObjs[static_cast<size_t>(s)];
-    if (o.Used == 0) continue;
-    ++w.GmObjCount;
-    if (o.Kind >= 0 && o.Kind < kTypeCount) {
-      if (const Behaviour behave = GmBehaviours[static_cast<size_t>(o.Kind)]) behave(g, o);
-    }
-    if (o.Used != 0 && o.Spr >= 0 && o.Spr < kSpriteSlots) {
-      ++w.GmSprCount;
-      SpriteUpdate(g, o);
-    }
-    // Each of the three runs even if the one before ended the object; each checks for itself.
-    if (s >= kEnemySideFirst && o.Used != 0) {
-      GmEnemyFire(g, o);
-      GmHitPlayer(g, o);
-      GmHitByShots(g, o);
-    }
-    if (o.Used != 0 && GmType(o.Kind).NoCull == 0) GmObjCull(g, o);
-    if (o.Flash != 0) o.Flash = WrapSub(o.Flash, 1);
-  }
-}
-
-void GmEnemyFire(GmGame& g, TGmObj& obj) {
-  if (GmOutOfField(obj)) return;  // off the screen an enemy neither fires nor counts
-  const TGmObjType& t = GmType(obj.Kind);
-  const int32_t pattern = t.FirePattern;
-  if (pattern < 1 || pattern > 3) return;
-  obj.FireCnt = WrapAdd(obj.FireCnt, 1);
-  const int32_t limit = WrapDiv(WrapMul(t.FireInterval, 10), g.w.GmRank);
-  if (obj.FireCnt <= limit) return;
-  obj.FireCnt = 0;
-  const TGmObj& ship = GmShip(g);
-  const int32_t aim = GetDir64(obj.X, obj.Y, ship.X, ship.Y);
-  // One, three or five bullets two direction steps apart, centred on the ship.
-  const int32_t spread = pattern - 1;
-  for (int32_t k = -spread; k <= spread; ++k) AimedBullet(g, obj, aim + 2 * k);
-}
-
 void GmPartingShot(GmGame& g, TGmObj& obj) {
   if (g.w.GmRank <= 3) return;
   const TGmObjType& t = GmType(obj.Kind);
   if (t.Side != 2 || t.FirePattern == 0) return;
   const TGmObj& ship = GmShip(g);
-  AimedBullet(g, obj, GetDir64(obj.X, obj.Y, ship.X, ship.Y));
+  GmAimedBullet(g, obj, GetDir64(obj.X, obj.Y, ship.X, ship.Y));
 }
 
 }  // namespace xelto

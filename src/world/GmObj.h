@@ -1,5 +1,5 @@
-// The object world's operations: creation, deletion, the per-frame update with its behaviour
-// dispatch, and enemy fire.
+// The object world's operations: creation and deletion in the pools, and the aimed bullets of
+// enemy fire. The frame update that runs the behaviours is one floor up (update/GmObjMain.h).
 #pragma once
 
 #include <cstdint>
@@ -21,14 +21,9 @@ int32_t GmObjCreate(GmGame& g, uint8_t pool, int32_t kind, int32_t x, int32_t y,
 // when a player-side object destroyed it.
 void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer);
 
-// One frame of the object world: the stage event step, then every live slot in rising order.
-void GmObjMain(GmGame& g);
-
-// The stage event step (first step of GmObjMain).
-void GmEventStep(GmGame& g);
-
-// Shared enemy fire, run for every live enemy-side object each frame.
-void GmEnemyFire(GmGame& g, TGmObj& obj);
+// An enemy bullet from the object's centre in direction `dir` (taken modulo 64), its Parent the
+// object's slot.
+void GmAimedBullet(GmGame& g, const TGmObj& obj, int32_t dir);
 // The aimed bullet that an enemy with a fire pattern leaves behind at ranks above 3.
 void GmPartingShot(GmGame& g, TGmObj& obj);
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Pixels.h"
+#include "lib/Rect.h"
 #include "world/GmGlobal.h"
 
 namespace xelto {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Pixels.h"
+#include "render/Pixels.h"
 #include "world/GmShapes.h"
 
 namespace {

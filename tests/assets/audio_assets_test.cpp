@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Smf.h"
+#include "audio/Smf.h"
 
 namespace xelto {
 namespace {

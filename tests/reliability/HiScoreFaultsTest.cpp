@@ -10,7 +10,7 @@
 #include <string>
 
 #include "FaultKit.h"
-#include "platform/headless/HeadlessRun.h"
+#include "frontends/headless/HeadlessRun.h"
 #include "shell/IniFile.h"
 
 namespace xelto {

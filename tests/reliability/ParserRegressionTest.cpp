@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "FaultKit.h"
-#include "platform/MusicPlayer.h"
-#include "platform/headless/HeadlessRun.h"
-#include "platform/Smf.h"
+#include "audio/MusicPlayer.h"
+#include "frontends/headless/HeadlessRun.h"
+#include "audio/Smf.h"
 #include "shell/GmReplay.h"
 #include "shell/IniFile.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/sdl/SdlDisplay.h"
+#include "backends/sdl/SdlDisplay.h"
 
 namespace xelto {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/sdl/SdlInput.h"
+#include "backends/sdl/SdlInput.h"
 
 namespace xelto {
 namespace {

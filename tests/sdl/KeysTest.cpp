@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/sdl/SdlInput.h"
-#include "platform/sdl/SdlKeys.h"
+#include "backends/sdl/SdlInput.h"
+#include "backends/sdl/SdlKeys.h"
 
 namespace xelto {
 namespace {

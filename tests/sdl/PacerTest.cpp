@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/sdl/FramePacer.h"
+#include "backends/sdl/FramePacer.h"
 
 namespace xelto {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/SdlDisplay.h"
-#include "platform/sdl/SdlInput.h"
-#include "platform/sdl/SdlSystem.h"
+#include "backends/sdl/SdlAudio.h"
+#include "backends/sdl/SdlDisplay.h"
+#include "backends/sdl/SdlInput.h"
+#include "backends/sdl/SdlSystem.h"
 
 namespace xelto {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fluid/FluidMusic.h"
+#include "backends/fluid/FluidMusic.h"
 
 namespace xelto {
 namespace {

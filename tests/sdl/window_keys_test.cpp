@@ -1,7 +1,7 @@
 // The keys the window keeps: F12 and Alt+Enter never reach the game's key handler.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/SdlKeys.h"
+#include "backends/sdl/SdlKeys.h"
 
 namespace xelto {
 namespace {

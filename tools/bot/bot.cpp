@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/HeadlessRun.h"
-#include "platform/headless/InputScript.h"
-#include "platform/headless/Trace.h"
+#include "frontends/headless/HeadlessRun.h"
+#include "shell/InputScript.h"
+#include "frontends/headless/Trace.h"
 
 namespace {
 

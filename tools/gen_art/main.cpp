@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Art.h"
+#include "render/Pixels.h"
 #include "world/GmShapes.h"
 
 namespace {

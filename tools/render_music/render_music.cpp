@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fluid/FluidMusic.h"
+#include "backends/fluid/FluidMusic.h"
 
 namespace {
 

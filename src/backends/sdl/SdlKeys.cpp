@@ -1,0 +1,148 @@
+#include "backends/sdl/SdlKeys.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace xelto {
+
+namespace {
+
+// Keys whose code is not part of a run of letters, digits or function keys.
+constexpr auto kVirtualKeys = std::to_array<std::pair<SDL_Keycode, uint16_t>>({
+    {SDLK_BACKSPACE, 8},      {SDLK_TAB, 9},           {SDLK_RETURN, 13},
+    {SDLK_KP_ENTER, 13},      {SDLK_LSHIFT, 16},       {SDLK_RSHIFT, 16},
+    {SDLK_LCTRL, 17},         {SDLK_RCTRL, 17},        {SDLK_LALT, 18},
+    {SDLK_RALT, 18},          {SDLK_PAUSE, 19},        {SDLK_CAPSLOCK, 20},
+    {SDLK_ESCAPE, 27},        {SDLK_SPACE, 32},        {SDLK_PAGEUP, 33},
+    {SDLK_PAGEDOWN, 34},      {SDLK_END, 35},          {SDLK_HOME, 36},
+    {SDLK_LEFT, 37},          {SDLK_UP, 38},           {SDLK_RIGHT, 39},
+    {SDLK_DOWN, 40},          {SDLK_PRINTSCREEN, 44},  {SDLK_INSERT, 45},
+    {SDLK_DELETE, 46},        {SDLK_LGUI, 91},         {SDLK_RGUI, 92},
+    {SDLK_APPLICATION, 93},   {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107},
+    {SDLK_KP_MINUS, 109},     {SDLK_KP_PERIOD, 110},   {SDLK_KP_DIVIDE, 111},
+    {SDLK_NUMLOCKCLEAR, 144}, {SDLK_SCROLLLOCK, 145},  {SDLK_SEMICOLON, 186},
+    {SDLK_EQUALS, 187},       {SDLK_PLUS, 187},        {SDLK_COMMA, 188},
+    {SDLK_MINUS, 189},        {SDLK_PERIOD, 190},      {SDLK_SLASH, 191},
+    {SDLK_BACKQUOTE, 192},    {SDLK_LEFTBRACKET, 219}, {SDLK_BACKSLASH, 220},
+    {SDLK_RIGHTBRACKET, 221}, {SDLK_QUOTE, 222},       {SDLK_COLON, 186},
+    {SDLK_LESS, 226},         {SDLK_KP_0, 96},
+});
+
+// The numeric pad 1..9: SDL numbers these keys in a row, Windows too (97..105).
+constexpr std::array<SDL_Keycode, 9> kKeypadDigits = {SDLK_KP_1, SDLK_KP_2, SDLK_KP_3,
+                                                      SDLK_KP_4, SDLK_KP_5, SDLK_KP_6,
+                                                      SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
+
+constexpr std::array<SDL_Keycode, 12> kFunctionKeys = {SDLK_F1, SDLK_F2,  SDLK_F3,  SDLK_F4,
+                                                       SDLK_F5, SDLK_F6,  SDLK_F7,  SDLK_F8,
+                                                       SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12};
+
+// Button n of the key map and its keys (two at most).
+struct ButtonKeys {
+  SDL_Scancode first, second;
+};
+constexpr std::array<ButtonKeys, 16> kButtonKeys = {{
+    {SDL_SCANCODE_Z, SDL_SCANCODE_SPACE},
+    {SDL_SCANCODE_X, SDL_SCANCODE_ESCAPE},
+    {SDL_SCANCODE_C, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_A, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_S, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_D, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_1, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_2, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_3, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_4, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_5, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_6, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_7, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_8, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_9, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_0, SDL_SCANCODE_UNKNOWN},
+}};
+
+// A key of the stick and the direction it pushes.
+struct StickKey {
+  SDL_Scancode key;
+  int8_t left, right, up, down;
+};
+constexpr std::array<StickKey, 12> kStickKeys = {{
+    {SDL_SCANCODE_UP, 0, 0, 1, 0},
+    {SDL_SCANCODE_KP_8, 0, 0, 1, 0},
+    {SDL_SCANCODE_DOWN, 0, 0, 0, 1},
+    {SDL_SCANCODE_KP_2, 0, 0, 0, 1},
+    {SDL_SCANCODE_LEFT, 1, 0, 0, 0},
+    {SDL_SCANCODE_KP_4, 1, 0, 0, 0},
+    {SDL_SCANCODE_RIGHT, 0, 1, 0, 0},
+    {SDL_SCANCODE_KP_6, 0, 1, 0, 0},
+    {SDL_SCANCODE_KP_7, 1, 0, 1, 0},
+    {SDL_SCANCODE_KP_9, 0, 1, 1, 0},
+    {SDL_SCANCODE_KP_1, 1, 0, 0, 1},
+    {SDL_SCANCODE_KP_3, 0, 1, 0, 1},
+}};
+
+bool Held(std::span<const uint8_t> keys, SDL_Scancode code) {
+  const auto i = static_cast<size_t>(code);
+  return code != SDL_SCANCODE_UNKNOWN && i < keys.size() && keys[i] != 0;
+}
+
+int32_t ClampSign(int32_t v) { return std::clamp(v, int32_t{-1}, int32_t{1}); }
+
+}  // namespace
+
+WindowKey WindowKeyOf(SDL_Keycode sym, uint16_t mod) {
+  if (sym == SDLK_F12) return WindowKey::Screenshot;
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT) != 0) {
+    return WindowKey::ToggleFullScreen;
+  }
+  return WindowKey::None;
+}
+
+std::optional<uint16_t> VirtualKeyOf(SDL_Keycode sym) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<uint16_t>(65 + (sym - SDLK_a));
+  if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<uint16_t>(48 + (sym - SDLK_0));
+  for (size_t i = 0; i < kKeypadDigits.size(); ++i) {
+    if (sym == kKeypadDigits[i]) return static_cast<uint16_t>(97 + i);
+  }
+  for (size_t i = 0; i < kFunctionKeys.size(); ++i) {
+    if (sym == kFunctionKeys[i]) return static_cast<uint16_t>(112 + i);
+  }
+  for (const auto& [key, vk] : kVirtualKeys) {
+    if (sym == key) return vk;
+  }
+  return std::nullopt;
+}
+
+InputState MapKeyboard(std::span<const uint8_t> keys) {
+  InputState s;
+  for (size_t n = 0; n < kButtonKeys.size(); ++n) {
+    if (Held(keys, kButtonKeys[n].first) || Held(keys, kButtonKeys[n].second)) {
+      s.buttons |= uint32_t{1} << n;
+    }
+  }
+  // Each direction counts once however many keys push it, so that opposite directions cancel.
+  bool left = false, right = false, up = false, down = false;
+  for (const StickKey& k : kStickKeys) {
+    if (!Held(keys, k.key)) continue;
+    left |= k.left != 0;
+    right |= k.right != 0;
+    up |= k.up != 0;
+    down |= k.down != 0;
+  }
+  s.sx = int32_t{right} - int32_t{left};
+  s.sy = int32_t{down} - int32_t{up};
+  return s;
+}
+
+int32_t DeadZoneSign(int32_t axis, int32_t percent) {
+  const int32_t zone = 32767 * std::clamp(percent, int32_t{0}, int32_t{100}) / 100;
+  if (axis > zone) return 1;
+  if (axis < -zone) return -1;
+  return 0;
+}
+
+InputState MergeInput(const InputState& a, const InputState& b) {
+  return {ClampSign(a.sx + b.sx), ClampSign(a.sy + b.sy), a.buttons | b.buttons};
+}
+
+}  // namespace xelto

@@ -1,0 +1,62 @@
+#include "backends/sdl/SdlSystem.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace xelto {
+
+uint32_t SdlClock::TimeGetTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint64_t ms =
+      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u;
+  return static_cast<uint32_t>(ms);
+}
+
+QuietStderr::QuietStderr() {
+  std::fflush(stderr);
+  saved_ = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+}
+
+QuietStderr::~QuietStderr() {
+  std::fflush(stderr);
+  if (saved_ < 0) return;
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+}
+
+uint32_t TenMsTimer::Due(uint32_t now) {
+  const uint32_t ticks = (now - last_) / kIntervalMs;
+  if (ticks > kMostTicks) {
+    last_ = now;
+    return kMostTicks;
+  }
+  last_ += ticks * kIntervalMs;
+  return ticks;
+}
+
+SdlMessageBox::SdlMessageBox(SDL_Window* window, bool canShow) : window_(window) {
+  const char* off = std::getenv("XELTO_NO_MESSAGEBOX");
+  canShow_ = canShow && !(off && std::strcmp(off, "1") == 0);
+}
+
+void SdlMessageBox::Show(Uint32 flags, std::string_view text) {
+  const std::string message(text);
+  std::fprintf(stderr, "xelto: %s\n", message.c_str());
+  std::fflush(stderr);
+  if (canShow_) SDL_ShowSimpleMessageBox(flags, "タイトル", message.c_str(), window_);
+}
+
+void SdlMessageBox::Warning(std::string_view text) { Show(SDL_MESSAGEBOX_WARNING, text); }
+void SdlMessageBox::Error(std::string_view text) { Show(SDL_MESSAGEBOX_ERROR, text); }
+
+}  // namespace xelto

@@ -1,0 +1,85 @@
+#include "frontends/headless/Trace.h"
+
+#include <charconv>
+
+namespace xelto {
+
+void TraceWriter::Sound(int32_t n) {
+  if (!out_) return;
+  calls_ += "E snd " + std::to_string(n) + "\n";
+}
+
+void TraceWriter::MusicPlay(std::string_view name, bool repeat) {
+  if (!out_) return;
+  calls_ += "E play ";
+  calls_ += name;
+  calls_ += repeat ? " 1\n" : " 0\n";
+}
+
+void TraceWriter::MusicStop(int32_t fade) {
+  if (!out_) return;
+  calls_ += "E stop " + std::to_string(fade) + "\n";
+}
+
+void TraceWriter::Num(int64_t v) {
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;
+  line_ += ' ';
+  line_.append(buf, end);
+}
+
+void TraceWriter::Flush() {
+  std::fwrite(line_.data(), 1, line_.size(), out_);
+  line_.clear();
+}
+
+void TraceWriter::Frame(int64_t frame, const GmWorld& w) {
+  if (!out_) return;
+  line_ += 'F';
+  for (int64_t v : {frame, int64_t{w.GmState}, int64_t{w.GmStateCnt}, int64_t{w.GmScore},
+                    int64_t{w.GmHiScore}, int64_t{w.GmLeft}, int64_t{w.GmRank},
+                    int64_t{w.GmEventIndex}, int64_t{w.GmEventTime}, int64_t{w.GmEventFrame},
+                    int64_t{w.GmScrollSpeed}, int64_t{w.GmObjCount}, int64_t{w.GmSprCount},
+                    int64_t{w.GmRandSeed}, int64_t{w.FBgCnt}, int64_t{w.GmBgFront.X},
+                    int64_t{w.GmBgBack.X}, int64_t{w.FSavedState}}) {
+    Num(v);
+  }
+  line_ += '\n';
+  line_ += calls_;
+  calls_.clear();
+  for (size_t slot = 0; slot < w.GmObjs.size(); ++slot) {
+    const TGmObj& o = w.GmObjs[slot];
+    if (o.Used != 1) continue;
+    line_ += 'O';
+    Num(static_cast<int64_t>(slot));
+    for (int32_t v : {o.Kind, o.Parent, o.Mode, o.Latch, o.Anim, o.Cnt, o.Cnt2, o.Cnt3,
+                      o.Cnt4, o.Cnt5, o.Cnt6, o.Cnt7, o.FireCnt, o.Flash, o.X, o.Y, o.VX, o.VY,
+                      o.Dir, o.Shape, o.Pri, o.HP, o.Spr}) {
+      Num(v);
+    }
+    line_ += '\n';
+  }
+  for (size_t s = 0; s < w.GmSprites.size(); ++s) {
+    const TDDDDSprReg& spr = w.GmSprites[s];
+    if (spr.Level == 0) continue;
+    line_ += 'S';
+    for (int64_t v : {static_cast<int64_t>(s), int64_t{spr.Shape}, int64_t{spr.X}, int64_t{spr.Y},
+                      int64_t{spr.Level}, int64_t{spr.Visible}}) {
+      Num(v);
+    }
+    line_ += '\n';
+  }
+  Flush();
+}
+
+void TraceWriter::End(int64_t framesRun) {
+  if (!out_) return;
+  line_ += "END";
+  Num(framesRun);
+  line_ += '\n';
+  Flush();
+  std::fflush(out_);
+}
+
+}  // namespace xelto

@@ -1,0 +1,434 @@
+#include "render/Pixels.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace xelto {
+
+namespace {
+
+// The largest side a surface may have; run starts and lengths are kept in 16 bits.
+constexpr int32_t kMaxSurfaceSide = 16384;
+
+int32_t ClampSide(int32_t side) { return std::clamp(side, int32_t{0}, kMaxSurfaceSide); }
+
+}  // namespace
+
+Surface::Surface(int32_t width, int32_t height)
+    : w_(ClampSide(width)),
+      h_(ClampSide(height)),
+      px_(static_cast<size_t>(w_) * static_cast<size_t>(h_), 0) {}
+
+void Surface::Set(int32_t x, int32_t y, uint16_t p) {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+  px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = p;
+  spans_stale_ = true;
+}
+
+void Surface::BuildSpans() const {
+  spans_.assign(static_cast<size_t>(h_), {0, 0});
+  for (int32_t y = 0; y < h_; ++y) {
+    const uint16_t* row = px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
+    int32_t lo = 0, hi = w_;
+    while (lo < hi && row[lo] == 0) ++lo;
+    while (hi > lo && row[hi - 1] == 0) --hi;
+    spans_[static_cast<size_t>(y)] = {static_cast<uint16_t>(lo), static_cast<uint16_t>(hi)};
+  }
+  spans_stale_ = false;
+}
+
+namespace {
+
+// Keyed drawing, pixel by pixel: a pixel of the picture on top that is not the colour key
+// replaces the one below. Each way below gives exactly these pixels; they differ only in how
+// many pixels an instruction handles and in what happens at the end of a row. The pictures are
+// full of short rows (sprites 8 to 32 pixels wide, glyphs 8), so the ends of rows are much of
+// the work.
+
+// A block of `Lanes` pixels in one vector register, in the compiler's portable vector type: it
+// becomes SSE2, AVX2 or any other machine's vectors, whichever the function is built for.
+using Px2 = uint16_t __attribute__((vector_size(4)));
+using Px4 = uint16_t __attribute__((vector_size(8)));
+using Px8 = uint16_t __attribute__((vector_size(16)));
+using Px16 = uint16_t __attribute__((vector_size(32)));
+template <size_t Lanes>
+using PixelBlock = std::conditional_t<
+    Lanes == 16, Px16,
+    std::conditional_t<Lanes == 8, Px8, std::conditional_t<Lanes == 4, Px4, Px2>>>;
+
+// dst = top where top is not 0, else bottom, as a select without branches:
+// top | (bottom & (top == 0)); without kBlend, dst = bottom. Drawing over the destination itself
+// is bottom = dst.
+template <size_t Lanes, bool kBlend>
+[[gnu::always_inline]] inline void OverBlock(uint16_t* dst, const uint16_t* top,
+                                             const uint16_t* bottom) {
+  using V = PixelBlock<Lanes>;
+  V out;
+  std::memcpy(&out, bottom, sizeof out);
+  if constexpr (kBlend) {
+    V t;
+    std::memcpy(&t, top, sizeof t);
+    out = t | (out & reinterpret_cast<V>(t == 0));
+  }
+  std::memcpy(dst, &out, sizeof out);
+}
+
+// A row of n pixels in blocks of at most `Lanes`: whole blocks, then one block that ends with the
+// row and overlaps the one before it. Drawing a pixel twice leaves it as drawing it once (the
+// top picture is never the destination), so no pixel needs a one-by-one loop; rows shorter than
+// a block go to the next smaller block size.
+template <size_t Lanes, bool kBlend>
+[[gnu::always_inline]] inline void OverRow(uint16_t* dst, const uint16_t* top,
+                                           const uint16_t* bottom, size_t n) {
+  if constexpr (Lanes == 1) {
+    if (n != 0) dst[0] = kBlend && top[0] != 0 ? top[0] : bottom[0];
+  } else {
+    if (n < Lanes) return OverRow<Lanes / 2, kBlend>(dst, top, bottom, n);
+    size_t i = 0;
+    for (; i + Lanes <= n; i += Lanes) OverBlock<Lanes, kBlend>(dst + i, top + i, bottom + i);
+    if (i < n) OverBlock<Lanes, kBlend>(dst + n - Lanes, top + n - Lanes, bottom + n - Lanes);
+  }
+}
+
+// Each way's three row operations, for rows of n >= 1 pixels: Key draws src over dst, Over puts
+// top over bottom into dst, Copy copies src. The drivers below are written once for all ways;
+// these are built for each way's instruction set and inlined into its drivers.
+template <size_t Lanes>
+struct BlockRows {
+  static void Key(uint16_t* dst, const uint16_t* src, size_t n) {
+    OverRow<Lanes, true>(dst, src, dst, n);
+  }
+  static void Over(uint16_t* dst, const uint16_t* top, const uint16_t* bottom, size_t n) {
+    OverRow<Lanes, true>(dst, top, bottom, n);
+  }
+  static void Copy(uint16_t* dst, const uint16_t* src, size_t n) {
+    OverRow<Lanes, false>(dst, nullptr, src, n);
+  }
+};
+using PlainRows = BlockRows<8>;
+
+#if defined(__x86_64__)
+struct Avx2Rows {
+  [[gnu::target("avx2")]] static void Key(uint16_t* dst, const uint16_t* src, size_t n) {
+    BlockRows<16>::Key(dst, src, n);
+  }
+  [[gnu::target("avx2")]] static void Over(uint16_t* dst, const uint16_t* top,
+                                           const uint16_t* bottom, size_t n) {
+    BlockRows<16>::Over(dst, top, bottom, n);
+  }
+  [[gnu::target("avx2")]] static void Copy(uint16_t* dst, const uint16_t* src, size_t n) {
+    BlockRows<16>::Copy(dst, src, n);
+  }
+};
+
+// With AVX-512 loads and stores take a mask: a row's last pixels are handled under one, so every
+// row, however short, is one load and one store per 16 pixels. Drawn over the destination, only
+// the pixels that are not the colour key are stored, and the destination is never read. 256-bit
+// registers: rows are short, and they keep the processor's clock where the wider ones lower it.
+struct Avx512Rows {
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static __mmask16 FirstLanes(size_t n) {
+    return static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<uint32_t>(n)));
+  }
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static __m256i Load(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static void Key(uint16_t* dst, const uint16_t* src,
+                                                            size_t n) {
+    for (; n >= 16; n -= 16, dst += 16, src += 16) {
+      const __m256i s = Load(src);
+      _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
+    }
+    if (n != 0) {
+      const __m256i s = _mm256_maskz_loadu_epi16(FirstLanes(n), src);
+      _mm256_mask_storeu_epi16(dst, _mm256_test_epi16_mask(s, s), s);
+    }
+  }
+
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static void Over(uint16_t* dst, const uint16_t* top,
+                                                             const uint16_t* bottom, size_t n) {
+    for (; n >= 16; n -= 16, dst += 16, top += 16, bottom += 16) {
+      const __m256i t = Load(top);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                          _mm256_mask_mov_epi16(Load(bottom), _mm256_test_epi16_mask(t, t), t));
+    }
+    if (n != 0) {
+      const __mmask16 tail = FirstLanes(n);
+      const __m256i t = _mm256_maskz_loadu_epi16(tail, top);
+      const __m256i b = _mm256_maskz_loadu_epi16(tail, bottom);
+      _mm256_mask_storeu_epi16(dst, tail,
+                               _mm256_mask_mov_epi16(b, _mm256_test_epi16_mask(t, t), t));
+    }
+  }
+
+  [[gnu::target("avx512bw,avx512vl,bmi2")]] static void Copy(uint16_t* dst, const uint16_t* src,
+                                                             size_t n) {
+    for (; n >= 16; n -= 16, dst += 16, src += 16) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), Load(src));
+    }
+    if (n != 0) {
+      const __mmask16 tail = FirstLanes(n);
+      _mm256_mask_storeu_epi16(dst, tail, _mm256_maskz_loadu_epi16(tail, src));
+    }
+  }
+};
+#endif
+
+// The rows of one clipped rectangle; one call per rectangle, so that the choice of instruction
+// set costs one indirect call per sprite rather than one per row.
+struct KeyedRows {
+  uint16_t* dst;                               // where the rectangle's first row begins
+  const uint16_t* src;                         // the surface's first row drawn
+  const std::pair<uint16_t, uint16_t>* spans;  // the opaque span of each row, from the first
+  size_t srcPitch;                             // pixels from one surface row to the next
+  int32_t rows;
+  int32_t left, right;  // the surface columns drawn, right exclusive
+};
+
+// Rectangles at most this wide are drawn whole, row after row: a row of a sprite is a block or
+// two whatever its opaque span, and looking the span up costs more than it saves.
+constexpr int32_t kNarrow = 32;
+
+template <typename Rows>
+[[gnu::always_inline]] inline void DrawKeyedRows(const KeyedRows& in) {
+  const KeyedRows r = in;  // a local copy: the stores into the picture cannot change it
+  if (r.right - r.left <= kNarrow) {
+    const auto n = static_cast<size_t>(r.right - r.left);
+    for (int32_t k = 0; k < r.rows; ++k) {
+      Rows::Key(r.dst + static_cast<size_t>(k) * kBackW,
+                r.src + static_cast<size_t>(k) * r.srcPitch + r.left, n);
+    }
+    return;
+  }
+  for (int32_t k = 0; k < r.rows; ++k) {
+    const auto [lo, hi] = r.spans[k];
+    const int32_t a = std::max<int32_t>(lo, r.left), b = std::min<int32_t>(hi, r.right);
+    if (a < b) {
+      Rows::Key(r.dst + static_cast<size_t>(k) * kBackW + (a - r.left),
+                r.src + static_cast<size_t>(k) * r.srcPitch + a, static_cast<size_t>(b - a));
+    }
+  }
+}
+
+// Two pictures of the screen's size that repeat in both directions, the top one over the bottom
+// one. Each screen row is cut where either picture wraps: at most three pieces, each a stretch
+// of one row of each picture. A row of the top picture with nothing but the colour key is the
+// bottom one's row, copied in its two pieces.
+struct LayerPair {
+  struct Piece {
+    int32_t x, topColumn, bottomColumn, n;
+  };
+  BackBuffer* back;
+  WrappedPicture top, bottom;
+  std::array<Piece, 3> pieces;
+  int32_t pieceCount;
+
+  LayerPair(BackBuffer& b, const WrappedPicture& t, const WrappedPicture& u)
+      : back(&b), top(t), bottom(u), pieces{}, pieceCount(0) {
+    std::array<int32_t, 4> cuts = {0, kBackW - t.ox, kBackW - u.ox, kBackW};
+    std::sort(cuts.begin(), cuts.end());
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+      if (cuts[k] == cuts[k + 1]) continue;
+      pieces[static_cast<size_t>(pieceCount++)] = {
+          cuts[k], (cuts[k] + t.ox) % kBackW, (cuts[k] + u.ox) % kBackW, cuts[k + 1] - cuts[k]};
+    }
+  }
+  std::span<const Piece> Pieces() const { return {pieces.data(), static_cast<size_t>(pieceCount)}; }
+};
+
+template <typename Rows>
+[[gnu::always_inline]] inline void DrawLayerRows(const LayerPair& p) {
+  const WrappedPicture top = p.top, bottom = p.bottom;
+  const auto bottomRight = static_cast<size_t>(kBackW - bottom.ox);
+  uint16_t* dst = p.back->px.data();
+  for (int32_t y = 0; y < kBackH; ++y, dst += kBackW) {
+    const auto ty = static_cast<size_t>((y + top.oy) % kBackH);
+    const uint16_t* b = bottom.px + static_cast<size_t>((y + bottom.oy) % kBackH) * bottom.pitch;
+    const auto [lo, hi] = top.spans[ty];
+    if (std::max<int32_t>(lo, top.left) >= std::min<int32_t>(hi, top.left + kBackW)) {
+      Rows::Copy(dst, b + bottom.ox, bottomRight);
+      if (bottom.ox != 0) Rows::Copy(dst + bottomRight, b, static_cast<size_t>(bottom.ox));
+      continue;
+    }
+    const uint16_t* t = top.px + ty * top.pitch;
+    for (const auto& c : p.Pieces()) {
+      Rows::Over(dst + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
+    }
+  }
+}
+
+void KeyedRowsPlain(const KeyedRows& r) { DrawKeyedRows<PlainRows>(r); }
+void LayersPlain(const LayerPair& p) { DrawLayerRows<PlainRows>(p); }
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void KeyedRowsAvx2(const KeyedRows& r) { DrawKeyedRows<Avx2Rows>(r); }
+[[gnu::target("avx2")]] void LayersAvx2(const LayerPair& p) { DrawLayerRows<Avx2Rows>(p); }
+[[gnu::target("avx512bw,avx512vl,bmi2")]] void KeyedRowsAvx512(const KeyedRows& r) {
+  DrawKeyedRows<Avx512Rows>(r);
+}
+[[gnu::target("avx512bw,avx512vl,bmi2")]] void LayersAvx512(const LayerPair& p) {
+  DrawLayerRows<Avx512Rows>(p);
+}
+#endif
+
+// Each way's drawing functions.
+struct DrawOps {
+  void (*keyedRows)(const KeyedRows&);
+  void (*layers)(const LayerPair&);
+};
+
+DrawOps OpsFor(DrawPath path) {
+  switch (path) {
+#if defined(__x86_64__)
+    case DrawPath::Avx512: return {&KeyedRowsAvx512, &LayersAvx512};
+    case DrawPath::Avx2: return {&KeyedRowsAvx2, &LayersAvx2};
+#endif
+    default: return {&KeyedRowsPlain, &LayersPlain};
+  }
+}
+
+// The widest way the processor runs, or the one XELTO_DRAW names (plain, avx2, avx512) when the
+// processor runs that one: for measurements and for comparing the ways' pictures.
+DrawPath ChosenAtLoad() {
+  const char* forced = std::getenv("XELTO_DRAW");
+  for (const DrawPath p : {DrawPath::Plain, DrawPath::Avx2, DrawPath::Avx512}) {
+    if (forced && DrawPathName(p) == forced && DrawPathAvailable(p)) return p;
+  }
+  return DrawPathAvailable(DrawPath::Avx512) ? DrawPath::Avx512
+         : DrawPathAvailable(DrawPath::Avx2) ? DrawPath::Avx2
+                                             : DrawPath::Plain;
+}
+
+DrawPath gPath = ChosenAtLoad();
+DrawOps gOps = OpsFor(gPath);
+
+}  // namespace
+
+std::string_view DrawPathName(DrawPath path) {
+  switch (path) {
+    case DrawPath::Avx512: return "avx512";
+    case DrawPath::Avx2: return "avx2";
+    default: return "plain";
+  }
+}
+
+bool DrawPathAvailable(DrawPath path) {
+#if defined(__x86_64__)
+  // Run before main, where the processor's features may not have been read yet.
+  __builtin_cpu_init();
+  switch (path) {
+    case DrawPath::Avx512:
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("bmi2");
+    case DrawPath::Avx2: return __builtin_cpu_supports("avx2");
+    default: return true;
+  }
+#else
+  return path == DrawPath::Plain;
+#endif
+}
+
+DrawPath CurrentDrawPath() { return gPath; }
+
+bool UseDrawPath(DrawPath path) {
+  if (!DrawPathAvailable(path)) return false;
+  gPath = path;
+  gOps = OpsFor(path);
+  return true;
+}
+
+std::span<const std::pair<uint16_t, uint16_t>> Surface::OpaqueSpans() const {
+  if (spans_stale_) BuildSpans();
+  return spans_;
+}
+
+void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const {
+  if (spans_stale_) BuildSpans();
+  // 64-bit throughout: positions far off the screen must not overflow while being clipped.
+  int64_t left = src.left, top = src.top, right = src.right, bottom = src.bottom;
+  int64_t dx = x, dy = y;
+  // The part of the rectangle outside the surface has no pixels; cutting it moves the
+  // destination with it, so that every pixel still lands where the whole rectangle puts it.
+  if (left < 0) dx -= left, left = 0;
+  if (top < 0) dy -= top, top = 0;
+  right = std::min<int64_t>(right, w_);
+  bottom = std::min<int64_t>(bottom, h_);
+  if (dx < 0) left -= dx, dx = 0;
+  if (dy < 0) top -= dy, dy = 0;
+  right = std::min<int64_t>(right, left + (kBackW - dx));
+  bottom = std::min<int64_t>(bottom, top + (kBackH - dy));
+  if (left >= right || top >= bottom) return;
+
+  const auto row0 = static_cast<size_t>(top);
+  gOps.keyedRows({back.px.data() + static_cast<size_t>(dy) * kBackW + static_cast<size_t>(dx),
+                  px_.data() + row0 * static_cast<size_t>(w_), spans_.data() + row0,
+                  static_cast<size_t>(w_), static_cast<int32_t>(bottom - top),
+                  static_cast<int32_t>(left), static_cast<int32_t>(right)});
+}
+
+void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top) {
+  gOps.layers(LayerPair(back, top, bottom));
+}
+
+namespace {
+
+std::vector<uint8_t> BackBufferRgb(const BackBuffer& back) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kBackW) * kBackH * 3);
+  for (size_t i = 0; i < back.px.size(); ++i) {
+    const Rgb888 c = ExpandRgb565(back.px[i]);
+    rgb[3 * i] = c.r, rgb[3 * i + 1] = c.g, rgb[3 * i + 2] = c.b;
+  }
+  return rgb;
+}
+
+// libpng's simplified interface catches its own errors inside, so no longjmp crosses our frames
+// and the pixels' vector is always freed.
+png_image RgbImage() {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kBackW;
+  image.height = kBackH;
+  image.format = PNG_FORMAT_RGB;
+  return image;
+}
+
+}  // namespace
+
+bool WritePng(const BackBuffer& back, const std::string& path, std::string* error) {
+  const std::vector<uint8_t> rgb = BackBufferRgb(back);
+  png_image image = RgbImage();
+  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), kBackW * 3, nullptr);
+  if (!ok) {
+    if (error) *error = path + ": cannot write PNG: " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> EncodePng(const BackBuffer& back, std::string* error) {
+  const std::vector<uint8_t> rgb = BackBufferRgb(back);
+  png_image image = RgbImage();
+  png_alloc_size_t size = 0;
+  // The first call measures, the second writes.
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), kBackW * 3, nullptr)) {
+    std::string png(size, '\0');
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), kBackW * 3, nullptr)) {
+      png.resize(size);
+      return png;
+    }
+  }
+  if (error) *error = std::string("cannot make the PNG: ") + image.message;
+  png_image_free(&image);
+  return std::nullopt;
+}
+
+}  // namespace xelto

@@ -1,0 +1,114 @@
+// Software drawing in the display's format: RGB565 pixels, colour key 0 (black is transparent).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/Rect.h"
+
+namespace xelto {
+
+inline constexpr int32_t kBackW = 320;
+inline constexpr int32_t kBackH = 240;
+
+// 8-bit red, green and blue to the display's 16-bit pixel.
+constexpr uint16_t Rgb565(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// The 16-bit pixel back to 8-bit channels by bit replication, so that white stays 255.
+struct Rgb888 {
+  uint8_t r, g, b;
+};
+constexpr Rgb888 ExpandRgb565(uint16_t p) {
+  const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+  return {static_cast<uint8_t>((r << 3) | (r >> 2)), static_cast<uint8_t>((g << 2) | (g >> 4)),
+          static_cast<uint8_t>((b << 3) | (b >> 2))};
+}
+
+struct BackBuffer {
+  std::array<uint16_t, kBackW * kBackH> px{};
+  void Fill(uint16_t colour) { px.fill(colour); }
+  uint16_t At(int32_t x, int32_t y) const { return px[static_cast<size_t>(y * kBackW + x)]; }
+};
+
+// A picture in display format with colour key 0. Created black at a fixed size; a bitmap loaded
+// into it is placed at its top left corner and cut to its size.
+class Surface {
+ public:
+  Surface() = default;
+  Surface(int32_t width, int32_t height);
+
+  int32_t Width() const { return w_; }
+  int32_t Height() const { return h_; }
+  uint16_t At(int32_t x, int32_t y) const { return px_[static_cast<size_t>(y * w_ + x)]; }
+  void Set(int32_t x, int32_t y, uint16_t p);
+  // Row y's pixels, 0 <= y < Height().
+  const uint16_t* Row(int32_t y) const {
+    return px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
+  }
+
+  // Per row, the span from its first to one past its last pixel that is not the colour key
+  // ({0, 0} for a row of nothing else).
+  std::span<const std::pair<uint16_t, uint16_t>> OpaqueSpans() const;
+
+  // Loads a Windows BMP (1, 4, 8, 16, 24 or 32 bits per pixel). On failure the surface stays
+  // black and `error` says why.
+  bool LoadBmp(const std::string& path, std::string* error);
+  bool LoadBmpBytes(std::span<const uint8_t> bytes, std::string* error);
+
+  // Draws rectangle `src` of this surface with its top left corner at (x, y) on the back
+  // buffer, leaving out pixels of colour 0, clipped to the back buffer and to the surface.
+  void DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const;
+
+ private:
+  void BuildSpans() const;
+
+  int32_t w_ = 0, h_ = 0;
+  std::vector<uint16_t> px_;
+  // Per row, the span from its first to one past its last non-zero pixel (empty for a row that
+  // is all colour key), so that drawing skips empty rows and transparent margins. Built on the
+  // first draw after the pixels changed, so that filling a surface pixel by pixel costs nothing
+  // extra.
+  mutable std::vector<std::pair<uint16_t, uint16_t>> spans_;
+  mutable bool spans_stale_ = true;
+};
+
+// A picture of the screen's size that repeats in both directions: `px` is its top left pixel,
+// `pitch` the pixels from one of its rows to the next, and screen pixel (x, y) shows its pixel
+// ((x + ox) mod 320, (y + oy) mod 240), with 0 <= ox < 320 and 0 <= oy < 240.
+struct WrappedPicture {
+  const uint16_t* px;
+  size_t pitch;
+  int32_t ox, oy;
+  // Each of its rows' opaque span in the surface's columns (Surface::OpaqueSpans from its first
+  // row), and the surface column of its left edge.
+  const std::pair<uint16_t, uint16_t>* spans;
+  int32_t left;
+};
+
+// The screen as `top` drawn with the colour key over `bottom` drawn on black: each pixel is
+// top's where that is not 0, else bottom's. Every pixel is written once.
+void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top);
+
+// The ways keyed drawing is built: every way draws the same pixels. The widest the processor runs
+// is used, unless XELTO_DRAW (plain, avx2 or avx512) names another that it runs.
+enum class DrawPath { Plain, Avx2, Avx512 };
+std::string_view DrawPathName(DrawPath path);
+bool DrawPathAvailable(DrawPath path);
+DrawPath CurrentDrawPath();
+// Draws from now on the given way; false, and nothing changes, when the processor cannot.
+bool UseDrawPath(DrawPath path);
+
+// Writes the back buffer as an 8-bit RGB PNG; false with `error` set on failure.
+bool WritePng(const BackBuffer& back, const std::string& path, std::string* error);
+// The same PNG in memory, for a writer that makes its own file.
+std::optional<std::string> EncodePng(const BackBuffer& back, std::string* error);
+
+}  // namespace xelto

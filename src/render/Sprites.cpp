@@ -1,0 +1,103 @@
+#include "render/Sprites.h"
+
+#include <utility>
+
+namespace xelto {
+
+namespace {
+
+bool InRange(int32_t v, int32_t count) { return v >= 0 && v < count; }
+
+}  // namespace
+
+void SpriteRegistry::Define(int32_t shape, const Surface* surface, Rect rect) {
+  if (!InRange(shape, kShapeEntries)) return;
+  entries_[static_cast<size_t>(shape)] = {surface, rect};
+}
+
+int32_t SpriteRegistry::ShapeWidth(int32_t shape) const {
+  if (!InRange(shape, kShapeEntries)) return 0;
+  const Entry& e = entries_[static_cast<size_t>(shape)];
+  return e.surface ? e.rect.Width() : 0;
+}
+
+int32_t SpriteRegistry::ShapeHeight(int32_t shape) const {
+  if (!InRange(shape, kShapeEntries)) return 0;
+  const Entry& e = entries_[static_cast<size_t>(shape)];
+  return e.surface ? e.rect.Height() : 0;
+}
+
+void SpriteRegistry::DrawAll(BackBuffer& back,
+                             std::span<const TDDDDSprReg, kSpriteSlots> slots) const {
+  // Gathering from the top slot down and drawing each level's list in order puts the lower slot
+  // in front among equals; higher levels are drawn later and cover lower ones.
+  std::array<std::array<uint16_t, kSpriteSlots>, kLevels> lists;
+  std::array<int32_t, kLevels> counts{};
+  for (int32_t i = kSpriteSlots - 1; i >= 0; --i) {
+    const TDDDDSprReg& s = slots[static_cast<size_t>(i)];
+    if (!s.Visible || !InRange(s.Level, kLevels) || !InRange(s.Shape, kShapeEntries)) continue;
+    if (!entries_[static_cast<size_t>(s.Shape)].surface) continue;
+    const auto level = static_cast<size_t>(s.Level);
+    lists[level][static_cast<size_t>(counts[level]++)] = static_cast<uint16_t>(i);
+  }
+  for (size_t level = 0; level < kLevels; ++level) {
+    for (int32_t k = 0; k < counts[level]; ++k) {
+      const TDDDDSprReg& s = slots[lists[level][static_cast<size_t>(k)]];
+      const Entry& e = entries_[static_cast<size_t>(s.Shape)];
+      e.surface->DrawKeyed(back, e.rect, s.X, s.Y);
+    }
+  }
+}
+
+void BgLayer::SetPicture(const Surface* surface, Rect rect) {
+  surface_ = surface;
+  rect_ = rect;
+}
+
+namespace {
+
+// The picture's column and row at the screen's top left corner. The remainder of INT32_MIN is
+// small, so this never overflows.
+std::pair<int32_t, int32_t> Origin(int32_t sx, int32_t sy) {
+  return {(sx % kBackW + kBackW) % kBackW, (sy % kBackH + kBackH) % kBackH};
+}
+
+}  // namespace
+
+void BgLayer::Draw(BackBuffer& back, int32_t sx, int32_t sy) const {
+  if (!surface_) return;
+  const auto [ox, oy] = Origin(sx, sy);
+  // At most two copies across and two down cover the screen.
+  for (int32_t y = -oy; y < kBackH; y += kBackH) {
+    for (int32_t x = -ox; x < kBackW; x += kBackW) surface_->DrawKeyed(back, rect_, x, y);
+  }
+}
+
+std::optional<WrappedPicture> BgLayer::Wrapped(int32_t sx, int32_t sy) const {
+  if (!surface_ || rect_.Width() != kBackW || rect_.Height() != kBackH || rect_.left < 0 ||
+      rect_.top < 0 || rect_.right > surface_->Width() || rect_.bottom > surface_->Height()) {
+    return std::nullopt;
+  }
+  const auto [ox, oy] = Origin(sx, sy);
+  return WrappedPicture{surface_->Row(rect_.top) + rect_.left,
+                        static_cast<size_t>(surface_->Width()),
+                        ox,
+                        oy,
+                        surface_->OpaqueSpans().data() + rect_.top,
+                        rect_.left};
+}
+
+void BgLayer::DrawPair(BackBuffer& back, const BgLayer& rear, int32_t rearX, int32_t rearY,
+                       const BgLayer& front, int32_t frontX, int32_t frontY) {
+  const auto bottom = rear.Wrapped(rearX, rearY), top = front.Wrapped(frontX, frontY);
+  if (bottom && top) {
+    DrawLayers(back, *bottom, *top);
+    return;
+  }
+  // A layer without a whole screen of picture: drawn one after the other.
+  back.Fill(0);
+  rear.Draw(back, rearX, rearY);
+  front.Draw(back, frontX, frontY);
+}
+
+}  // namespace xelto

@@ -1,0 +1,56 @@
+// The sprite registry's drawing and the scrolling background layers. The slots themselves are
+// game state (GmWorld::GmSprites); these classes hold the shape entries and pictures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "render/Pixels.h"
+#include "render/SpriteSlots.h"
+
+namespace xelto {
+
+class SpriteRegistry {
+ public:
+  static constexpr int32_t kLevels = 8;  // priorities 0..7
+
+  // Shape entry n draws rectangle `rect` of `surface`; entries never defined draw nothing.
+  void Define(int32_t shape, const Surface* surface, Rect rect);
+  int32_t ShapeWidth(int32_t shape) const;   // 0 for an empty entry or a number outside 0..511
+  int32_t ShapeHeight(int32_t shape) const;
+
+  // Draws every visible slot: levels 0..7 in rising order, and within a level the lower slot
+  // number in front. Slots with a shape outside 0..511 or an empty entry draw nothing.
+  void DrawAll(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots) const;
+
+ private:
+  struct Entry {
+    const Surface* surface = nullptr;
+    Rect rect{};
+  };
+  std::array<Entry, kShapeEntries> entries_{};
+};
+
+// A layer of one 320 x 240 picture that repeats without a seam in both directions.
+class BgLayer {
+ public:
+  void SetPicture(const Surface* surface, Rect rect);
+  // Screen pixel (x, y) shows picture pixel ((x + sx) mod 320, (y + sy) mod 240); black pixels
+  // are left out.
+  void Draw(BackBuffer& back, int32_t sx, int32_t sy) const;
+  // The rear layer on black with the front one over it, as Draw would leave them, each screen
+  // pixel written once.
+  static void DrawPair(BackBuffer& back, const BgLayer& rear, int32_t rearX, int32_t rearY,
+                       const BgLayer& front, int32_t frontX, int32_t frontY);
+
+ private:
+  // The picture as it wraps, when it fills a whole screen.
+  std::optional<WrappedPicture> Wrapped(int32_t sx, int32_t sy) const;
+
+  const Surface* surface_ = nullptr;
+  Rect rect_{0, 0, kBackW, kBackH};
+};
+
+}  // namespace xelto
