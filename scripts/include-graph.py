@@ -57,8 +57,9 @@ def read_floors(src):
     floors = {}
     for m in FLOOR.finditer(text):
         words = m.group(1).split()
-        if words:
-            floors[words[0]] = words[1:]
+        if words:  # a folder declared twice (for two kinds of build) has both lists
+            floors.setdefault(words[0], [])
+            floors[words[0]] += [w for w in words[1:] if w not in floors[words[0]]]
     return floors
 
 
