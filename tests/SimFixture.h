@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -60,12 +61,16 @@ class GameFolder {
 // Runs the program headless in a GameFolder and keeps the trace lines of every frame.
 class Sim {
  public:
-  explicit Sim(const std::string& stage = "", const std::string& ini = DefaultIni()) {
+  // `setup` may add to the session's setup (a recorder, a replay) before the start.
+  explicit Sim(const std::string& stage = "", const std::string& ini = DefaultIni(),
+               const std::function<void(SessionSetup&)>& setup = {}) {
     folder.Write("Xelto.ini", ini);
     folder.Write("data/stage01.dat", stage);
     buf_ = open_memstream(&mem_, &memSize_);
     trace_ = std::make_unique<TraceWriter>(buf_);
-    run_ = std::make_unique<HeadlessRun>(folder.Path("Xelto.ini").string(), trace_.get());
+    SessionSetup s{folder.Path("Xelto.ini").string()};
+    if (setup) setup(s);
+    run_ = std::make_unique<HeadlessRun>(std::move(s));
     started = run_->Start();
   }
   ~Sim() {
@@ -77,11 +82,7 @@ class Sim {
   bool Step(InputState in = {}, std::vector<uint16_t> keys = {}) {
     FrameInput f{in, std::move(keys)};
     const bool ran = run_->Step(f);
-    if (ran) {
-      trace_->Frame(run_->FramesRun(), World());
-    } else {
-      trace_->DropCalls();
-    }
+    if (ran) trace_->Frame(run_->FramesRun(), World(), run_->Calls());
     return ran;
   }
   void Steps(int n, InputState in = {}) {
@@ -92,6 +93,7 @@ class Sim {
 
   GmWorld& World() { return run_->World(); }
   TFrm_main& Frm() { return run_->Frm(); }
+  FrameSession& Session() { return run_->Session(); }
   TGmObj& Obj(int32_t slot) { return World().GmObjs[static_cast<size_t>(slot)]; }
 
   // Every trace line written so far, and only those that begin with `prefix`.

@@ -22,6 +22,16 @@ void MusicPlayer::LoadTracks(std::span<const char* const> names, const std::stri
   }
 }
 
+uint32_t TenMsTimer::Due(uint32_t now) {
+  const uint32_t ticks = (now - last_) / kIntervalMs;
+  if (ticks > kMostTicks) {
+    last_ = now;
+    return kMostTicks;
+  }
+  last_ += ticks * kIntervalMs;
+  return ticks;
+}
+
 MusicPlayer::State MusicPlayer::state() const {
   if (current_ < 0) return State::Idle;
   return fading_ ? State::Fading : State::Playing;

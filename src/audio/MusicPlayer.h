@@ -55,4 +55,19 @@ class MusicPlayer {
   bool pendingRepeat_ = false;
 };
 
+// The music player's 10 ms timer, counted between frames: one tick for every 10 ms since the
+// last, but after a long stop (a dragged window, a message box) no more than ten at once.
+class TenMsTimer {
+ public:
+  static constexpr uint32_t kIntervalMs = 10;
+  static constexpr uint32_t kMostTicks = 10;
+
+  explicit TenMsTimer(uint32_t now = 0) : last_(now) {}
+  // The ticks due at `now` (milliseconds that wrap at 2^32).
+  uint32_t Due(uint32_t now);
+
+ private:
+  uint32_t last_;
+};
+
 }  // namespace xelto

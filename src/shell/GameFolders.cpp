@@ -113,6 +113,7 @@ fs::path DefaultSettingsIn(const fs::path& dataDir, const fs::path& programDir) 
 GameFolders LocateGameFolders(const fs::path& programDir, const fs::path& dataFromProgram,
                               const UserEnvironment& env) {
   GameFolders f;
+  f.program = programDir;
   if (const auto data = FindDataFolder(programDir, dataFromProgram)) {
     f.data = *data;
     f.defaults = DefaultSettingsIn(*data, programDir);
@@ -134,6 +135,10 @@ GameFolders LocateGameFolders(const fs::path& programDir, const fs::path& dataFr
     f.screenshots = share / "xelto" / "screenshots";
   }
   return f;
+}
+
+GameFolders LocateProgramFolders() {
+  return LocateGameFolders(ProgramFolder(), XELTO_DATA_FROM_PROGRAM, UserEnvironment::FromProcess());
 }
 
 bool MakeSettingsIfMissing(const GameFolders& folders, std::string* error) {

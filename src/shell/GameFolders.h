@@ -24,6 +24,7 @@ struct UserEnvironment {
 };
 
 struct GameFolders {
+  std::filesystem::path program;   // the running program file's folder
   std::filesystem::path data;      // empty when no folder holds the game's data
   std::filesystem::path defaults;  // the shipped default settings (in the data folder)
   std::filesystem::path settings;  // the player's Xelto.ini; empty when there is no home folder
@@ -48,6 +49,9 @@ std::filesystem::path DefaultSettingsIn(const std::filesystem::path& dataDir,
 GameFolders LocateGameFolders(const std::filesystem::path& programDir,
                               const std::filesystem::path& dataFromProgram,
                               const UserEnvironment& env);
+// The folders of the running program, with the data folder where this build installs it and the
+// process's own environment.
+GameFolders LocateProgramFolders();
 
 // Makes the player's settings file from the shipped default when there is none yet (its folder
 // too, rw for the player alone). True when the settings file exists afterwards; false with the

@@ -5,6 +5,7 @@
 
 #include "lib/Wrap.h"
 #include "render/FontText.h"
+#include "shell/GmReplay.h"
 #include "update/GmObjMain.h"
 #include "world/GmObj.h"
 #include "world/GmStage.h"
@@ -151,7 +152,6 @@ void TFrm_main::InitSounds() {
 void TFrm_main::AppIdle() {
   if (!Running()) return;
   GmWorld& w = world_;
-  if (recorder_) recorder_->BeginFrame(w, {p_.input.Read(), frameKeys_});
   // The playfield's layers cover the whole screen; every other picture starts from black.
   const bool playfield = w.GmState >= kStateStart && w.GmState <= kStateClear;
   if (drawing_ && !playfield) back_.Fill(0);
@@ -183,15 +183,6 @@ void TFrm_main::AppIdle() {
   if (w.F60fps2) p_.display.WaitVBlank();
   p_.display.Present(back_);
   if (w.F60fps) Pace();
-  if (recorder_ && recorder_->EndFrame(w) && onReplay_) onReplay_(recorder_->Completed());
-  frameKeys_.clear();
-}
-
-void TFrm_main::SetRecorder(std::unique_ptr<ReplayRecorder> recorder,
-                            std::function<void(const Replay&)> onComplete) {
-  recorder_ = std::move(recorder);
-  onReplay_ = std::move(onComplete);
-  frameKeys_.reserve(64);
 }
 
 // Spins on the millisecond clock until 16 ms have passed since the last paced frame; the
@@ -362,7 +353,6 @@ void TFrm_main::GameReset() {
 
 void TFrm_main::FormKeyDown(uint16_t key) {
   GmWorld& w = world_;
-  if (frameKeys_.size() < 64) frameKeys_.push_back(key);
   if (key == kVkEscape) {
     if (w.GmState == kStatePause) {
       idleInstalled_ = false;
@@ -379,7 +369,6 @@ void TFrm_main::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   idleInstalled_ = false;
-  if (recorder_ && recorder_->Finish() && onReplay_) onReplay_(recorder_->Completed());
   // A hi score that was never read is never written: the stored one survives.
   if (!hiScoreRead_ || !saveHiScore_) return;
   const int32_t mine = world_.GmHiScore;

@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +12,6 @@
 #include "render/Pixels.h"
 #include "platform/Platform.h"
 #include "render/Sprites.h"
-#include "shell/GmReplay.h"
 #include "shell/IniFile.h"
 #include "world/GmGame.h"
 #include "world/GmGlobal.h"
@@ -71,9 +68,6 @@ class TFrm_main final : private IGmServices {
   const std::string& StartupError() const { return startupError_; }
 
   void SetCallLog(ICallLog* log) { log_ = log; }
-  // Records every game; `onComplete` gets each finished one (the end of the program included).
-  void SetRecorder(std::unique_ptr<ReplayRecorder> recorder,
-                   std::function<void(const Replay&)> onComplete);
   // The stage file's fingerprint, taken when it was loaded.
   uint64_t StageFingerprint() const { return stageFingerprint_; }
   // A replay played back is not the player's game: its score is never saved as the hi score.
@@ -121,9 +115,6 @@ class TFrm_main final : private IGmServices {
   BackBuffer back_{};
   MusicPlayer music_;
   ICallLog* log_ = nullptr;
-  std::unique_ptr<ReplayRecorder> recorder_;
-  std::function<void(const Replay&)> onReplay_;
-  std::vector<uint16_t> frameKeys_;  // the keys handled since the last frame
   uint64_t stageFingerprint_ = 0;
   std::string startupError_;
   bool hiScoreRead_ = false;

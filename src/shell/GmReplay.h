@@ -35,6 +35,9 @@ inline constexpr int32_t kReplayHashEvery = 300;
 // The longest game a replay holds: 2,000,000 frames, over 9 hours at 60 frames a second (a stage
 // clear is 11,439). A longer game's replay is completed there, as if the program had ended.
 inline constexpr int64_t kReplayMaxFrames = 2'000'000;
+// The keys a replay keeps of one frame (its line stays far under 4 KB); a frame of more keys
+// plays them all, and the replay keeps the first 64.
+inline constexpr size_t kReplayMaxKeys = 64;
 
 // A hash of everything that decides how the game goes on: the game globals, the live objects and
 // the sprite slots in use (not the hi score, not the debug counters of the overlay).

@@ -123,5 +123,19 @@ TEST(MusicPlayerTest, UnloadedTracksAndAMissingLibraryPlayNothing) {
   EXPECT_FALSE(off.enabled());
 }
 
+TEST(TenMsTimer, OneTickPerTenMillisecondsAndNoFlood) {
+  TenMsTimer t(1000);
+  EXPECT_EQ(t.Due(1009), 0u);
+  EXPECT_EQ(t.Due(1010), 1u);
+  EXPECT_EQ(t.Due(1035), 2u);  // the 5 ms left over count toward the next tick
+  EXPECT_EQ(t.Due(1040), 1u);
+  EXPECT_EQ(t.Due(1040 + 5000), 10u);  // a 5 s stall: ten ticks, then on from now
+  EXPECT_EQ(t.Due(1040 + 5009), 0u);
+  EXPECT_EQ(t.Due(1040 + 5010), 1u);
+  // Across the wrap of the millisecond counter.
+  TenMsTimer w(0xFFFFFFF0u);
+  EXPECT_EQ(w.Due(0x00000004u), 2u);
+}
+
 }  // namespace
 }  // namespace xelto

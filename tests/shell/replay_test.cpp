@@ -35,9 +35,9 @@ struct Recorded {
 
 Recorded Record(const std::vector<FrameInput>& input, std::vector<uint16_t> endKeys) {
   Recorded rec;
-  Sim sim(kStage);
-  sim.Frm().SetRecorder(std::make_unique<ReplayRecorder>(sim.Frm().StageFingerprint()),
-                        [&](const Replay& r) { rec.games.push_back(r); });
+  Sim sim(kStage, test::DefaultIni(), [&](SessionSetup& s) {
+    s.onReplay = [&](const Replay& r) { rec.games.push_back(r); };
+  });
   for (const FrameInput& f : input) sim.Step(f.state, f.keys);
   sim.Step({}, endKeys);
   sim.Step({});
@@ -72,9 +72,9 @@ TEST(Replay, ARecordedGamePlaysBackToTheSameState) {
 TEST(Replay, TheEndOfTheProgramCompletesTheGame) {
   Recorded rec;
   {
-    Sim sim(kStage);
-    sim.Frm().SetRecorder(std::make_unique<ReplayRecorder>(sim.Frm().StageFingerprint()),
-                          [&](const Replay& r) { rec.games.push_back(r); });
+    Sim sim(kStage, test::DefaultIni(), [&](SessionSetup& s) {
+      s.onReplay = [&](const Replay& r) { rec.games.push_back(r); };
+    });
     for (const FrameInput& f : SomePlay(100)) sim.Step(f.state, f.keys);
     sim.Step({}, {27});
     EXPECT_FALSE(sim.Step({}, {27}));

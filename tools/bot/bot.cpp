@@ -112,7 +112,7 @@ class Bot {
   void Push(const FrameInput& in) {
     run_.Step(in);
     inputs_.push_back(in);
-    if (trace_) trace_->Frame(static_cast<int64_t>(inputs_.size()), World());
+    if (trace_) trace_->Frame(static_cast<int64_t>(inputs_.size()), World(), run_.Calls());
   }
 
  public:

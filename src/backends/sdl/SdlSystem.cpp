@@ -34,16 +34,6 @@ QuietStderr::~QuietStderr() {
   close(saved_);
 }
 
-uint32_t TenMsTimer::Due(uint32_t now) {
-  const uint32_t ticks = (now - last_) / kIntervalMs;
-  if (ticks > kMostTicks) {
-    last_ = now;
-    return kMostTicks;
-  }
-  last_ += ticks * kIntervalMs;
-  return ticks;
-}
-
 SdlMessageBox::SdlMessageBox(SDL_Window* window, bool canShow) : window_(window) {
   const char* off = std::getenv("XELTO_NO_MESSAGEBOX");
   canShow_ = canShow && !(off && std::strcmp(off, "1") == 0);

@@ -32,21 +32,6 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-// The music player's 10 ms timer, counted between frames: one tick for every 10 ms since the
-// last, but after a long stop (a dragged window, a message box) no more than ten at once.
-class TenMsTimer {
- public:
-  static constexpr uint32_t kIntervalMs = 10;
-  static constexpr uint32_t kMostTicks = 10;
-
-  explicit TenMsTimer(uint32_t now) : last_(now) {}
-  // The ticks due at `now` (milliseconds that wrap at 2^32).
-  uint32_t Due(uint32_t now);
-
- private:
-  uint32_t last_;
-};
-
 // A box over the game's window, and always the same text on standard error as "xelto: TEXT".
 // XELTO_NO_MESSAGEBOX=1 leaves the box out (for runs where nobody is there to close it).
 class SdlMessageBox final : public IMessageBox {

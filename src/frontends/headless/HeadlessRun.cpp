@@ -1,45 +1,20 @@
 #include "frontends/headless/HeadlessRun.h"
 
-#include <exception>
+#include <utility>
 
 namespace xelto {
 
-HeadlessRun::HeadlessRun(std::string iniPath, ICallLog* log)
+HeadlessRun::HeadlessRun(SessionSetup setup)
     : hp_(std::make_unique<HeadlessPlatform>()),
-      frm_(std::make_unique<TFrm_main>(hp_->platform, std::move(iniPath))),
-      log_(log) {
-  frm_->SetCallLog(log_);
-}
+      session_(std::make_unique<FrameSession>(hp_->platform, std::move(setup))) {}
 
-bool HeadlessRun::Start() {
-  frm_->FormCreate();
-  return frm_->DDDD1Init();
-}
+HeadlessRun::HeadlessRun(std::string iniPath) : HeadlessRun(SessionSetup{std::move(iniPath)}) {}
+
+bool HeadlessRun::Start() { return session_->Start(); }
 
 bool HeadlessRun::Step(const FrameInput& in) {
-  const int64_t k = framesRun_ + 1;
-  // The clock reads 16 ms times the number of the frame being run, and stands still inside it.
-  hp_->clock.now = static_cast<uint32_t>(16 * k);
-  while (hp_->clock.now - lastTimer_ >= 10) {  // the music player's 10 ms timer
-    lastTimer_ += 10;
-    frm_->MusicTimer();
-  }
-  hp_->input.state = in.state;
-  for (uint16_t key : in.keys) {
-    frm_->FormKeyDown(key);
-    if (frm_->Terminated()) break;
-  }
-  if (!frm_->Running()) return false;
-  // As in the window: an error inside a frame step is reported and the loop goes on.
-  try {
-    frm_->AppIdle();
-  } catch (const std::exception& e) {
-    hp_->box.Error(e.what());
-  }
-  ++framesRun_;
-  return true;
+  hp_->clock.now = static_cast<uint32_t>(16 * (session_->FramesRun() + 1));
+  return session_->RunFrame(in);
 }
-
-void HeadlessRun::Finish() { frm_->FormDestroy(); }
 
 }  // namespace xelto

@@ -4,21 +4,23 @@
 
 namespace xelto {
 
-void TraceWriter::Sound(int32_t n) {
-  if (!out_) return;
-  calls_ += "E snd " + std::to_string(n) + "\n";
-}
-
-void TraceWriter::MusicPlay(std::string_view name, bool repeat) {
-  if (!out_) return;
-  calls_ += "E play ";
-  calls_ += name;
-  calls_ += repeat ? " 1\n" : " 0\n";
-}
-
-void TraceWriter::MusicStop(int32_t fade) {
-  if (!out_) return;
-  calls_ += "E stop " + std::to_string(fade) + "\n";
+void TraceWriter::Call(const FrameCall& c) {
+  switch (c.kind) {
+    case FrameCall::Kind::Sound:
+      line_ += "E snd";
+      Num(c.value);
+      break;
+    case FrameCall::Kind::Play:
+      line_ += "E play ";
+      line_ += c.track;
+      line_ += c.repeat ? " 1" : " 0";
+      break;
+    case FrameCall::Kind::Stop:
+      line_ += "E stop";
+      Num(c.value);
+      break;
+  }
+  line_ += '\n';
 }
 
 void TraceWriter::Num(int64_t v) {
@@ -34,7 +36,7 @@ void TraceWriter::Flush() {
   line_.clear();
 }
 
-void TraceWriter::Frame(int64_t frame, const GmWorld& w) {
+void TraceWriter::Frame(int64_t frame, const GmWorld& w, std::span<const FrameCall> calls) {
   if (!out_) return;
   line_ += 'F';
   for (int64_t v : {frame, int64_t{w.GmState}, int64_t{w.GmStateCnt}, int64_t{w.GmScore},
@@ -46,8 +48,7 @@ void TraceWriter::Frame(int64_t frame, const GmWorld& w) {
     Num(v);
   }
   line_ += '\n';
-  line_ += calls_;
-  calls_.clear();
+  for (const FrameCall& c : calls) Call(c);
   for (size_t slot = 0; slot < w.GmObjs.size(); ++slot) {
     const TGmObj& o = w.GmObjs[slot];
     if (o.Used != 1) continue;

@@ -7,33 +7,28 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include <span>
+
+#include "session/FrameSession.h"
 #include "world/GmGlobal.h"
 
 namespace xelto {
 
-class TraceWriter final : public ICallLog {
+class TraceWriter {
  public:
-  // Writes to `out` (not owned); nullptr collects nothing.
+  // Writes to `out` (not owned); nullptr writes nothing.
   explicit TraceWriter(std::FILE* out) : out_(out) {}
 
-  // ICallLog: collected during a frame, written after its F line.
-  void Sound(int32_t n) override;
-  void MusicPlay(std::string_view name, bool repeat) override;
-  void MusicStop(int32_t fade) override;
-
-  // Writes frame `frame`'s lines and forgets the collected calls.
-  void Frame(int64_t frame, const GmWorld& w);
-  // Drops the calls collected for a frame that did not run.
-  void DropCalls() { calls_.clear(); }
+  // Writes frame `frame`'s lines: the world after it and the calls the game made in it.
+  void Frame(int64_t frame, const GmWorld& w, std::span<const FrameCall> calls);
   void End(int64_t framesRun);
 
  private:
   void Num(int64_t v);
+  void Call(const FrameCall& c);
   void Flush();
 
   std::FILE* out_;
-  std::string calls_;
   std::string line_;
 };
 

@@ -1,0 +1,323 @@
+#include "frontends/window/Window.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "backends/sdl/SdlKeys.h"
+#include "lib/FileIo.h"
+#include "shell/IniFile.h"
+
+namespace xelto {
+
+namespace {
+
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end the game the way closing its
+// window does, hi score and replay saved. A second one ends it at once (a message box may be
+// holding the loop).
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) {
+  if (gStopSignal) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  gStopSignal = 1;
+}
+
+void InstallStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = &OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // A warning written to a pipe whose reader is gone (the terminal's closed with it) must not end
+  // the program before it has saved.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The game whose end a lost display saves (from inside Xlib's I/O error handler).
+FrameSession* gSession = nullptr;
+void SaveTheGame() {
+  if (gSession) gSession->End();
+}
+
+// What the window settings ask of the display and the music before anything opens.
+struct EarlySettings {
+  int32_t scale = 0;
+  std::string soundfont;
+};
+
+EarlySettings PeekSettings(const std::string& iniPath) {
+  const TIniFile ini(iniPath);
+  EarlySettings s;
+  const std::string scale = ini.ReadString("disp", "scale", "");
+  if (const auto v = ParseScale(scale)) {
+    s.scale = *v;
+  } else {
+    std::fprintf(stderr, "xelto: warning: \"disp\"/\"scale\" = \"%s\" is not 1..8; choosing one\n",
+                 scale.c_str());
+  }
+  s.soundfont = ini.ReadString("env", "soundfont", "");
+  return s;
+}
+
+// Saves the picture on the screen as a PNG into the screenshots folder, as a new file: never
+// over one that is there, nor through a link planted under its name.
+void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  char name[64];
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::strftime(name, sizeof name, "xelto-%Y%m%d-%H%M%S", &tm);
+  std::string error;
+  const auto png = EncodePng(back, &error);
+  if (!png || !WriteNewFile(folder.string(), name, ".png", *png, &error)) {
+    std::fprintf(stderr, "xelto: warning: the screenshot could not be saved: %s\n", error.c_str());
+  }
+}
+
+// With no display at all SDL falls back to its off-screen driver, where the game would run on
+// unseen until killed. Only a run that asks for it (SDL_VIDEODRIVER) gets it.
+bool InvisibleOnly() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return driver && std::strcmp(driver, "offscreen") == 0 && !(asked && *asked);
+}
+
+bool EnvOn(const char* name) {
+  const char* v = std::getenv(name);
+  return v && std::strcmp(v, "1") == 0;
+}
+
+// Goes into the data folder, so that the data files' names stay relative. False when it cannot.
+bool EnterDataFolder(const GameFolders& folders) {
+  if (folders.data.empty()) {
+    std::fprintf(stderr,
+                 "xelto: warning: no game data beside the program (%s) nor in %s; trying the "
+                 "working folder\n",
+                 folders.program.string().c_str(),
+                 (folders.program / XELTO_DATA_FROM_PROGRAM).lexically_normal().string().c_str());
+    return true;
+  }
+  if (::chdir(folders.data.c_str()) != 0) {
+    std::fprintf(stderr, "xelto: cannot enter the data folder %s: %s\n",
+                 folders.data.string().c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Makes the player's settings file on the first run. False when there is none to save into:
+// the game then plays the shipped settings and saves no hi score.
+bool PrepareSettings(GameFolders& folders) {
+  if (folders.portable) return true;
+  std::string error;
+  if (MakeSettingsIfMissing(folders, &error)) return true;
+  std::fprintf(stderr,
+               "xelto: warning: %s; playing the default settings, the hi score is not saved\n",
+               error.c_str());
+  folders.settings = folders.defaults;
+  return false;
+}
+
+}  // namespace
+
+// XELTO_STATS=1: how fast the frames came, printed at the end, for measuring the pacing.
+class Window::Stats {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `audioRate`: the rate the sound is mixed at, 0 without a sound device.
+  Stats(const SdlDisplay& display, int32_t audioRate)
+      : display_(display), framesBefore_(display.FramesPresented()), audioRate_(audioRate) {}
+
+  void FrameDone() {
+    const auto now = Clock::now();
+    const double gapMs = std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+    late_ += gapMs > 1.5 * 1000.0 / 60;  // more than half a frame late
+    longestMs_ = std::max(longestMs_, gapMs);
+  }
+
+  void Print() const {
+    const double s = std::chrono::duration<double>(Clock::now() - started_).count();
+    const int64_t frames = display_.FramesPresented() - framesBefore_;
+    std::fprintf(stderr,
+                 "xelto: %lld frames in %.2f s = %.2f fps (%s, %s, scale %d); %lld late, "
+                 "longest gap %.1f ms\n",
+                 static_cast<long long>(frames), s, s > 0 ? static_cast<double>(frames) / s : 0.0,
+                 display_.PacingMode() == Pacing::Vsync ? "vsync" : "timer",
+                 display_.OutputMode() == Output::Renderer ? "renderer" : "framebuffer",
+                 display_.Scale(), static_cast<long long>(late_), longestMs_);
+    // What a measurement of the sound needs to read a recording of it (16-bit stereo).
+    if (audioRate_ > 0) {
+      std::fprintf(stderr, "xelto: sound mixed at %d Hz, 16-bit stereo\n", audioRate_);
+    } else {
+      std::fprintf(stderr, "xelto: no sound device\n");
+    }
+  }
+
+ private:
+  const SdlDisplay& display_;
+  const int64_t framesBefore_;
+  const int32_t audioRate_;
+  const Clock::time_point started_ = Clock::now();
+  Clock::time_point last_ = started_;
+  int64_t late_ = 0;
+  double longestMs_ = 0;
+};
+
+Window::SdlQuit::~SdlQuit() { SDL_Quit(); }
+
+int AnswerWithoutPlaying(const WindowOptions& options, const GameFolders& folders) {
+  switch (options.action) {
+    case WindowOptions::Action::kHelp: std::fputs(WindowUsage(folders).c_str(), stdout); return 0;
+    case WindowOptions::Action::kVersion: std::printf("%s\n", WindowVersion().c_str()); return 0;
+    case WindowOptions::Action::kWrong:
+      std::fprintf(stderr, "xelto: %s\n%s", options.wrong.c_str(), WindowUsage(folders).c_str());
+      return 2;
+    case WindowOptions::Action::kPlay: break;
+  }
+  return 0;
+}
+
+bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, SessionSetup& setup) {
+  if (!options.replay.empty()) {
+    Replay r;
+    std::string error;
+    if (!LoadReplay(options.replay, r, &error)) {
+      std::fprintf(stderr, "xelto: %s\n", error.c_str());
+      return false;
+    }
+    setup.playback = std::move(r);
+  }
+  if (!EnterDataFolder(folders)) return false;
+  setup.saveHiScore = PrepareSettings(folders);
+  setup.settings = folders.settings.string();
+  if (!setup.playback) {
+    setup.onReplay = [folder = folders.replays](const Replay& r) {
+      std::string error;
+      if (!SaveReplay(folder, r, &error)) {
+        std::fprintf(stderr, "xelto: warning: the replay could not be saved: %s\n",
+                     error.c_str());
+      }
+    };
+  }
+  return true;
+}
+
+Window::Window(GameFolders folders) : folders_(std::move(folders)) {}
+
+Window::~Window() { gSession = nullptr; }
+
+bool Window::Open(const std::string& iniPath, bool playback) {
+  playback_ = playback;
+  const EarlySettings early = PeekSettings(iniPath);
+  // Our own handlers end the game, so SDL must not install its own. Until the frame loop runs
+  // there is nothing to save, and a signal ends the program as usual.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool videoUp = [] {
+    const QuietStderr quiet;
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }();
+  if (!videoUp) {
+    std::fprintf(stderr, "xelto: cannot open the display: %s\n", SDL_GetError());
+    return false;
+  }
+  if (InvisibleOnly()) {
+    std::fprintf(stderr, "xelto: cannot open the display: no X11 or Wayland display\n");
+    return false;
+  }
+  // Without joysticks the game still runs on the keyboard (and without sound, silent: SdlAudio).
+  SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+  try {
+    display_ = std::make_unique<SdlDisplay>(early.scale);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "xelto: %s\n", e.what());
+    return false;
+  }
+  SDL_StopTextInput();
+  input_ = std::make_unique<SdlInput>((folders_.program / "gamecontrollerdb.txt").string());
+  audio_ = std::make_unique<SdlAudio>();
+  sound_ = std::make_unique<SdlSound>(*audio_);
+  music_ = std::make_unique<SdlMusic>(*audio_, SdlMusic::SoundFontFor(early.soundfont));
+  box_ = std::make_unique<SdlMessageBox>(display_->Window(), true);
+  platform_ = std::make_unique<Platform>(
+      Platform{*display_, *input_, *sound_, *music_, clock_, *box_});
+  return true;
+}
+
+void Window::Watch(FrameSession& session) {
+  session_ = &session;
+  InstallStopSignals();
+  gSession = &session;
+  watch_ = std::make_unique<DisplayWatch>(display_->Window(), &SaveTheGame);
+  stats_ = std::make_unique<Stats>(*display_, audio_->Open() ? audio_->Rate() : 0);
+}
+
+bool Window::Pump(FrameInput& in) {
+  in.keys.clear();
+  if (gStopSignal) return false;
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        break;
+      case SDL_KEYDOWN: {
+        // F12 and Alt+Enter belong to the window, never to the game.
+        const WindowKey command = WindowKeyOf(e.key.keysym.sym, e.key.keysym.mod);
+        if (command == WindowKey::Screenshot) {
+          if (!e.key.repeat) SaveScreenshot(session_->Picture(), folders_.screenshots);
+        } else if (command == WindowKey::ToggleFullScreen) {
+          if (!e.key.repeat) display_->ToggleFullScreen();
+        } else if (playback_) {
+          if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
+        } else if (const auto vk = VirtualKeyOf(e.key.keysym.sym)) {
+          in.keys.push_back(*vk);
+        }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_JOYDEVICEADDED:
+      case SDL_JOYDEVICEREMOVED: input_->DevicesChanged(); break;
+      default: break;
+    }
+  }
+  if (!open || gStopSignal) return false;
+  if (watch_->Lost()) {
+    std::fprintf(stderr, "xelto: the connection to the display was lost\n");
+    status_ = 1;
+    return false;
+  }
+  input_->Latch();
+  in.state = input_->Read();
+  return true;
+}
+
+void Window::FrameDone() { stats_->FrameDone(); }
+
+int Window::End(FrameSession& session) {
+  session.End();
+  gSession = nullptr;  // saved: a display lost from here on has nothing to save
+  if (EnvOn("XELTO_STATS") && stats_) stats_->Print();
+  return std::max(status_, session.Status());
+}
+
+}  // namespace xelto

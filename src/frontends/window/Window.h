@@ -1,0 +1,81 @@
+// The window program's front end: SDL with its display, input, sound and music, the keys that
+// belong to the window (F12, Alt+Enter), the signals and the lost display that end the game the
+// way closing the window does. Frame by frame it turns SDL's events into the frame session's
+// input; the session plays the game.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "backends/sdl/SdlAudio.h"
+#include "backends/sdl/SdlDisplay.h"
+#include "backends/sdl/SdlDisplayLoss.h"
+#include "backends/sdl/SdlInput.h"
+#include "backends/sdl/SdlSystem.h"
+#include "session/FrameSession.h"
+#include "shell/GameFolders.h"
+#include "shell/WindowOptions.h"
+
+namespace xelto {
+
+// What the command line asks for when it is not a game: the usage, the version, or the usage
+// after a wrong option. The program's exit status.
+int AnswerWithoutPlaying(const WindowOptions& options, const GameFolders& folders);
+
+// Everything before the window opens: a replay is read (so that a damaged one is refused at
+// once, and from the folder it was named in), the data folder entered, the player's settings
+// file made on the first run; every game played in the window is kept as a replay. False (said
+// on standard error) when the game cannot start.
+bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, SessionSetup& setup);
+
+class Window {
+ public:
+  explicit Window(GameFolders folders);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens SDL, the window and the sound for the settings in `iniPath`. False (said on standard
+  // error) when there is no display. `playback`: the keys are a replay's, and Esc only ends it.
+  bool Open(const std::string& iniPath, bool playback);
+  // The devices, for the session.
+  Platform& Devices() { return *platform_; }
+
+  // From here on the signals and a lost display end `session` the way closing the window does.
+  void Watch(FrameSession& session);
+  // The events since the last frame, as the frame's input: the keys for the game in the order
+  // they came, the input devices' state. False when the game is to end: the window was closed,
+  // Esc ended a replay, a signal came or the display went away.
+  bool Pump(FrameInput& in);
+  // A frame has been shown.
+  void FrameDone();
+  // The end of the program: the session ends, the frame statistics are printed when asked for
+  // (XELTO_STATS=1). The exit status: 1 when the display was lost or a replay went out of sync.
+  int End(FrameSession& session);
+
+ private:
+  class Stats;
+  struct SdlQuit {
+    ~SdlQuit();
+  };
+
+  GameFolders folders_;
+  bool playback_ = false;
+  int status_ = 0;
+  FrameSession* session_ = nullptr;
+  // SDL is shut down last, after everything made with it is gone.
+  SdlQuit quit_;
+  std::unique_ptr<SdlDisplay> display_;
+  std::unique_ptr<SdlInput> input_;
+  std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<SdlSound> sound_;
+  std::unique_ptr<SdlMusic> music_;
+  SdlClock clock_;
+  std::unique_ptr<SdlMessageBox> box_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<DisplayWatch> watch_;
+  std::unique_ptr<Stats> stats_;
+};
+
+}  // namespace xelto
