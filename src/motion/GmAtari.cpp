@@ -30,12 +30,12 @@ void Explode(GmGame& g, int32_t x, int32_t y) {
 }
 
 void ShipHit(GmGame& g, TGmObj& ship) {
-  if (ship.Flash != 0) return;  // protected: neither side is affected
+  if (ship.Flash != 0 || g.practice.protectShip) return;  // protected: neither side is affected
   GmPlaySound(g, 0);
   Explode(g, ship.X, ship.Y);
   ship.Mode = 0;  // back to waiting; the entry restores the protection time
   GmWorld& w = g.w;
-  w.GmLeft = WrapSub(w.GmLeft, 1);
+  if (!g.practice.unlimitedLives) w.GmLeft = WrapSub(w.GmLeft, 1);
   if (w.GmLeft == -1) {
     w.GmState = kStateOver;
     w.GmStateCnt = 0;

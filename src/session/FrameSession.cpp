@@ -49,7 +49,7 @@ bool FrameSession::Running() const {
          !(playback_ && playback_->Done());
 }
 
-bool FrameSession::RunFrame(const FrameInput& player) {
+bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {
   calls_.clear();
   if (!Running()) return false;
   const FrameInput& in = playback_ ? playback_->Next() : player;
@@ -59,7 +59,7 @@ bool FrameSession::RunFrame(const FrameInput& player) {
     if (playback_ && playback_->EndedEarly(&error)) Fail(error);
     return false;
   }
-  Step(in);
+  Step(in, mode);
   ++framesRun_;
   std::string error;
   if (playback_ && !playback_->Check(frm_.World(), &error)) Fail(error);
@@ -76,14 +76,23 @@ void FrameSession::HandleKeys(const std::vector<uint16_t>& keys) {
   }
 }
 
-void FrameSession::Step(const FrameInput& in) {
+void FrameSession::Step(const FrameInput& in, FrameMode mode) {
   input_.state = in.state;
-  for (uint32_t n = timer_.Due(devices_.clock.TimeGetTime()); n > 0; --n) frm_.MusicTimer();
-  if (recorder_) recorder_->BeginFrame(frm_.World(), {in.state, keys_});
+  const bool seen = mode == FrameMode::kSeen;
+  const uint32_t due = timer_.Due(devices_.clock.TimeGetTime());
+  for (uint32_t n = seen ? due : 0; n > 0; --n) frm_.MusicTimer();
+  const bool record = recorder_ && recording_ && seen;
+  if (record) recorder_->BeginFrame(frm_.World(), {in.state, keys_});
   // An error inside a frame step is reported and the game goes on.
   try {
-    frm_.AppIdle();
-    if (recorder_ && recorder_->EndFrame(frm_.World())) setup_.onReplay(recorder_->Completed());
+    if (mode == FrameMode::kUnseen) {
+      frm_.StepUnseen();
+    } else {
+      frm_.SetQuiet(mode == FrameMode::kQuiet);
+      frm_.AppIdle();
+      frm_.SetQuiet(false);
+    }
+    if (record && recorder_->EndFrame(frm_.World())) setup_.onReplay(recorder_->Completed());
   } catch (const std::exception& e) {
     devices_.box.Error(e.what());
   }

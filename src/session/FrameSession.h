@@ -75,6 +75,13 @@ struct SessionSetup {
   std::function<void(const Replay&)> onReplay;
 };
 
+// How a frame runs. Seen: as in play. Quiet: drawn and shown, but neither the sound effects nor
+// the music's calls reach the devices (a rewind's frames, shown backwards). Unseen: the rules
+// alone, nothing drawn or shown, no sound effect (a re-run of recorded frames, a practice
+// start); the music's calls reach the player unless the game is quiet (TFrm_main::SetQuiet).
+// Only seen frames run the music's timer: it stands still through the others.
+enum class FrameMode { kSeen, kQuiet, kUnseen };
+
 class FrameSession final : private ICallLog {
  public:
   // `devices` are the machine's; the session reads the input itself only to set it up again
@@ -92,7 +99,11 @@ class FrameSession final : private ICallLog {
 
   // Runs one frame with the player's input (see above). False when it did not run: the program
   // ended (by a key of this frame, or earlier), or a replay has no frame left.
-  bool RunFrame(const FrameInput& player);
+  bool RunFrame(const FrameInput& player, FrameMode mode = FrameMode::kSeen);
+
+  // False: the games played are not recorded as the player's (a practice game keeps its own
+  // record). Only a seen frame is ever recorded.
+  void SetRecording(bool on) { recording_ = on; }
 
   // The end of the program: the game being recorded is completed and handed on, the hi score is
   // written back. Runs once; later calls do nothing. Safe from a handler of a lost display.
@@ -137,7 +148,7 @@ class FrameSession final : private ICallLog {
   void MusicStop(int32_t fade) override;
 
   void HandleKeys(const std::vector<uint16_t>& keys);
-  void Step(const FrameInput& in);
+  void Step(const FrameInput& in, FrameMode mode);
   void Fail(const std::string& error);
 
   Platform& devices_;
@@ -154,6 +165,7 @@ class FrameSession final : private ICallLog {
   int status_ = 0;
   bool started_ = false;
   bool ended_ = false;
+  bool recording_ = true;
 };
 
 }  // namespace xelto

@@ -155,6 +155,31 @@ void TFrm_main::AppIdle() {
   // The playfield's layers cover the whole screen; every other picture starts from black.
   const bool playfield = w.GmState >= kStateStart && w.GmState <= kStateClear;
   if (drawing_ && !playfield) back_.Fill(0);
+  RunState();
+  DrawDebug();
+  if (w.F60fps2) p_.display.WaitVBlank();
+  p_.display.Present(back_);
+  if (w.F60fps) Pace();
+}
+
+void TFrm_main::StepUnseen() {
+  if (!Running()) return;
+  const bool drawing = drawing_;
+  drawing_ = false;
+  unseen_ = true;
+  RunState();
+  drawing_ = drawing;
+  unseen_ = false;
+}
+
+void TFrm_main::StartGame() {
+  GameReset();
+  world_.GmState = kStateStart;
+}
+
+// The frame's rules for the state, and its picture where drawing is on.
+void TFrm_main::RunState() {
+  GmWorld& w = world_;
   switch (w.GmState) {
     case kStateTitle:
       TitleMain();
@@ -179,10 +204,6 @@ void TFrm_main::AppIdle() {
     default:
       break;
   }
-  DrawDebug();
-  if (w.F60fps2) p_.display.WaitVBlank();
-  p_.display.Present(back_);
-  if (w.F60fps) Pace();
 }
 
 // Spins on the millisecond clock until 16 ms have passed since the last paced frame; the
@@ -391,17 +412,17 @@ void TFrm_main::MusicTimer() { music_.Tick(); }
 
 void TFrm_main::PlaySound(int32_t n) {
   if (log_) log_->Sound(n);
-  if (soundsLoaded_ && n >= 0 && n < static_cast<int32_t>(GmSoundFiles.size())) p_.sound.Play(n);
+  if (soundsLoaded_ && !quiet_ && !unseen_ && n >= 0 && n < static_cast<int32_t>(GmSoundFiles.size())) p_.sound.Play(n);
 }
 
 void TFrm_main::MusicPlay(std::string_view track, bool repeat) {
   if (log_) log_->MusicPlay(track, repeat);
-  music_.Play(track, repeat);
+  if (!quiet_) music_.Play(track, repeat);
 }
 
 void TFrm_main::MusicStop(int32_t fade) {
   if (log_) log_->MusicStop(fade);
-  music_.Stop(fade);
+  if (!quiet_) music_.Stop(fade);
 }
 
 InputState TFrm_main::Poll() { return p_.input.Read(); }

@@ -46,6 +46,17 @@ class TFrm_main final : private IGmServices {
   bool DDDD1Init();
   // One frame.
   void AppIdle();
+  // One frame of the rules alone: nothing drawn or shown, no sound effect, no pacing (a practice
+  // start, a rewind's re-run of recorded frames). The music player still gets its calls unless
+  // quiet.
+  void StepUnseen();
+  // A game started at the world's rank, as the title screen's button starts one.
+  void StartGame();
+  // True: neither sound effects nor the music's calls reach the devices (a rewind's frames,
+  // shown backwards, while the music plays on). The call log still gets them.
+  void SetQuiet(bool on) { quiet_ = on; }
+  // What practice changes in the rules; normal play never sets it.
+  GmPracticeRules& PracticeRules() { return game_.practice; }
   // A key press (auto-repeat included), as a Windows virtual-key code.
   void FormKeyDown(uint16_t key);
   // The end of the program: writes the hi score back (only if it was read). Runs once; later
@@ -95,6 +106,7 @@ class TFrm_main final : private IGmServices {
   bool InitStage();
   void InitSounds();
 
+  void RunState();
   void TitleMain();
   void GameReset();
   void DrawPlayfield();
@@ -123,6 +135,8 @@ class TFrm_main final : private IGmServices {
   bool destroyed_ = false;
   bool soundsLoaded_ = false;
   bool drawing_ = true;
+  bool quiet_ = false;
+  bool unseen_ = false;
   bool saveHiScore_ = true;
 };
 

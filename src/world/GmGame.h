@@ -21,11 +21,20 @@ class IGmServices {
   virtual InputState Poll() = 0;
 };
 
+// What practice may change in the rules. Outside the world, its hash and the trace: normal play
+// never sets either, so it plays by the rules alone.
+struct GmPracticeRules {
+  bool protectShip = false;     // nothing harms the ship
+  bool unlimitedLives = false;  // a lost ship costs no life
+  bool operator==(const GmPracticeRules&) const = default;
+};
+
 struct GmGame {
   GmWorld& w;
   const GmStage& stage;
   IGmServices& svc;
   InputState input{};  // the state read by the last poll
+  GmPracticeRules practice{};
 };
 
 // Sound effect n (0..3) from its beginning.
