@@ -1,0 +1,83 @@
+#include "practice/Practice.h"
+
+namespace xelto {
+
+bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
+  GmWorld& w = s_.World();
+  const int32_t hiScore = w.GmHiScore, rank = w.GmRank;
+  s_.SetRecording(false);
+  if (!MakeStartState(s_, choice, error)) {
+    // Back to the title screen the game was on, with the rank it offered.
+    s_.Game().PracticeRules() = {};
+    w.GmState = kStateTitle;
+    w.GmHiScore = hiScore;
+    w.GmRank = rank;
+    s_.SetRecording(true);
+    return false;
+  }
+  choice_ = choice;
+  hiScore_ = hiScore;
+  titleRank_ = rank;
+  rewind_.Reset(w);
+  slots_ = {};
+  last_ = {};
+  slowDown_ = 1;
+  ticks_ = 0;
+  rewinds_ = 0;
+  active_ = true;
+  return true;
+}
+
+void PracticeSession::Leave() {
+  if (!active_) return;
+  active_ = false;
+  s_.Game().PracticeRules() = {};
+  s_.Game().SetQuiet(false);
+  s_.World().GmHiScore = hiScore_;
+  // The title screen offers the rank it offered before.
+  s_.World().GmRank = titleRank_;
+  s_.SetRecording(true);
+  slots_ = {};
+}
+
+PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls& controls) {
+  if (!active_) return PracticeStep::kLeft;
+  if (controls.slower) slowDown_ = slowDown_ >= 4 ? 1 : slowDown_ * 2;
+  if (controls.save >= 0 && controls.save < kSlots) {
+    slots_[static_cast<size_t>(controls.save)] = Slot{s_.World(), rewind_};
+  }
+  if (SlotFilled(controls.load)) {
+    const Slot& slot = *slots_[static_cast<size_t>(controls.load)];
+    s_.World() = slot.world;
+    rewind_ = slot.history;
+  }
+  if (controls.rewind) return StepBack() ? PracticeStep::kRewound : PracticeStep::kHeld;
+  if (++ticks_ % slowDown_ != 0) return PracticeStep::kHeld;
+  if (!s_.RunFrame(in)) return PracticeStep::kEnded;
+  last_ = in;
+  rewind_.Record(in, s_.World());
+  if (s_.World().GmState == kStateTitle) {
+    Leave();
+    return PracticeStep::kLeft;
+  }
+  return PracticeStep::kPlayed;
+}
+
+void PracticeSession::RerunUnseen(const FrameInput& in) { s_.RunFrame(in, FrameMode::kUnseen); }
+
+// One frame back: the state before the last frame is made again from the history, and the frame
+// before that runs once more, drawn, so that the picture shown is the one the game showed then.
+bool PracticeSession::StepBack() {
+  const int64_t target = rewind_.Frames() - 1;
+  if (target < 1 || target - 1 < rewind_.Earliest()) return false;
+  const FrameInput in = rewind_.Input(target);
+  s_.Game().SetQuiet(true);
+  rewind_.GoBack(target - 1, s_.World(), [this](const FrameInput& f) { RerunUnseen(f); });
+  s_.RunFrame(in, FrameMode::kQuiet);
+  rewind_.Record(in, s_.World());
+  last_ = in;
+  ++rewinds_;
+  return true;
+}
+
+}  // namespace xelto

@@ -1,0 +1,84 @@
+// A practice game in a running frame session: its start point, rewind, save states and slow
+// motion. The player's game is kept apart: the session records no game of the player's while
+// practice runs, and the hi score the world shows is put back as it was when practice began, so
+// that nothing of a practice game is ever saved as the hi score.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "practice/Rewind.h"
+#include "practice/StartPoints.h"
+#include "session/FrameSession.h"
+
+namespace xelto {
+
+// What the player asked of the practice tools in one frame.
+struct PracticeControls {
+  bool rewind = false;  // held: one frame back
+  int32_t save = -1;    // slot 0..2 to save into
+  int32_t load = -1;    // slot 0..2 to load from
+  bool slower = false;  // the next speed: full, half, quarter, full again
+};
+
+// What a frame of practice did.
+enum class PracticeStep {
+  kPlayed,    // a frame of the game ran and was shown
+  kRewound,   // the game went a frame back; that frame's picture was shown again
+  kHeld,      // slow motion (or a rewind at its limit): no frame ran; the last picture stays
+  kLeft,      // the game went back to the title screen: practice is over
+  kEnded,     // the program ended
+};
+
+class PracticeSession {
+ public:
+  static constexpr int32_t kSlots = 3;
+
+  explicit PracticeSession(FrameSession& session) : s_(session) {}
+
+  // Starts practice with `choice`. False with the reason (nothing changed then but the world's
+  // game, which stays on the title screen).
+  bool Begin(const PracticeChoice& choice, std::string* error);
+  bool Active() const { return active_; }
+  const PracticeChoice& Choice() const { return choice_; }
+
+  // One frame of the display with the player's input (practice keys taken out) and controls.
+  PracticeStep Frame(const FrameInput& in, const PracticeControls& controls);
+
+  // Back to normal play: the rules and the recording as in normal play, the hi score as it was.
+  void Leave();
+
+  // 1, 2 or 4: the frames of the display for each frame of the game.
+  int32_t SlowDown() const { return slowDown_; }
+  bool SlotFilled(int32_t slot) const { return slot >= 0 && slot < kSlots && slots_[static_cast<size_t>(slot)].has_value(); }
+  const RewindBuffer& History() const { return rewind_; }
+  // The input of the last frame that ran (for the input overlay).
+  const FrameInput& LastInput() const { return last_; }
+  int64_t Rewinds() const { return rewinds_; }
+
+ private:
+  struct Slot {
+    GmWorld world;
+    RewindBuffer history;
+  };
+
+  bool StepBack();
+  void RerunUnseen(const FrameInput& in);
+
+  FrameSession& s_;
+  PracticeChoice choice_{};
+  RewindBuffer rewind_;
+  std::array<std::optional<Slot>, kSlots> slots_;
+  FrameInput last_;
+  int32_t hiScore_ = 0;
+  int32_t titleRank_ = 1;
+  int32_t slowDown_ = 1;
+  int64_t ticks_ = 0;
+  int64_t rewinds_ = 0;
+  bool active_ = false;
+};
+
+}  // namespace xelto

@@ -1,0 +1,100 @@
+#include "practice/StartPoints.h"
+
+#include <algorithm>
+
+#include "lib/StrToInt.h"
+
+namespace xelto {
+
+namespace {
+
+constexpr int32_t kScrollCommand = 1000;
+constexpr int32_t kBossCore = 29;
+constexpr int32_t kShipControl = 2;  // the ship's phase once its entry is over
+constexpr int32_t kClockFrames = 16;
+// Beyond the frames the clock needs: the start banner, the ship's wait and entry, and room.
+constexpr int64_t kSpareFrames = 2000;
+
+bool ShipControlled(const GmWorld& w) {
+  const TGmObj& ship = w.GmObjs[0];
+  return ship.Used != 0 && ship.Kind == 1 && ship.Mode >= kShipControl;
+}
+
+}  // namespace
+
+std::vector<StartPoint> StartPoints(const GmStage& stage) {
+  const int32_t count = std::clamp(stage.GmEventCount, 0, kMaxEvents);
+  int32_t boss = -1;
+  for (int32_t i = 0; i < count && boss < 0; ++i) {
+    if (stage.GmEvents[static_cast<size_t>(i)].Kind == kBossCore) boss = i;
+  }
+  auto event = [&stage](int32_t i) -> const TGmEvent& { return stage.GmEvents[static_cast<size_t>(i)]; };
+  std::vector<StartPoint> points{{"STAGE", 0, -1}};
+  for (int32_t i = 0; i < count; ++i) {
+    const TGmEvent& e = event(i);
+    if (e.Kind != kScrollCommand || e.Time <= points.back().clock) continue;
+    if (boss >= 0 && e.Time >= event(boss).Time) continue;
+    points.push_back({"CHECKPOINT " + std::to_string(points.size()), e.Time, i});
+  }
+  if (boss >= 0 && event(boss).Time > 0) points.push_back({"BOSS", event(boss).Time, boss});
+  return points;
+}
+
+std::optional<int32_t> StartPointOf(std::string_view text, const std::vector<StartPoint>& points) {
+  if (text == "stage") return 0;
+  if (text == "boss") {
+    if (points.size() > 1 && points.back().name == "BOSS") return static_cast<int32_t>(points.size() - 1);
+    return std::nullopt;
+  }
+  const auto n = GmStrToInt(std::string(text));
+  const int32_t checkpoints = static_cast<int32_t>(points.size()) - 1 -
+                              (points.size() > 1 && points.back().name == "BOSS" ? 1 : 0);
+  if (!n || *n < 1 || *n > checkpoints) return std::nullopt;
+  return *n;
+}
+
+std::optional<std::string> CheckChoice(const PracticeChoice& c, const std::vector<StartPoint>& points) {
+  if (c.start < 0 || c.start >= static_cast<int32_t>(points.size())) return "no such start point";
+  if (c.rank < 1 || c.rank > 99) return "the rank must be 1..99";
+  if (c.lives != kUnlimitedLives && (c.lives < 1 || c.lives > 9)) return "the lives must be 1..9 or unlimited";
+  const WeaponChoice& w = c.weapon;
+  if (w.kind < 1 || w.kind > 3 || w.volleys < 2 || w.volleys > 4 || w.shots < 1 || w.shots > 3) {
+    return "the weapon must be a shot 1..3, volleys 2..4 and shots 1..3";
+  }
+  return std::nullopt;
+}
+
+bool MakeStartState(FrameSession& session, const PracticeChoice& c, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  TFrm_main& frm = session.Game();
+  const std::vector<StartPoint> points = StartPoints(frm.Stage());
+  if (const auto wrong = CheckChoice(c, points)) return fail(*wrong);
+  const StartPoint& point = points[static_cast<size_t>(c.start)];
+  const int32_t clock = point.clock;
+  GmWorld& w = session.World();
+  w.GmRank = c.rank;
+  frm.StartGame();
+  frm.PracticeRules() = {.protectShip = true, .unlimitedLives = true};
+  const int64_t most = int64_t{clock} * kClockFrames + kSpareFrames;
+  const FrameInput nothing{};
+  auto reached = [&] { return w.GmEventIndex > point.event && w.GmEventTime > clock && ShipControlled(w); };
+  for (int64_t frame = 0; !reached(); ++frame) {
+    if (frame >= most || !session.RunFrame(nothing, FrameMode::kUnseen) ||
+        (w.GmState != kStateStart && w.GmState != kStatePlay)) {
+      frm.PracticeRules() = {};
+      return fail("the stage never reaches " + point.name);
+    }
+  }
+  frm.PracticeRules() = {.protectShip = false, .unlimitedLives = c.lives == kUnlimitedLives};
+  if (c.lives != kUnlimitedLives) w.GmLeft = c.lives;
+  TGmObj& ship = w.GmObjs[0];
+  ship.Cnt6 = c.weapon.kind;
+  ship.Cnt3 = c.weapon.volleys;
+  ship.Cnt7 = c.weapon.shots;
+  return true;
+}
+
+}  // namespace xelto

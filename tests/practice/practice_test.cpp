@@ -1,0 +1,331 @@
+// Practice: the start points and their procedure, rewind, save states, slow motion, and a
+// practice game kept apart from the player's (no hi score, no replay of the player's).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SimFixture.h"
+#include "GameFixture.h"
+#include "motion/GmAtari.h"
+#include "practice/Practice.h"
+#include "world/GmStage.h"
+
+namespace xelto {
+namespace {
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string BuiltStage() { return Slurp(std::filesystem::path(XELTO_GAME_DIR) / "data/stage01.dat"); }
+
+// The committed rank-3 clear's frames: movement, fire and dashes to play practice with.
+const std::vector<FrameInput>& ClearInput() {
+  static const std::vector<FrameInput> frames = [] {
+    std::vector<FrameInput> f;
+    std::string error;
+    EXPECT_TRUE(LoadInputScript(std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank3.txt", f, &error))
+        << error;
+    return f;
+  }();
+  return frames;
+}
+
+// The player's input of practice frame k, taken from the middle of the clear (keys left out).
+FrameInput Played(int64_t k) {
+  const auto& f = ClearInput();
+  return {f[static_cast<size_t>((2000 + k) % static_cast<int64_t>(f.size()))].state, {}};
+}
+
+uint64_t PictureHash(const BackBuffer& b) {
+  return Fingerprint(std::string_view(reinterpret_cast<const char*>(b.px.data()), b.px.size() * 2));
+}
+
+struct PracticeRun {
+  explicit PracticeRun(const std::string& ini = test::DefaultIni(),
+                       const std::function<void(SessionSetup&)>& setup = {})
+      : sim(BuiltStage(), ini, setup), practice(sim.Session()) {}
+  bool Begin(const PracticeChoice& c) {
+    std::string error;
+    const bool ok = practice.Begin(c, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+  PracticeStep Play(int64_t k, PracticeControls controls = {}) { return practice.Frame(Played(k), controls); }
+  uint64_t Hash() { return GmStateHash(sim.World()); }
+
+  test::Sim sim;
+  PracticeSession practice;
+};
+
+int32_t BossPoint() {
+  GmStage stage;
+  std::string error;
+  EXPECT_TRUE(GmParseStage(BuiltStage(), "stage", stage, &error)) << error;
+  return static_cast<int32_t>(StartPoints(stage).size()) - 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start points
+
+TEST(PracticeStartPoints, ComeFromTheScrollChangesBeforeTheBossAndTheBoss) {
+  struct Case {
+    const char* stage;
+    std::vector<std::pair<std::string, int32_t>> points;
+  };
+  const std::vector<Case> cases = {
+      // Scroll changes at 10 and 30 before the boss at 40; the one at 50 comes after it.
+      {"5,3,340,80,0,0,0\n10,1000,6,0,0,0,0\n30,1000,2,0,0,0,0\n40,29,360,130,0,0,0\n50,1000,1,0,0,0,0\n",
+       {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 30}, {"BOSS", 40}}},
+      // No boss: every scroll change is a checkpoint; one at clock 0 is the beginning itself.
+      {"0,1000,4,0,0,0,0\n20,1000,6,0,0,0,0\n", {{"STAGE", 0}, {"CHECKPOINT 1", 20}}},
+      // Nothing but the boss.
+      {"8,29,360,130,0,0,0\n", {{"STAGE", 0}, {"BOSS", 8}}},
+  };
+  for (const Case& c : cases) {
+    GmStage stage;
+    std::string error;
+    ASSERT_TRUE(GmParseStage(c.stage, "stage", stage, &error)) << error;
+    std::vector<std::pair<std::string, int32_t>> got;
+    for (const StartPoint& p : StartPoints(stage)) got.emplace_back(p.name, p.clock);
+    EXPECT_EQ(got, c.points) << c.stage;
+  }
+}
+
+TEST(PracticeStartPoints, CommandLineNamesAndChoiceBounds) {
+  const std::vector<StartPoint> points = {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 30}, {"BOSS", 40}};
+  const std::vector<std::pair<std::string, std::optional<int32_t>>> names = {
+      {"stage", 0}, {"boss", 3}, {"1", 1}, {"2", 2}, {"3", std::nullopt}, {"0", std::nullopt},
+      {"-1", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt}, {"BOSS", std::nullopt}};
+  for (const auto& [text, want] : names) EXPECT_EQ(StartPointOf(text, points), want) << text;
+  EXPECT_EQ(StartPointOf("boss", {{"STAGE", 0}}), std::nullopt);
+
+  auto with = [](auto change) {
+    PracticeChoice c;
+    change(c);
+    return c;
+  };
+  EXPECT_FALSE(CheckChoice(PracticeChoice{}, points));
+  EXPECT_FALSE(CheckChoice(with([](auto& c) { c.lives = kUnlimitedLives; c.rank = 99; c.start = 3; }), points));
+  EXPECT_FALSE(CheckChoice(with([](auto& c) { c.weapon = {3, 4, 3}; }), points));
+  for (const PracticeChoice& bad :
+       {with([](auto& c) { c.start = 4; }), with([](auto& c) { c.rank = 0; }), with([](auto& c) { c.rank = 100; }),
+        with([](auto& c) { c.lives = 10; }), with([](auto& c) { c.lives = -1; }),
+        with([](auto& c) { c.weapon.kind = 0; }), with([](auto& c) { c.weapon.volleys = 5; }),
+        with([](auto& c) { c.weapon.shots = 4; })}) {
+    EXPECT_TRUE(CheckChoice(bad, points));
+  }
+}
+
+TEST(PracticeStart, TheBossStartIsTheSameStateInTwoRunsWithTheChoiceMadeIn) {
+  const PracticeChoice choice{.start = BossPoint(), .rank = 5, .lives = 7, .weapon = {3, 4, 2}};
+  std::optional<uint64_t> first;
+  for (int run = 0; run < 2; ++run) {
+    PracticeRun p;
+    ASSERT_TRUE(p.sim.started);
+    ASSERT_TRUE(p.Begin(choice));
+    const GmWorld& w = p.sim.World();
+    EXPECT_EQ(w.GmState, kStatePlay);
+    EXPECT_EQ(w.GmRank, 5);
+    EXPECT_EQ(w.GmLeft, 7);
+    EXPECT_EQ(w.GmEventTime, 601);  // the boss's event has been carried out
+    EXPECT_EQ(w.GmObjs[0].Cnt6, 3);
+    EXPECT_EQ(w.GmObjs[0].Cnt3, 4);
+    EXPECT_EQ(w.GmObjs[0].Cnt7, 2);
+    int cores = 0;
+    for (const TGmObj& o : w.GmObjs) cores += o.Used && o.Kind == 29;
+    EXPECT_EQ(cores, 1);
+    // The rules of the practice game: the ship no longer protected, its lives counted.
+    EXPECT_EQ(p.sim.Frm().PracticeRules(), GmPracticeRules{});
+    if (first) {
+      EXPECT_EQ(p.Hash(), *first);
+    }
+    first = p.Hash();
+  }
+}
+
+TEST(PracticeStart, TheStageStartIsANormalGameStartWithTheShipIn) {
+  PracticeRun p;
+  ASSERT_TRUE(p.Begin({.start = 0, .rank = 3, .lives = kUnlimitedLives}));
+  const GmWorld& w = p.sim.World();
+  EXPECT_EQ(w.GmState, kStateStart);
+  EXPECT_EQ(w.GmScore, 0);
+  EXPECT_GE(w.GmObjs[0].Mode, 2);  // under the player's control
+  EXPECT_EQ(p.sim.Frm().PracticeRules(), (GmPracticeRules{.protectShip = false, .unlimitedLives = true}));
+}
+
+TEST(PracticeStart, AStageThatNeverGetsThereLeavesTheTitleScreenAsItWas) {
+  // The boss's event at 40 comes after one at 50 in the file: the script stops at 50's and never
+  // reaches the boss (the clock runs past it).
+  test::Sim sim("50,1000,1,0,0,0,0\n40,29,360,130,0,0,0\n", test::DefaultIni(4));
+  PracticeSession practice(sim.Session());
+  ASSERT_TRUE(sim.started);
+  sim.Steps(3);
+  std::string error;
+  EXPECT_FALSE(practice.Begin({.start = 1, .rank = 9}, &error));
+  EXPECT_EQ(error, "the stage never reaches BOSS");
+  EXPECT_FALSE(practice.Active());
+  EXPECT_EQ(sim.World().GmState, kStateTitle);
+  EXPECT_EQ(sim.World().GmRank, 4);
+  EXPECT_EQ(sim.Frm().PracticeRules(), GmPracticeRules{});
+}
+
+// The rules practice may change, on a ship hit by a bullet.
+TEST(PracticeRules, ProtectionAndUnlimitedLivesOnAHit) {
+  struct Case {
+    GmPracticeRules rules;
+    int32_t left;  // ships left after the hit
+    int32_t mode;  // the ship's phase: 0 when it was lost
+  };
+  for (const Case& c : {Case{{}, 2, 0}, Case{{.protectShip = true}, 3, 2}, Case{{.unlimitedLives = true}, 3, 0}}) {
+    test::World t(1);
+    t.w.GmLeft = 3;
+    t.w.GmState = kStatePlay;
+    t.g.practice = c.rules;
+    TGmObj& ship = t.create(kPoolShip, 1, 160 * 32, 120 * 32);
+    ship.Mode = 2;
+    ship.Flash = 0;
+    TGmObj& bullet = t.create(kPoolEnemy, 14, 160 * 32, 120 * 32);
+    GmHitPlayer(t.g, bullet);
+    EXPECT_EQ(t.w.GmLeft, c.left);
+    EXPECT_EQ(t.obj(0).Mode, c.mode);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rewind
+
+TEST(PracticeRewind, GoingBackShowsThePicturesBackwardsAndPlaysOnAsNeverRewound) {
+  PracticeRun rewound, straight;
+  const PracticeChoice choice{.start = 1, .rank = 3, .lives = kUnlimitedLives};
+  ASSERT_TRUE(rewound.Begin(choice));
+  ASSERT_TRUE(straight.Begin(choice));
+  constexpr int64_t kPlayed = 700, kBack = 180;
+  std::vector<uint64_t> pictures{0};  // the picture after frame k
+  for (int64_t k = 1; k <= kPlayed; ++k) {
+    ASSERT_EQ(rewound.Play(k), PracticeStep::kPlayed);
+    pictures.push_back(PictureHash(rewound.sim.Session().Picture()));
+  }
+  for (int64_t back = 1; back <= kBack; ++back) {
+    ASSERT_EQ(rewound.practice.Frame({}, {.rewind = true}), PracticeStep::kRewound);
+    ASSERT_EQ(PictureHash(rewound.sim.Session().Picture()), pictures[static_cast<size_t>(kPlayed - back)])
+        << "the picture " << back << " frames back";
+  }
+  EXPECT_EQ(rewound.practice.History().Frames(), kPlayed - kBack);
+  // Played on with the same input, the game is the one that never went back.
+  for (int64_t k = kPlayed - kBack + 1; k <= kPlayed + 300; ++k) rewound.Play(k);
+  for (int64_t k = 1; k <= kPlayed + 300; ++k) straight.Play(k);
+  EXPECT_EQ(rewound.Hash(), straight.Hash());
+  EXPECT_EQ(PictureHash(rewound.sim.Session().Picture()), PictureHash(straight.sim.Session().Picture()));
+}
+
+TEST(PracticeRewind, ReachesTenSecondsBackAndNoFurtherInLittleMemory) {
+  PracticeRun p;
+  ASSERT_TRUE(p.Begin({.start = 1, .rank = 3, .lives = kUnlimitedLives}));
+  constexpr int64_t kPlayed = 1500;
+  for (int64_t k = 1; k <= kPlayed; ++k) p.Play(k);
+  const size_t bytes = p.practice.History().Bytes();
+  std::printf("rewind history after %lld frames: %zu bytes (%zu bytes a world)\n",
+              static_cast<long long>(kPlayed), bytes, sizeof(GmWorld));
+  EXPECT_LT(bytes, size_t{32} << 20);
+  int64_t back = 0;
+  while (p.practice.Frame({}, {.rewind = true}) == PracticeStep::kRewound) ++back;
+  // 600 frames back at most; the picture shown is always one that was seen.
+  EXPECT_GE(back, RewindBuffer::kReachFrames - RewindBuffer::kSnapshotEvery);
+  EXPECT_LE(back, RewindBuffer::kReachFrames);
+  EXPECT_EQ(p.practice.Frame({}, {.rewind = true}), PracticeStep::kHeld);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save states and slow motion
+
+TEST(PracticeSaveStates, ALoadedStatePlaysOnAsTheSavedGameAndSlotsAreApart) {
+  PracticeRun p;
+  ASSERT_TRUE(p.Begin({.start = 2, .rank = 10, .lives = kUnlimitedLives}));
+  for (int64_t k = 1; k <= 200; ++k) p.Play(k);
+  p.practice.Frame(Played(201), {.save = 1});  // saved before frame 201 runs
+  std::vector<uint64_t> original;
+  for (int64_t k = 202; k <= 800; ++k) {
+    p.Play(k);
+    original.push_back(p.Hash());
+  }
+  p.practice.Frame(Played(801), {.save = 2});
+  const uint64_t atSecond = p.Hash();
+  p.Play(802);
+  // An empty slot loads nothing: the game goes on.
+  p.practice.Frame(Played(803), {.load = 0});
+  EXPECT_NE(p.Hash(), atSecond);
+
+  p.practice.Frame(Played(201), {.load = 1});
+  for (int64_t k = 202; k <= 800; ++k) {
+    p.Play(k);
+    ASSERT_EQ(p.Hash(), original[static_cast<size_t>(k - 202)]) << "frame " << k;
+  }
+  // The rewind after a load goes back through the saved game's own history.
+  for (int i = 0; i < 100; ++i) p.practice.Frame({}, {.rewind = true});
+  EXPECT_EQ(p.Hash(), original[size_t{800 - 100 - 202}]);
+  // The other slot holds its own state: loaded, it is the game as it was before frame 802.
+  p.practice.Frame(Played(802), {.load = 2});
+  EXPECT_EQ(p.practice.History().Frames(), 801);
+}
+
+TEST(PracticeSlowMotion, HalfAndQuarterSpeedRunAFrameEverySecondAndFourthTime) {
+  PracticeRun p;
+  ASSERT_TRUE(p.Begin({.start = 0, .rank = 1}));
+  for (const auto& [slowDown, ran] : std::vector<std::pair<int32_t, int64_t>>{{2, 8}, {4, 4}, {1, 16}}) {
+    p.practice.Frame(Played(0), {.slower = true});
+    ASSERT_EQ(p.practice.SlowDown(), slowDown);
+    const int64_t before = p.practice.History().Frames();
+    for (int k = 0; k < 16; ++k) p.practice.Frame(Played(k), {});
+    EXPECT_EQ(p.practice.History().Frames() - before, ran) << "at 1/" << slowDown;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A practice game is not the player's
+
+TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
+  std::vector<Replay> kept;
+  PracticeRun p(test::DefaultIni(1), [&kept](SessionSetup& s) {
+    s.onReplay = [&kept](const Replay& r) { kept.push_back(r); };
+  });
+  ASSERT_TRUE(p.sim.started);
+  p.sim.World().GmHiScore = 500;  // as if a game of the player's had made it
+  ASSERT_TRUE(p.Begin({.start = 1, .rank = 20, .lives = kUnlimitedLives, .weapon = {3, 4, 3}}));
+  for (int64_t k = 1; k <= 2000; ++k) p.Play(k);
+  ASSERT_GT(p.sim.World().GmScore, 500);
+  EXPECT_GT(p.sim.World().GmHiScore, 500);  // shown while practising
+  // R: back to the title screen, the end of practice.
+  EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kLeft);
+  EXPECT_FALSE(p.practice.Active());
+  EXPECT_EQ(p.sim.World().GmHiScore, 500);
+  EXPECT_EQ(p.sim.World().GmRank, 1);  // the title offers its rank again
+  EXPECT_TRUE(kept.empty());
+  // The player's next game is recorded again.
+  p.sim.Step(test::Press(1));
+  p.sim.Steps(30);
+  p.sim.Step({}, {82});
+  p.sim.Step();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].rank, 1);
+
+  // Practice again, and the program ends in it: the file keeps the player's hi score.
+  ASSERT_TRUE(p.Begin({.start = 1, .rank = 20, .lives = kUnlimitedLives, .weapon = {3, 4, 3}}));
+  for (int64_t k = 1; k <= 2000; ++k) p.Play(k);
+  p.practice.Leave();
+  p.sim.Finish();
+  EXPECT_NE(p.sim.folder.Read("Xelto.ini").find("his=500"), std::string::npos) << p.sim.folder.Read("Xelto.ini");
+  EXPECT_EQ(kept.size(), 1u);
+}
+
+}  // namespace
+}  // namespace xelto
