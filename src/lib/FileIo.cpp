@@ -100,53 +100,6 @@ int OpenFileOf(FileKind kind, const std::string& path, std::string* why, int* er
   return fd;
 }
 
-std::optional<std::string> WriteNewFile(const std::string& folder, const std::string& stem,
-                                        const std::string& ext, std::string_view bytes,
-                                        std::string* why) {
-  auto fail = [&](const std::string& what, int err) -> std::optional<std::string> {
-    if (why) *why = what + ": " + std::strerror(err);
-    return std::nullopt;
-  };
-  std::string temp = folder + "/." + stem + ext + ".XXXXXX";
-  UniqueFd fd(::mkstemp(temp.data()));  // O_CREAT | O_EXCL: a name that exists is never opened
-  if (fd.Get() < 0) return fail("cannot create a file in " + folder, errno);
-  auto discard = [&](const std::string& what) {
-    const int err = errno;
-    fd.Close();
-    ::unlink(temp.c_str());
-    return fail(what, err);
-  };
-  for (std::string_view left = bytes; !left.empty();) {
-    const ssize_t n = ::write(fd.Get(), left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return discard("cannot write " + temp);
-    }
-    left.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::fchmod(fd.Get(), 0644) != 0 || ::fsync(fd.Get()) != 0 || fd.Close() != 0) {
-    return discard("cannot write " + temp);
-  }
-  for (int n = 1; n < 1000; ++n) {
-    const std::string path = folder + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + ext;
-    int rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without RENAME_NOREPLACE: a hard link fails the same way on a taken name.
-      rc = ::link(temp.c_str(), path.c_str());
-      if (rc == 0) ::unlink(temp.c_str());
-    }
-    if (rc == 0) {
-      UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (dir.Get() >= 0) ::fsync(dir.Get());
-      return path;
-    }
-    if (errno != EEXIST) return discard("cannot name " + path);
-  }
-  errno = EEXIST;
-  return discard("no free name for " + stem + ext);
-}
-
 std::string ReadError(int err, FileKind kind) {
   switch (err) {
     case ENOENT: return "no such file";

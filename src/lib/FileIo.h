@@ -101,14 +101,6 @@ std::optional<std::string> ReadFileOf(FileKind kind, const std::string& path, st
 // the reason in `why`.
 int OpenFileOf(FileKind kind, const std::string& path, std::string* why, int* err = nullptr);
 
-// Writes `bytes` as a new file in `folder`, named `stem` + `ext`, or `stem`-2 + `ext`, -3, ...
-// when the name is taken. Whole or not at all (a temporary file, made with O_EXCL, synced, then
-// renamed with RENAME_NOREPLACE), and never over anything that is there, a link someone planted
-// included. The path written, or nullopt with the reason in `why`.
-std::optional<std::string> WriteNewFile(const std::string& folder, const std::string& stem,
-                                        const std::string& ext, std::string_view bytes,
-                                        std::string* why);
-
 // What went wrong, in words: "no such file", "a pipe, not a file", "larger than 16 MB, the limit
 // for a sound", or the system's text.
 std::string ReadError(int err, FileKind kind);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "lib/AtomicWrite.h"
 #include "lib/FileIo.h"
 
 namespace xelto {
@@ -285,39 +286,6 @@ bool LoadReplay(const std::string& path, Replay& r, std::string* error) {
   }
   if (!ParseReplay(*text, r, error)) {
     if (error) *error = path + ": " + *error;
-    return false;
-  }
-  return true;
-}
-
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::string* error) {
-  std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) {
-    if (error) *error = std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (error) *error = std::strerror(n < 0 ? errno : ENOSPC);
-      close(fd);
-      unlink(tmpl.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  fchmod(fd, 0644);
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    if (error) *error = std::strerror(errno);
-    unlink(tmpl.c_str());
-    return false;
-  }
-  if (rename(tmpl.c_str(), path.c_str()) != 0) {
-    if (error) *error = std::strerror(errno);
-    unlink(tmpl.c_str());
     return false;
   }
   return true;

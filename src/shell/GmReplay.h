@@ -65,10 +65,6 @@ std::string FormatReplay(const Replay& r);
 bool ParseReplay(std::string_view text, Replay& r, std::string* error);
 bool LoadReplay(const std::string& path, Replay& r, std::string* error);
 
-// Writes the file atomically (a temporary file, then a rename).
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error);
-
 // Saves `r` as a new file in `folder` (never over anything there, see WriteNewFile) and keeps the
 // 10 best by score and the 10 most recent replays there.
 bool SaveReplay(const std::filesystem::path& folder, const Replay& r, std::string* error);

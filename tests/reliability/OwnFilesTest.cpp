@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FaultKit.h"
-#include "lib/FileIo.h"
+#include "lib/AtomicWrite.h"
 #include "shell/GmReplay.h"
 
 namespace xelto {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "lib/AtomicWrite.h"
 #include "shell/GameFolders.h"
 
 namespace xelto {
@@ -129,8 +130,8 @@ bool SimProgram::Prepare(SimOptions opt, std::string* error) {
       if (recorded_) return;  // the first game only
       recorded_ = true;
       std::string why;
-      if (!WriteFileAtomically(opt_.record, FormatReplay(r), &why)) {
-        std::fprintf(stderr, "xelto-sim: %s: %s\n", opt_.record.c_str(), why.c_str());
+      if (!ReplaceFile(FileKind::kReplay, opt_.record, FormatReplay(r), &why)) {
+        std::fprintf(stderr, "xelto-sim: %s\n", why.c_str());
       }
     };
   }

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "backends/sdl/SdlKeys.h"
-#include "lib/FileIo.h"
+#include "lib/AtomicWrite.h"
 #include "shell/IniFile.h"
 
 namespace xelto {
