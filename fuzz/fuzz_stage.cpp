@@ -1,7 +1,5 @@
 // The stage loader on any text: it either refuses the file with a message or gives events that
 // can never index a table out of range when they are carried out.
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,20 +10,17 @@
 
 namespace {
 
-
-// The types that steer, aim or pick a shape with Dir, and those that follow their Parent slot.
-constexpr std::array<int32_t, 14> kDirTypes = {2, 3, 5, 10, 11, 12, 13, 14, 15, 19, 20, 29, 30, 32};
-constexpr std::array<int32_t, 12> kParentTypes = {2, 3, 10, 11, 21, 22, 23, 24, 25, 26, 27, 28};
-
-bool In(const auto& table, int32_t v) { return std::ranges::find(table, v) != table.end(); }
-
+// Every event the loader keeps is safe for the behaviours that read it: a heading 0..63 for the
+// types that steer with Dir, a slot for those that follow their Parent, a type for the spawner.
 void CheckEvent(const xelto::TGmEvent& e) {
-  if (e.Kind >= 1000) return;  // commands
-  FUZZ_CHECK(e.Kind >= 1 && e.Kind <= 32);
-  FUZZ_CHECK(xelto::GmObjTypes[static_cast<size_t>(e.Kind)].Priority >= 1);
-  if (In(kDirTypes, e.Kind)) FUZZ_CHECK(e.Dir >= 0 && e.Dir <= 63);
-  if (In(kParentTypes, e.Kind)) FUZZ_CHECK(e.Parent >= 0 && e.Parent < xelto::kObjSlots);
-  if (e.Kind == 18) FUZZ_CHECK(e.Dir >= 1 && e.Dir <= 32);
+  using namespace xelto;
+  if (e.Kind >= kCmdFirst) return;  // commands
+  FUZZ_CHECK(e.Kind >= 1 && e.Kind < kTypeCount);
+  const TGmObjType& t = GmType(e.Kind);
+  FUZZ_CHECK(t.Priority >= 1);
+  if (t.DirUse == kDirHeading) FUZZ_CHECK(e.Dir >= 0 && e.Dir <= 63);
+  if (t.DirUse == kDirType) FUZZ_CHECK(e.Dir >= 1 && e.Dir < kTypeCount);
+  if (t.ParentUse != kParentNone) FUZZ_CHECK(e.Parent >= 0 && e.Parent < kObjSlots);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ struct RecordingServices final : IGmServices {
   int32_t polls = 0;
 
   void PlaySound(int32_t n) override { sounds.push_back(n); }
-  void MusicPlay(std::string_view track, bool repeat) override {
-    music.push_back("play " + std::string(track) + (repeat ? " 1" : " 0"));
+  void MusicPlay(GmTrack track, bool repeat) override {
+    music.push_back("play " + std::string(GmTrackName(track)) + (repeat ? " 1" : " 0"));
   }
   void MusicStop(int32_t fade) override { music.push_back("stop " + std::to_string(fade)); }
   InputState Poll() override {

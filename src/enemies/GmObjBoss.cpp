@@ -12,13 +12,9 @@ namespace xelto {
 
 namespace {
 
-constexpr int32_t kFirstPartKind = 21;
-constexpr int32_t kLastPartKind = 28;
-constexpr int32_t kExplosionKind = 5;
-constexpr int32_t kEnemyBulletKind = 14;
-constexpr int32_t kMissileKind = 30;
-constexpr int32_t kSmokeKind = 31;
-constexpr int32_t kBossBulletKind = 32;
+// The eight parts, arms and shields, that follow the core.
+constexpr int32_t kFirstPartKind = kKindArmUpper;
+constexpr int32_t kLastPartKind = kKindShieldLower3;
 
 // Home point of the core between its attacks, in pixels.
 constexpr int32_t kHomeX = 280;
@@ -36,8 +32,8 @@ struct TGmPartOffset {
   TGmPartAxis X, Y;
 };
 
-// Rows for types 21..28. The upper and lower members of each pair mirror each other, so the arms
-// and shields open and close together.
+// Rows for the parts, kFirstPartKind to kLastPartKind. The upper and lower members of each pair
+// mirror each other, so the arms and shields open and close together.
 // clang-format off
 constexpr std::array<TGmPartOffset, 8> GmBossPartOffsets = {{
   //   X: sign swing base    Y: sign swing base
@@ -74,12 +70,12 @@ constexpr int32_t kModeEnd = 10;
 // A burst of the death sequence: five explosions scattered left of the core's centre, from 64
 // pixels above to 63 below. The draws for one explosion come in the order y, direction, x.
 void BossBurst(GmGame& g, const TGmObj& obj) {
-  GmPlaySound(g, 0);
+  GmPlaySound(g, kSoundExplosion);
   for (int32_t k = 0; k < 5; ++k) {
     const int32_t ry = GmRandom(g.w, 128);
     const int32_t dir = GmRandom(g.w, 63);
     const int32_t rx = GmRandom(g.w, 64);
-    GmObjCreate(g, kPoolEnemy, kExplosionKind, WrapSub(obj.X, rx * 32),
+    GmObjCreate(g, kPoolEnemy, kKindExplosion, WrapSub(obj.X, rx * 32),
                 WrapAdd(WrapSub(obj.Y, 2048), ry * 32), 0, dir, 0);
   }
 }
@@ -135,7 +131,7 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
       Add(obj.Cnt3, 1);
       if (obj.Cnt3 > WrapSub(32, g.w.GmRank)) {
         obj.Cnt3 = 0;
-        GmObjCreate(g, kPoolEnemy, kMissileKind, obj.X, obj.Y, obj.Index, GmRandom(g.w, 63), 0);
+        GmObjCreate(g, kPoolEnemy, kKindMissile, obj.X, obj.Y, obj.Index, GmRandom(g.w, 63), 0);
       }
       Add(obj.Cnt2, 1);
       if (obj.Cnt2 > WrapMul(g.w.GmRank, 60)) {
@@ -172,7 +168,7 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
       if (obj.Cnt2 > 32) {
         obj.Cnt = 0;
         obj.Mode = kModeEnd;
-        GmPlaySound(g, 0);
+        GmPlaySound(g, kSoundExplosion);
       }
       break;
     case kModeEnd:
@@ -180,7 +176,7 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
       if (obj.Cnt > 2) {
         GmObjDelete(g, obj, false);
         g.w.GmState = kStateClear;
-        g.svc.MusicPlay("odn203", false);
+        g.svc.MusicPlay(kTrackClear, false);
         return false;
       }
       break;
@@ -198,7 +194,7 @@ void GmBoss(GmGame& g, TGmObj& obj) {
     Add(obj.Cnt7, 1);
     if (obj.Cnt7 > RankDiv(g, 200)) {
       obj.Cnt7 = 0;
-      GmObjCreate(g, kPoolEnemy, kEnemyBulletKind, obj.X, obj.Y, obj.Index, DirToShip(g, obj), 0);
+      GmObjCreate(g, kPoolEnemy, kKindBullet, obj.X, obj.Y, obj.Index, DirToShip(g, obj), 0);
     }
   }
   // The update that sees the hit points below 32 still fought; the death sequence starts next.
@@ -231,14 +227,14 @@ void GmBossPart(GmGame& g, TGmObj& obj) {
   }
   // The two arms fire a three-way spread, but only while the core circles; the timer runs on
   // meanwhile, so an arm that is due fires in the first circling frame.
-  if (obj.Kind != 21 && obj.Kind != 22) return;
+  if (obj.Kind != kKindArmUpper && obj.Kind != kKindArmLower) return;
   Add(obj.FireCnt, 1);
   if (obj.FireCnt > RankDiv(g, 300) && core.Mode == kModeCircle) {
     obj.FireCnt = 0;
     int32_t d = DirToShip(g, obj) - 4;
     if (d < 0) d += 64;
     for (int32_t k = 0; k < 3; ++k) {
-      GmObjCreate(g, kPoolEnemy, kBossBulletKind, obj.X, obj.Y, obj.Index, d, 0);
+      GmObjCreate(g, kPoolEnemy, kKindBossBullet, obj.X, obj.Y, obj.Index, d, 0);
       d += 4;
       if (d > 63) d -= 64;
     }
@@ -250,7 +246,7 @@ void GmBossMissile(GmGame& g, TGmObj& obj) {
   Add(obj.Cnt4, 1);
   if (obj.Cnt4 > 2) {
     obj.Cnt4 = 0;
-    GmObjCreate(g, kPoolEnemy, kSmokeKind, WrapSub(obj.X, DirXAt(obj.Dir) * 16),
+    GmObjCreate(g, kPoolEnemy, kKindSmoke, WrapSub(obj.X, DirXAt(obj.Dir) * 16),
                 WrapSub(obj.Y, DirYAt(obj.Dir) * 16), 0, 0, 0);
   }
   // It stands still until its first turn at the third frame, then homes for 120 frames.

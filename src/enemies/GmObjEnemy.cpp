@@ -14,8 +14,6 @@ namespace xelto {
 
 namespace {
 
-constexpr int32_t kWaveEnemyKind = 3;
-
 // Wave enemy: the wing beat of the formation member, as offsets from its base shape.
 constexpr std::array<int32_t, 8> GmWaveAnim = {0, 1, 2, 3, 4, 3, 2, 1};
 // Hovering enemy: its pulsing core.
@@ -87,7 +85,7 @@ void GmEnemyFormation(GmGame& g, TGmObj& obj) {
   Add(obj.Cnt, 1);
   if (obj.Cnt > 32) {
     obj.Cnt = 0;
-    GmObjCreate(g, kPoolEnemy, kWaveEnemyKind, obj.X, obj.Y, obj.Index, 32, 0);
+    GmObjCreate(g, kPoolEnemy, kKindWave, obj.X, obj.Y, obj.Index, 32, 0);
     Add(obj.Cnt2, 1);
     if (obj.Cnt2 > 4) obj.Mode = 1;
   }

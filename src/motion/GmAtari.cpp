@@ -9,10 +9,6 @@ namespace xelto {
 
 namespace {
 
-constexpr int32_t kExplosion = 5;
-constexpr int32_t kSpark = 6;
-constexpr int32_t kLabel = 12;
-constexpr int32_t kDashImage = 9;
 constexpr int32_t kLabelTurnedBullet = 4;  // the "100" label
 constexpr int32_t kSortBonus = 3;
 constexpr int32_t kItemBonus = 4500;
@@ -25,13 +21,13 @@ enum class Contact : int32_t { None = 0, Harmful = 1, Item = 2 };
 void Explode(GmGame& g, int32_t x, int32_t y) {
   for (int k = 0; k < 3; ++k) {
     const int32_t r = GmRandom(g.w, 63);
-    GmObjCreate(g, kPoolEnemy, kExplosion, x, y, 0, r, 0);
+    GmObjCreate(g, kPoolEnemy, kKindExplosion, x, y, 0, r, 0);
   }
 }
 
 void ShipHit(GmGame& g, TGmObj& ship) {
   if (ship.Flash != 0 || g.practice.protectShip) return;  // protected: neither side is affected
-  GmPlaySound(g, 0);
+  GmPlaySound(g, kSoundExplosion);
   Explode(g, ship.X, ship.Y);
   ship.Mode = 0;  // back to waiting; the entry restores the protection time
   GmWorld& w = g.w;
@@ -61,14 +57,14 @@ bool PowerUp(TGmObj& ship, int32_t sort) {
 }
 
 void ItemCollected(GmGame& g, TGmObj& ship, TGmObj& item) {
-  GmPlaySound(g, 2);
+  GmPlaySound(g, kSoundPowerUp);
   GmWorld& w = g.w;
   if (item.Anim == kSortBonus || !PowerUp(ship, item.Anim)) {
     w.GmScore = WrapAdd(w.GmScore, kItemBonus);
     item.Anim = kSortBonus;
   }
   w.GmScore = WrapAdd(w.GmScore, GmType(item.Kind).Score);
-  GmObjCreate(g, kPoolEnemy, kLabel, item.X, item.Y, 0, item.Anim, 0);
+  GmObjCreate(g, kPoolEnemy, kKindLabel, item.X, item.Y, 0, item.Anim, 0);
   GmObjDelete(g, item, false);
   ship.Cnt2 = WrapAdd(ship.Cnt2, 1);  // a pick-up delays the next shot by a frame
 }
@@ -76,25 +72,25 @@ void ItemCollected(GmGame& g, TGmObj& ship, TGmObj& item) {
 // The dash afterimage turns an enemy bullet back; its blink guards it for the next 8 frames.
 void TurnBack(GmGame& g, TGmObj& bullet) {
   g.w.GmScore = WrapAdd(g.w.GmScore, kTurnBackScore);
-  GmPlaySound(g, 3);
+  GmPlaySound(g, kSoundTick);
   bullet.Flash = 8;
-  GmObjCreate(g, kPoolEnemy, kLabel, bullet.X, bullet.Y, 0, kLabelTurnedBullet, 0);
-  GmObjCreate(g, kPoolEnemy, kSpark, bullet.X, bullet.Y, 0, 0, 0);
+  GmObjCreate(g, kPoolEnemy, kKindLabel, bullet.X, bullet.Y, 0, kLabelTurnedBullet, 0);
+  GmObjCreate(g, kPoolEnemy, kKindSpark, bullet.X, bullet.Y, 0, 0, 0);
   bullet.Dir = WrapAdd(bullet.Dir, 32);
   if (bullet.Dir > 63) bullet.Dir -= 64;
 }
 
 void ShotStrikes(GmGame& g, TGmObj& target, TGmObj& shot) {
   GmObjDelete(g, shot, false);
-  GmObjCreate(g, kPoolEnemy, kSpark, shot.X, shot.Y, 0, 0, 0);
+  GmObjCreate(g, kPoolEnemy, kKindSpark, shot.X, shot.Y, 0, 0, 0);
   if (target.HP == -1) return;  // indestructible: the shot is simply used up
   target.Flash = 4;
   target.HP = WrapSub(target.HP, GmType(shot.Kind).HitPoints);
   if (target.HP > 0) return;
   GmWorld& w = g.w;
   w.GmScore = WrapAdd(w.GmScore, WrapMul(GmType(target.Kind).Score, w.GmRank));
-  if (shot.Kind == kDashImage) w.GmScore = WrapAdd(w.GmScore, kDashKillBonus);
-  GmPlaySound(g, 0);
+  if (shot.Kind == kKindDashImage) w.GmScore = WrapAdd(w.GmScore, kDashKillBonus);
+  GmPlaySound(g, kSoundExplosion);
   Explode(g, target.X, target.Y);
   GmObjDelete(g, target, true);
 }
@@ -144,7 +140,7 @@ void GmHitByShots(GmGame& g, TGmObj& obj) {
     if (shot.Used == 0 || obj.Used == 0 || obj.HP == 0) continue;
     // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a
     // bullet that is not blinking yet. Asked first: most pairs end here, before any box.
-    if (isBullet && (shot.Kind != kDashImage || obj.Flash != 0)) continue;
+    if (isBullet && (shot.Kind != kKindDashImage || obj.Flash != 0)) continue;
     if (!RectHit(GmHitBox(g, shot), box, 0, 0)) continue;
     if (isBullet) {
       TurnBack(g, obj);

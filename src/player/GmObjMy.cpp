@@ -47,14 +47,10 @@ constexpr int32_t kShotCooldown = 8;
 constexpr int32_t kMainShotAhead = 768;
 constexpr int32_t kSideShotUp = 2;
 constexpr int32_t kSideShotDown = 62;
-constexpr int32_t kShotSound = 1;
 
-// The main shot's type by weapon kind 1..3: small, medium, large. 0 = no shot.
-constexpr std::array<int32_t, 4> kMainShotKind = {0, 11, 2, 10};
-
-constexpr int32_t kKindMediumShot = 2;
-constexpr int32_t kKindMuzzleFlash = 4;
-constexpr int32_t kKindDashImage = 9;
+// The main shot's type by weapon kind 1..3: small, medium, large.
+constexpr std::array<int32_t, 4> kMainShotKind = {kKindNone, kKindShotSmall, kKindShotMedium,
+                                                  kKindShotLarge};
 
 // ---------------------------------------------------------------------------------------------
 // The ship's phases
@@ -137,12 +133,12 @@ void ShipFire(GmGame& g, TGmObj& ship) {
                 WrapAdd(ship.X, kMainShotAhead), ship.Y, ship.Index, 0, 0);
   }
   if (ship.Cnt7 >= 2) {
-    GmObjCreate(g, kPoolPlayer, kKindMediumShot, ship.X, ship.Y, ship.Index, kSideShotUp, 0);
+    GmObjCreate(g, kPoolPlayer, kKindShotMedium, ship.X, ship.Y, ship.Index, kSideShotUp, 0);
   }
   if (ship.Cnt7 >= 3) {
-    GmObjCreate(g, kPoolPlayer, kKindMediumShot, ship.X, ship.Y, ship.Index, kSideShotDown, 0);
+    GmObjCreate(g, kPoolPlayer, kKindShotMedium, ship.X, ship.Y, ship.Index, kSideShotDown, 0);
   }
-  GmPlaySound(g, kShotSound);
+  GmPlaySound(g, kSoundShot);
 }
 
 // Letting go of the button clears the cooldown, so tapping fires as fast as the meter allows.

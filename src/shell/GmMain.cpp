@@ -326,12 +326,12 @@ void TFrm_main::TitleMain() {
   if (x == 0 && y == 0) w.FStickLatch = 0;
   if (!button) w.FButtonLatch = 0;
   if (x == -1 && w.GmRank > 1 && !w.FStickLatch) {
-    GmPlaySound(game_, 3);
+    GmPlaySound(game_, kSoundTick);
     w.FStickLatch = 1;
     --w.GmRank;
   }
   if (x == 1 && w.GmRank < 99 && !w.FStickLatch) {
-    GmPlaySound(game_, 3);
+    GmPlaySound(game_, kSoundTick);
     w.FStickLatch = 1;
     ++w.GmRank;
   }
@@ -345,7 +345,7 @@ void TFrm_main::TitleMain() {
 void TFrm_main::GameReset() {
   GmWorld& w = world_;
   MusicStop(0);
-  MusicPlay("odn201", true);
+  MusicPlay(kTrackStage, true);
   for (TDDDDSprReg& spr : w.GmSprites) {
     spr.Visible = 0;
     spr.Level = 0;
@@ -366,7 +366,7 @@ void TFrm_main::GameReset() {
   w.GmObjCount = 0;
   w.GmSprCount = 0;
   // The ship waits 32 pixels left of the screen, 120 down.
-  GmObjCreate(game_, kPoolShip, 1, -1024, 3840, 0, 0, 0);
+  GmObjCreate(game_, kPoolShip, kKindShip, -1024, 3840, 0, 0, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,9 +415,9 @@ void TFrm_main::PlaySound(int32_t n) {
   if (soundsLoaded_ && !quiet_ && !unseen_ && n >= 0 && n < static_cast<int32_t>(GmSoundFiles.size())) p_.sound.Play(n);
 }
 
-void TFrm_main::MusicPlay(std::string_view track, bool repeat) {
-  if (log_) log_->MusicPlay(track, repeat);
-  if (!quiet_) music_.Play(track, repeat);
+void TFrm_main::MusicPlay(GmTrack track, bool repeat) {
+  if (log_) log_->MusicPlay(GmTrackName(track), repeat);
+  if (!quiet_) music_.Play(GmTrackName(track), repeat);
 }
 
 void TFrm_main::MusicStop(int32_t fade) {

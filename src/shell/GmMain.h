@@ -93,7 +93,7 @@ class TFrm_main final : private IGmServices {
  private:
   // IGmServices: what the behaviours call.
   void PlaySound(int32_t n) override;
-  void MusicPlay(std::string_view track, bool repeat) override;
+  void MusicPlay(GmTrack track, bool repeat) override;
   void MusicStop(int32_t fade) override;
   InputState Poll() override;
 

@@ -65,18 +65,18 @@ void SpriteUpdate(GmGame& g, const TGmObj& o) {
 }
 
 void CarryOut(GmGame& g, const TGmEvent& e) {
-  if (e.Kind < 1000) {
+  if (e.Kind < kCmdFirst) {
     // The loader refuses anything but types 1..32; the check keeps a hand-made table safe too.
     if (e.Kind >= 1 && e.Kind < kTypeCount) {
       GmObjCreate(g, kPoolEnemy, e.Kind, WrapMul(e.X, 32), WrapMul(e.Y, 32), e.Parent, e.Dir,
                   e.VX);
     }
-  } else if (e.Kind == 1000) {
+  } else if (e.Kind == kCmdScroll) {
     g.w.GmScrollSpeed = e.X;
-  } else if (e.Kind == 1001) {
+  } else if (e.Kind == kCmdFadeMusic) {
     g.svc.MusicStop(2);
-  } else if (e.Kind == 1002) {
-    g.svc.MusicPlay("odn202", true);
+  } else if (e.Kind == kCmdBossMusic) {
+    g.svc.MusicPlay(kTrackBoss, true);
   }
 }
 

@@ -15,7 +15,7 @@ class IGmServices {
  public:
   virtual ~IGmServices() = default;
   virtual void PlaySound(int32_t n) = 0;
-  virtual void MusicPlay(std::string_view track, bool repeat) = 0;
+  virtual void MusicPlay(GmTrack track, bool repeat) = 0;
   virtual void MusicStop(int32_t fade) = 0;
   // Polls joystick 0 and the keyboard into a fresh input state.
   virtual InputState Poll() = 0;
@@ -37,8 +37,8 @@ struct GmGame {
   GmPracticeRules practice{};
 };
 
-// Sound effect n (0..3) from its beginning.
-inline void GmPlaySound(GmGame& g, int32_t n) { g.svc.PlaySound(n); }
+// Sound effect n from its beginning.
+inline void GmPlaySound(GmGame& g, GmSound n) { g.svc.PlaySound(n); }
 
 // The input component's three operations: Poll, then Stick and Button on the polled state.
 inline void JoyPoll(GmGame& g) { g.input = g.svc.Poll(); }

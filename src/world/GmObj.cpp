@@ -22,16 +22,10 @@ constexpr SlotRange PoolSlots(uint8_t pool) {
 
 constexpr int32_t WrapDir(int32_t d) { return d & 63; }
 
-// The ship's shots report their end to the ship, so that its shot meter counts only live ones.
-constexpr bool IsShipShot(int32_t kind) { return kind == 2 || kind == 10 || kind == 11; }
-constexpr int32_t kWaveEnemy = 3;
-constexpr int32_t kItem = 7;
-constexpr int32_t kEnemyBullet = 14;
-
 }  // namespace
 
 void GmAimedBullet(GmGame& g, const TGmObj& obj, int32_t dir) {
-  GmObjCreate(g, kPoolEnemy, kEnemyBullet, obj.X, obj.Y, obj.Index, WrapDir(dir), 0);
+  GmObjCreate(g, kPoolEnemy, kKindBullet, obj.X, obj.Y, obj.Index, WrapDir(dir), 0);
 }
 
 int32_t GmObjCreate(GmGame& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent,
@@ -78,10 +72,12 @@ int32_t GmObjCreate(GmGame& g, uint8_t pool, int32_t kind, int32_t x, int32_t y,
 }
 
 void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer) {
-  if (IsShipShot(obj.Kind)) {
+  const int32_t tell = GmType(obj.Kind).ParentUse;
+  if (tell == kParentShip) {
+    // The ship's shot meter counts only the shots still flying.
     TGmObj& ship = GmSlot(g, obj.Parent);
     ship.Cnt = WrapSub(ship.Cnt, 1);
-  } else if (obj.Kind == kWaveEnemy) {
+  } else if (tell == kParentFormation) {
     // A formation drops its item where the fifth of its members shot down by the player ended.
     TGmObj& formation = GmSlot(g, obj.Parent);
     if (byPlayer) {
@@ -89,7 +85,7 @@ void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer) {
     } else {
       formation.Cnt4 = WrapAdd(formation.Cnt4, 1);
     }
-    if (formation.Cnt3 > 4) GmObjCreate(g, kPoolEnemy, kItem, obj.X, obj.Y, 0, 0, 0);
+    if (formation.Cnt3 > 4) GmObjCreate(g, kPoolEnemy, kKindItem, obj.X, obj.Y, 0, 0, 0);
   }
   GmPartingShot(g, obj);
   obj.Used = 0;

@@ -88,9 +88,10 @@ inline constexpr std::array<GmSurfaceDef, kSurfaceCount> GmSurfaceFiles = {{
     {"bmp/enemy011.bmp", 72, 24},     // 18 boss bullet, three frames
 }};
 
-inline constexpr std::array<const char*, 4> GmSoundFiles = {
+// The sound effects' files, by GmSound; the music tracks are GmMusicTracks, each read from its
+// name and ".mid".
+inline constexpr std::array<const char*, kSoundCount> GmSoundFiles = {
     "wav/bom1.wav", "wav/shot.wav", "wav/powitem.wav", "wav/hit01.wav"};
-inline constexpr std::array<const char*, 3> GmMusicTracks = {"odn201", "odn202", "odn203"};
 inline constexpr const char* kStageFile = "data/stage01.dat";
 
 }  // namespace xelto

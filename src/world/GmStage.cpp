@@ -58,21 +58,6 @@ class FieldCursor {
   size_t pos_ = 0;
 };
 
-// The types whose behaviour indexes the direction tables or picks its shape with Dir.
-constexpr std::array<int32_t, 14> kDirTypes = {2, 3, 5, 10, 11, 12, 13, 14, 15, 19, 20, 29, 30, 32};
-
-// The types that read the object in their Parent slot: the ship's shots report to it, a wave
-// enemy tells it of its end, and the boss parts follow it.
-constexpr std::array<int32_t, 12> kParentTypes = {2, 3, 10, 11, 21, 22, 23, 24, 25, 26, 27, 28};
-
-bool UsesDirection(int32_t kind) { return std::ranges::find(kDirTypes, kind) != kDirTypes.end(); }
-bool UsesParent(int32_t kind) {
-  return std::ranges::find(kParentTypes, kind) != kParentTypes.end();
-}
-
-constexpr int32_t kSpawnerKind = 18;
-constexpr int32_t kFirstCommand = 1000;
-
 bool IsObjectType(int32_t kind) { return kind >= 1 && kind < kTypeCount; }
 
 std::string Where(std::string_view fileName, size_t lineNo) {
@@ -83,18 +68,19 @@ std::string Where(std::string_view fileName, size_t lineNo) {
 // range. Returns the reason for refusing the event, or nothing when it is fine.
 std::optional<std::string> RefuseEvent(const TGmEvent& e) {
   const std::string kind = std::to_string(e.Kind);
-  if (e.Kind >= kFirstCommand) return std::nullopt;  // commands; above 1002 they do nothing
+  if (e.Kind >= kCmdFirst) return std::nullopt;  // commands; above 1002 they do nothing
   if (!IsObjectType(e.Kind)) {
     return "種類 " + kind + " は使えません (1..32 または 1000..)";
   }
-  if (UsesDirection(e.Kind) && (e.Dir < 0 || e.Dir > 63)) {
+  const TGmObjType& t = GmType(e.Kind);
+  if (t.DirUse == kDirHeading && (e.Dir < 0 || e.Dir > 63)) {
     return "種類 " + kind + " の方向 " + std::to_string(e.Dir) + " は使えません (0..63)";
   }
-  if (UsesParent(e.Kind) && (e.Parent < 0 || e.Parent >= kObjSlots)) {
+  if (t.ParentUse != kParentNone && (e.Parent < 0 || e.Parent >= kObjSlots)) {
     return "種類 " + kind + " の親 " + std::to_string(e.Parent) + " は使えません (0..511)";
   }
-  if (e.Kind == kSpawnerKind && !IsObjectType(e.Dir)) {
-    return "種類 18 の方向 (出す種類) " + std::to_string(e.Dir) + " は使えません (1..32)";
+  if (t.DirUse == kDirType && !IsObjectType(e.Dir)) {
+    return "種類 " + kind + " の方向 (出す種類) " + std::to_string(e.Dir) + " は使えません (1..32)";
   }
   return std::nullopt;
 }

@@ -33,13 +33,14 @@ struct BodyFrame {
 std::vector<BodyFrame> RunBody(World& t, TGmObj& core, int32_t frames) {
   std::vector<BodyFrame> out;
   for (int32_t f = 1; f <= frames; ++f) {
-    const int32_t a = t.liveOfKind(14), m = t.liveOfKind(30), s = t.liveOfKind(32);
+    const int32_t a = t.liveOfKind(kKindBullet), m = t.liveOfKind(kKindMissile),
+                  s = t.liveOfKind(kKindBossBullet);
     const int32_t modeBefore = core.Mode;
     StepBody(t);
     BodyFrame bf{modeBefore, core.Mode};
-    bf.aimed = t.liveOfKind(14) - a;
-    bf.missiles = t.liveOfKind(30) - m;
-    bf.spread = t.liveOfKind(32) - s;
+    bf.aimed = t.liveOfKind(kKindBullet) - a;
+    bf.missiles = t.liveOfKind(kKindMissile) - m;
+    bf.spread = t.liveOfKind(kKindBossBullet) - s;
     out.push_back(bf);
   }
   return out;
@@ -70,7 +71,7 @@ TEST_P(BossCycle, PhaseLengthsAndFireRatesFollowTheRank) {
   const int32_t r = GetParam();
   World t(r);
   PlaceShip(t, 60, 100);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   const auto fr = RunBody(t, core, 3000);
   const auto ph = Phases(fr);
   ASSERT_GE(ph.size(), 10u);
@@ -110,7 +111,7 @@ TEST_P(BossCycle, PhaseLengthsAndFireRatesFollowTheRank) {
     }
   }
   for (const int32_t f : missiles) EXPECT_EQ(fr[static_cast<size_t>(f - 1)].mode, 5);
-  for (const int32_t s : SlotsOfKind(t, 30)) {
+  for (const int32_t s : SlotsOfKind(t, kKindMissile)) {
     EXPECT_EQ(t.obj(s).Parent, core.Index);
     EXPECT_GE(t.obj(s).Dir, 0);
     EXPECT_LE(t.obj(s).Dir, 62);
@@ -145,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Ranks, BossCycle, ::testing::Values(1, 5));
 TEST(Boss, AimedBulletGoesFromTheCoreTowardTheShip) {
   World t(5);
   PlaceShip(t, 60, 200);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 41; ++f) GmBoss(t.g, core);
-  const auto bullets = SlotsOfKind(t, 14);
+  const auto bullets = SlotsOfKind(t, kKindBullet);
   ASSERT_EQ(bullets.size(), 1u);
   const TGmObj& b = t.obj(bullets[0]);
   EXPECT_EQ(b.Parent, core.Index);
@@ -158,13 +159,13 @@ TEST(Boss, AimedBulletGoesFromTheCoreTowardTheShip) {
 
 TEST(Boss, BuildsEightPartsInOrderAndCirclesFromItsThirdFrameWhenAlreadyHome) {
   World t(1);
-  TGmObj& core = t.create(kPoolEnemy, 29, 280 * 32, 130 * 32, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 280 * 32, 130 * 32, 0, 0);
   StepBody(t);
   EXPECT_EQ(core.Mode, 1);
   EXPECT_EQ(core.X, 280 * 32) << "the build frame does not move";
   for (int32_t k = 0; k < 8; ++k) {
     const TGmObj& p = t.obj(core.Index + 1 + k);
-    EXPECT_EQ(p.Kind, 21 + k);
+    EXPECT_EQ(p.Kind, kKindArmUpper + k);
     EXPECT_EQ(p.Parent, core.Index);
   }
   StepBody(t);
@@ -184,7 +185,7 @@ TEST(Boss, BuildsEightPartsInOrderAndCirclesFromItsThirdFrameWhenAlreadyHome) {
 TEST(Boss, CircleStartsAtTheStageHeadingAndLaterCirclesAtZero) {
   World t(1);
   PlaceShip(t, 100, 130);
-  TGmObj& core = t.create(kPoolEnemy, 29, 280 * 32, 130 * 32, 0, 40);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 280 * 32, 130 * 32, 0, 40);
   for (int32_t f = 0; f < 5; ++f) StepBody(t);
   EXPECT_EQ(core.Dir, 41);
   while (core.Mode != 7) StepBody(t);
@@ -197,7 +198,7 @@ TEST(Boss, CircleStartsAtTheStageHeadingAndLaterCirclesAtZero) {
 TEST(Boss, HomeReturnMovesWholePixelsAndMeetsThePointExactly) {
   World t(1);
   PlaceShip(t, 40, 220);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32 + 17, 130 * 32 + 5, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32 + 17, 130 * 32 + 5, 0, 0);
   while (core.Mode != 4) StepBody(t);
   const int32_t subX = core.X % 32, subY = core.Y % 32;
   while (core.Mode == 4) {
@@ -234,7 +235,7 @@ PartPlace ExpectedPlace(int32_t kind, int32_t p) {
 TEST(BossPart, FollowsTheCoreAtTheSwingingOffsets) {
   World t(1);
   PlaceShip(t, 40, 120);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32 + 7, 130 * 32 + 3, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32 + 7, 130 * 32 + 3, 0, 0);
   std::map<int32_t, std::pair<int32_t, int32_t>> range;  // kind -> min, max y offset seen
   for (int32_t f = 1; f <= 400; ++f) {
     StepBody(t);
@@ -261,9 +262,9 @@ TEST(BossPart, FollowsTheCoreAtTheSwingingOffsets) {
 TEST(BossPart, SpreadGoesOutAtAimMinusFourAimAndPlusFour) {
   World t(5);
   PlaceShip(t, 200, 126);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 61; ++f) StepBody(t);
-  const auto bullets = SlotsOfKind(t, 32);
+  const auto bullets = SlotsOfKind(t, kKindBossBullet);
   ASSERT_EQ(bullets.size(), 6u);
   for (size_t arm = 0; arm < 2; ++arm) {
     const TGmObj& a = t.obj(core.Index + 1 + static_cast<int32_t>(arm));
@@ -280,14 +281,14 @@ TEST(BossPart, SpreadGoesOutAtAimMinusFourAimAndPlusFour) {
 
 TEST(BossPart, SpreadWrapsAroundDirectionZero) {
   World t(5);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 60; ++f) StepBody(t);
   // Aim straight right from the upper arm: 60, 0, 4.
   const TGmObj& arm = t.obj(core.Index + 1);
   t.obj(0).X = arm.X + 100000;
   t.obj(0).Y = arm.Y;
   StepBody(t);
-  const auto bullets = SlotsOfKind(t, 32);
+  const auto bullets = SlotsOfKind(t, kKindBossBullet);
   ASSERT_EQ(bullets.size(), 6u);
   const int32_t aim = GetDir64(arm.X, arm.Y, t.obj(0).X, t.obj(0).Y);
   ASSERT_EQ(aim, 0);
@@ -300,7 +301,7 @@ TEST(BossPart, ADestroyedArmLeavesTheRestOfTheBodyUnchanged) {
   World whole(5), hurt(5);
   for (World* t : {&whole, &hurt}) {
     PlaceShip(*t, 60, 100);
-    t->create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+    t->create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   }
   const int32_t coreSlot = 33;
   for (int32_t f = 1; f <= 1500; ++f) {
@@ -320,9 +321,9 @@ TEST(BossPart, ADestroyedArmLeavesTheRestOfTheBodyUnchanged) {
       ASSERT_EQ(a.FireCnt, b.FireCnt) << s << " " << f;
     }
   }
-  EXPECT_EQ(2 * (hurt.liveOfKind(32) - 6), whole.liveOfKind(32) - 6)
+  EXPECT_EQ(2 * (hurt.liveOfKind(kKindBossBullet) - 6), whole.liveOfKind(kKindBossBullet) - 6)
       << "after the first spread only the lower arm fires";
-  EXPECT_GT(whole.liveOfKind(32), 12);
+  EXPECT_GT(whole.liveOfKind(kKindBossBullet), 12);
   EXPECT_EQ(hurt.w.GmRandSeed, whole.w.GmRandSeed);
 }
 
@@ -334,14 +335,14 @@ uint32_t AdvanceSeed(uint32_t seed, int32_t draws) {
 TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
   World t(3);
   PlaceShip(t, 60, 100);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 100; ++f) StepBody(t);
   ASSERT_EQ(core.Mode, 2);
   core.HP = 32;  // still fights
   StepBody(t);
   EXPECT_EQ(core.Mode, 2);
   core.HP = 31;
-  const int32_t aimedBefore = t.liveOfKind(14);
+  const int32_t aimedBefore = t.liveOfKind(kKindBullet);
   StepBody(t);  // its normal step still runs, then it is struck down
   EXPECT_EQ(core.Mode, 8);
   EXPECT_EQ(core.HP, 0);
@@ -374,7 +375,9 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
     if (core.Used) {
       EXPECT_EQ(t.w.GmState, 0) << frames;
     }
-    if (t.liveOfKind(21) + t.liveOfKind(23) + t.liveOfKind(28) == 0 && partsGoneAt.empty()) {
+    const int32_t parts = t.liveOfKind(kKindArmUpper) + t.liveOfKind(kKindShieldUpper1) +
+                          t.liveOfKind(kKindShieldLower3);
+    if (parts == 0 && partsGoneAt.empty()) {
       partsGoneAt.push_back(frames);
     }
   }
@@ -382,16 +385,16 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
   EXPECT_EQ(before.X, core.X) << "the body stands still while it explodes";
   ASSERT_FALSE(partsGoneAt.empty());
   EXPECT_EQ(partsGoneAt[0], 298) << "the parts go as soon as they see the end";
-  for (int32_t k = 21; k <= 29; ++k) EXPECT_EQ(t.liveOfKind(k), 0) << k;
-  EXPECT_EQ(t.liveOfKind(5), 165);
-  EXPECT_EQ(t.liveOfKind(14), aimedBefore) << "no aimed shot in the death sequence";
-  EXPECT_EQ(std::count(t.svc.sounds.begin(), t.svc.sounds.end(), 0), 34);
+  for (int32_t k = kKindArmUpper; k <= kKindBossCore; ++k) EXPECT_EQ(t.liveOfKind(k), 0) << k;
+  EXPECT_EQ(t.liveOfKind(kKindExplosion), 165);
+  EXPECT_EQ(t.liveOfKind(kKindBullet), aimedBefore) << "no aimed shot in the death sequence";
+  EXPECT_EQ(std::count(t.svc.sounds.begin(), t.svc.sounds.end(), kSoundExplosion), 34);
   EXPECT_EQ(t.svc.sounds.size(), 34u);
   EXPECT_EQ(t.svc.music, (std::vector<std::string>{"play odn203 0"}));
   EXPECT_EQ(t.w.GmState, 4);
   EXPECT_EQ(t.w.GmRandSeed, AdvanceSeed(seed, 165 * 3));
 
-  const auto explosions = SlotsOfKind(t, 5);
+  const auto explosions = SlotsOfKind(t, kKindExplosion);
   for (size_t k = 0; k < 5; ++k) {
     const TGmObj& e = t.obj(explosions[k]);
     EXPECT_EQ(e.X, before.X - first[k][2] * 32) << k;
@@ -404,7 +407,7 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
 TEST(Boss, DeathSequenceThroughTheFrameUpdate) {
   World t(1);
   PlaceShip(t, 60, 100);
-  TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 50; ++f) GmObjMain(t.g);
   core.HP = 20;
   GmObjMain(t.g);
@@ -420,14 +423,14 @@ TEST(Boss, DeathSequenceThroughTheFrameUpdate) {
   }
   EXPECT_EQ(frames, 301);
   EXPECT_EQ(core.Used, 0);
-  for (int32_t k = 21; k <= 29; ++k) EXPECT_EQ(t.liveOfKind(k), 0) << k;
-  EXPECT_EQ(std::count(t.svc.sounds.begin(), t.svc.sounds.end(), 0), 34);
+  for (int32_t k = kKindArmUpper; k <= kKindBossCore; ++k) EXPECT_EQ(t.liveOfKind(k), 0) << k;
+  EXPECT_EQ(std::count(t.svc.sounds.begin(), t.svc.sounds.end(), kSoundExplosion), 34);
   EXPECT_EQ(t.svc.music, (std::vector<std::string>{"play odn203 0"}));
 }
 
 TEST(BossMissile, TurnsTowardTheShipEveryThirdFrameUntil120FramesOld) {
   World t(1);
-  TGmObj& m = t.create(kPoolEnemy, 30, 160 * 32, 120 * 32, 0, 31);
+  TGmObj& m = t.create(kPoolEnemy, kKindMissile, 160 * 32, 120 * 32, 0, 31);
   std::vector<int32_t> dirs;
   for (int32_t f = 1; f <= 300; ++f) {
     // The ship due right until frame 100, due left afterwards.
@@ -457,13 +460,13 @@ TEST(BossMissile, TurnsTowardTheShipEveryThirdFrameUntil120FramesOld) {
 TEST(BossMissile, LeavesAPuffSixteenPixelsBehindEveryThirdFrame) {
   World t(1);
   PlaceShip(t, 300, 120);
-  TGmObj& m = t.create(kPoolEnemy, 30, 160 * 32, 120 * 32, 0, 40);
+  TGmObj& m = t.create(kPoolEnemy, kKindMissile, 160 * 32, 120 * 32, 0, 40);
   std::vector<int32_t> puffFrames;
   for (int32_t f = 1; f <= 12; ++f) {
     const int32_t x = m.X, y = m.Y, dir = m.Dir;
-    const auto before = SlotsOfKind(t, 31);
+    const auto before = SlotsOfKind(t, kKindSmoke);
     GmBossMissile(t.g, m);
-    const auto after = SlotsOfKind(t, 31);
+    const auto after = SlotsOfKind(t, kKindSmoke);
     if (after.size() > before.size()) {
       puffFrames.push_back(f);
       const TGmObj& p = t.obj(after.back());
@@ -477,7 +480,7 @@ TEST(BossMissile, LeavesAPuffSixteenPixelsBehindEveryThirdFrame) {
 
 TEST(MissileSmoke, ShownAtFirstThenEveryOtherFrameAndGoneAtThe68thUpdate) {
   World t(1);
-  TGmObj& p = t.create(kPoolEnemy, 31, 160 * 32, 120 * 32);
+  TGmObj& p = t.create(kPoolEnemy, kKindSmoke, 160 * 32, 120 * 32);
   const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(p.Spr)];
   for (int32_t u = 1; u <= 67; ++u) {
     GmObjMain(t.g);

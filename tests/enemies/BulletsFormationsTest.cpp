@@ -20,11 +20,11 @@ class BulletSpeed : public ::testing::TestWithParam<BulletSpeedCase> {};
 
 TEST_P(BulletSpeed, BothKindsFlyRankPlusOneCappedAtFour) {
   const auto [rank, speed] = GetParam();
-  for (const int32_t kind : {14, 32}) {
+  for (const int32_t kind : {kKindBullet, kKindBossBullet}) {
     for (const int32_t dir : {0, 8, 16, 32, 40, 63}) {
       World t(rank);
       TGmObj& b = t.create(kPoolEnemy, kind, 4000, 3000, 0, dir);
-      const Behaviour step = kind == 14 ? GmEnemyBullet : GmBossBullet;
+      const Behaviour step = kind == kKindBullet ? GmEnemyBullet : GmBossBullet;
       for (int32_t f = 0; f < 10; ++f) step(t.g, b);
       EXPECT_EQ(b.X, 4000 + 10 * DirX[static_cast<size_t>(dir)] * speed) << kind << " " << dir;
       EXPECT_EQ(b.Y, 3000 + 10 * DirY[static_cast<size_t>(dir)] * speed) << kind << " " << dir;
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Ranks, BulletSpeed,
 
 TEST(EnemyBullet, ReadsDirEveryFrameSoATurnedBulletFliesBack) {
   World t(1);
-  TGmObj& b = t.create(kPoolEnemy, 14, 4000, 3000, 0, 0);
+  TGmObj& b = t.create(kPoolEnemy, kKindBullet, 4000, 3000, 0, 0);
   GmEnemyBullet(t.g, b);
   b.Dir = 32;  // turned back by a dash afterimage
   GmEnemyBullet(t.g, b);
@@ -63,7 +63,7 @@ TEST_P(BulletShapes, FirstShapeFourUpdatesThenFiveEachAndWrap) {
   const int32_t frames = last - first + 1;
   std::vector<int32_t> shown;
   for (int32_t u = 1; u <= 5 * frames * 2 + 3; ++u) {
-    (kind == 14 ? GmEnemyBullet : GmBossBullet)(t.g, b);
+    (kind == kKindBullet ? GmEnemyBullet : GmBossBullet)(t.g, b);
     shown.push_back(b.Shape + b.Anim);
   }
   // Runs of equal shapes: 4 of the first, 5 of every later one, and round again.
@@ -80,8 +80,8 @@ TEST_P(BulletShapes, FirstShapeFourUpdatesThenFiveEachAndWrap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BulletShapes,
-                         ::testing::Values(ShapeCycleCase{14, 49, 56},
-                                           ShapeCycleCase{32, 117, 119}));
+                         ::testing::Values(ShapeCycleCase{kKindBullet, 49, 56},
+                                           ShapeCycleCase{kKindBossBullet, 117, 119}));
 
 struct SpawnerCase {
   int32_t parent;  // interval minus one
@@ -94,19 +94,19 @@ class Spawner : public ::testing::TestWithParam<SpawnerCase> {};
 TEST_P(Spawner, ReleasesOnScheduleAndEndsWithTheLast) {
   const SpawnerCase& c = GetParam();
   World t(1);
-  TGmObj& sp = t.create(kPoolEnemy, 18, 6400, 3200, c.parent, 19, c.vx);
+  TGmObj& sp = t.create(kPoolEnemy, kKindSpawner, 6400, 3200, c.parent, 19, c.vx);
   const int32_t spSlot = sp.Index;
   std::vector<int32_t> releases;
   int32_t endFrame = 0;
   for (int32_t f = 1; f <= 40 && sp.Used; ++f) {
-    const int32_t before = t.liveOfKind(19);
+    const int32_t before = t.liveOfKind(kKindSine);
     GmEnemySpawner(t.g, sp);
-    if (t.liveOfKind(19) > before) releases.push_back(f);
+    if (t.liveOfKind(kKindSine) > before) releases.push_back(f);
     if (!sp.Used) endFrame = f;
   }
   EXPECT_EQ(releases, c.releaseFrames);
   EXPECT_EQ(endFrame, c.releaseFrames.back()) << "deletes itself in the frame of its last release";
-  for (const int32_t s : SlotsOfKind(t, 19)) {
+  for (const int32_t s : SlotsOfKind(t, kKindSine)) {
     const TGmObj& o = t.obj(s);
     EXPECT_NE(s, spSlot);
     EXPECT_EQ(o.X, 6400);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Spawner, TypeOutsideTheTableIsNeverCreatedButStillCounted) {
   for (const int32_t kind : {0, 33, -1, 1000, INT32_MIN}) {
     World t(1);
-    TGmObj& sp = t.create(kPoolEnemy, 18, 6400, 3200, 1, kind, 1);
+    TGmObj& sp = t.create(kPoolEnemy, kKindSpawner, 6400, 3200, 1, kind, 1);
     for (int32_t f = 0; f < 4; ++f) GmEnemySpawner(t.g, sp);
     EXPECT_EQ(sp.Used, 0) << kind;
     EXPECT_EQ(t.liveCount(), 0) << kind;
@@ -139,7 +139,7 @@ std::vector<int32_t> ReleaseFormation(World& t, TGmObj& form, std::vector<int32_
   std::vector<int32_t> members;
   for (int32_t f = 1; f <= 300; ++f) {
     GmEnemyFormation(t.g, form);
-    for (const int32_t s : SlotsOfKind(t, 3)) {
+    for (const int32_t s : SlotsOfKind(t, kKindWave)) {
       if (std::find(members.begin(), members.end(), s) == members.end()) {
         members.push_back(s);
         if (frames) frames->push_back(f);
@@ -151,7 +151,7 @@ std::vector<int32_t> ReleaseFormation(World& t, TGmObj& form, std::vector<int32_
 
 TEST(Formation, ReleasesFiveMembersEvery33FramesThenWaits) {
   World t(1);
-  TGmObj& form = t.create(kPoolEnemy, 8, 9600, 2400);
+  TGmObj& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
   std::vector<int32_t> frames;
   const auto members = ReleaseFormation(t, form, &frames);
   EXPECT_EQ(frames, (std::vector<int32_t>{33, 66, 99, 132, 165}));
@@ -175,7 +175,7 @@ class FormationEnd : public ::testing::TestWithParam<FormationEndCase> {};
 TEST_P(FormationEnd, ItemOnlyWhenAllFiveAreShotDownThenTheFormationGoes) {
   const FormationEndCase& c = GetParam();
   World t(1);
-  TGmObj& form = t.create(kPoolEnemy, 8, 9600, 2400);
+  TGmObj& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
   const auto members = ReleaseFormation(t, form, nullptr);
   ASSERT_EQ(members.size(), 5u);
   for (size_t i = 0; i < 5; ++i) {
@@ -186,7 +186,7 @@ TEST_P(FormationEnd, ItemOnlyWhenAllFiveAreShotDownThenTheFormationGoes) {
     // Still there until its next update, whatever the counts.
     EXPECT_EQ(form.Used, 1);
   }
-  const auto items = SlotsOfKind(t, 7);
+  const auto items = SlotsOfKind(t, kKindItem);
   if (c.item) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(t.obj(items[0]).X, 1000 + 320 * 4);
@@ -196,7 +196,7 @@ TEST_P(FormationEnd, ItemOnlyWhenAllFiveAreShotDownThenTheFormationGoes) {
   }
   GmEnemyFormation(t.g, form);
   EXPECT_EQ(form.Used, 0);
-  EXPECT_EQ(t.liveOfKind(3), 0) << "nothing released on the way out";
+  EXPECT_EQ(t.liveOfKind(kKindWave), 0) << "nothing released on the way out";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,17 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Formation, WaitsWhileAMemberIsStillAlive) {
   World t(1);
-  TGmObj& form = t.create(kPoolEnemy, 8, 9600, 2400);
+  TGmObj& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
   const auto members = ReleaseFormation(t, form, nullptr);
   for (size_t i = 0; i < 4; ++i) GmObjDelete(t.g, t.obj(members[i]), true);
   for (int32_t f = 0; f < 100; ++f) GmEnemyFormation(t.g, form);
   EXPECT_EQ(form.Used, 1);
-  EXPECT_EQ(t.liveOfKind(3), 1);
+  EXPECT_EQ(t.liveOfKind(kKindWave), 1);
 }
 
 TEST(WaveEnemy, FliesLeftOnAWaveThatTurnsDownFirst) {
   World t(1);
-  TGmObj& m = t.create(kPoolEnemy, 3, 9600, 4000, 0, 32);
+  TGmObj& m = t.create(kPoolEnemy, kKindWave, 9600, 4000, 0, 32);
   std::vector<int32_t> dy;
   for (int32_t f = 1; f <= 192; ++f) {
     const int32_t y = m.Y;
@@ -236,7 +236,7 @@ TEST(WaveEnemy, FliesLeftOnAWaveThatTurnsDownFirst) {
 
 TEST(WaveEnemy, AnimationStepsEveryFifthUpdate) {
   World t(1);
-  TGmObj& m = t.create(kPoolEnemy, 3, 9600, 4000, 0, 32);
+  TGmObj& m = t.create(kPoolEnemy, kKindWave, 9600, 4000, 0, 32);
   std::vector<int32_t> anims;
   for (int32_t f = 1; f <= 45; ++f) {
     GmEnemyWave(t.g, m);
@@ -303,7 +303,7 @@ TEST(EnemyWords, ExtremeStageValuesStayWithinTheTables) {
 TEST(EnemyWords, BossAtOddRanksKeepsItsArithmeticSafe) {
   for (const int32_t rank : {0, -1, 33, 99, INT32_MAX, INT32_MIN}) {
     World t(rank);
-    TGmObj& core = t.create(kPoolEnemy, 29, 300 * 32, 130 * 32, 0, 0);
+    TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
     for (int32_t f = 0; f < 2000 && core.Used; ++f) StepBody(t);
     EXPECT_EQ(core.Used, 1) << rank;
   }

@@ -20,8 +20,8 @@ inline void PlaceShip(World& t, int32_t px, int32_t py) {
 
 // The boss's own behaviours, by type; nullptr for every other type.
 inline Behaviour BossFamily(int32_t kind) {
-  if (kind >= 21 && kind <= 28) return GmBossPart;
-  if (kind == 29) return GmBoss;
+  if (kind >= kKindArmUpper && kind <= kKindShieldLower3) return GmBossPart;
+  if (kind == kKindBossCore) return GmBoss;
   return nullptr;
 }
 

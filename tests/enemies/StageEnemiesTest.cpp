@@ -42,7 +42,7 @@ TEST(GmSteerStep, StaysInRangeForEveryPair) {
 TEST(HomingEnemy, FirstFourFramesWithTheStageSpeed) {
   World t(1);
   PlaceShip(t, 20, 200);
-  TGmObj& e = t.create(kPoolEnemy, 13, 9600, 3200, 0, 32, -48);
+  TGmObj& e = t.create(kPoolEnemy, kKindHoming, 9600, 3200, 0, 32, -48);
   for (int32_t f = 1; f <= 4; ++f) {
     GmEnemyHoming(t.g, e);
     EXPECT_EQ(e.X, 9600 - 48 * f);
@@ -63,7 +63,7 @@ TEST(HomingEnemy, FirstFourFramesWithTheStageSpeed) {
 
 TEST(HomingEnemy, TurnsEveryFifthFrameUntil595ThenFliesStraight) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 13, 9600, 3200, 0, 0, 0);
+  TGmObj& e = t.create(kPoolEnemy, kKindHoming, 9600, 3200, 0, 0, 0);
   std::vector<int32_t> turns;
   for (int32_t f = 1; f <= 800; ++f) {
     // Keep the ship a quarter turn to the enemy's left, so that it always wants to turn.
@@ -89,14 +89,15 @@ TEST(HomingEnemy, TurnsEveryFifthFrameUntil595ThenFliesStraight) {
 TEST(HomingEnemy, TargetExactlyBehindTurnsToTheLowerNumber) {
   World t(1);
   PlaceShip(t, 10, 100);
-  TGmObj& e = t.create(kPoolEnemy, 13, 200 * 32, 100 * 32, 0, 0, 0);  // heading right, ship left
+  // Heading right, the ship to its left.
+  TGmObj& e = t.create(kPoolEnemy, kKindHoming, 200 * 32, 100 * 32, 0, 0, 0);
   for (int32_t f = 0; f < 5; ++f) GmEnemyHoming(t.g, e);
   EXPECT_EQ(e.Dir, 63);
 }
 
 TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 15, 300 * 32, 120 * 32, 0, 0);
+  TGmObj& e = t.create(kPoolEnemy, kKindHover, 300 * 32, 120 * 32, 0, 0);
   int32_t f = 0;
   // Entering at one pixel per frame; the switch comes with the move to x 239.
   while (e.Mode == 0) {
@@ -142,7 +143,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
 TEST(HoverEnemy, CreatedLeftOfTheLineHoversFromItsFirstFrame) {
   for (const int32_t px : {240, 200}) {
     World t(1);
-    TGmObj& e = t.create(kPoolEnemy, 15, px * 32, 120 * 32, 0, 0);
+    TGmObj& e = t.create(kPoolEnemy, kKindHover, px * 32, 120 * 32, 0, 0);
     GmEnemyHover(t.g, e);
     EXPECT_EQ(e.Mode, 1) << px;
     EXPECT_EQ(e.X, px * 32 - 32) << px;
@@ -151,7 +152,7 @@ TEST(HoverEnemy, CreatedLeftOfTheLineHoversFromItsFirstFrame) {
 
 TEST(HoverEnemy, AnimationFollowsTheTableEveryThirdFrame) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 15, 300 * 32, 120 * 32, 0, 0);
+  TGmObj& e = t.create(kPoolEnemy, kKindHover, 300 * 32, 120 * 32, 0, 0);
   std::vector<int32_t> shapes;
   for (int32_t f = 1; f <= 27; ++f) {
     GmEnemyHover(t.g, e);
@@ -163,7 +164,7 @@ TEST(HoverEnemy, AnimationFollowsTheTableEveryThirdFrame) {
 TEST(DiveEnemy, TakesTheVerticalAimOnceOnPassingX240) {
   World t(1);
   PlaceShip(t, 100, 200);
-  TGmObj& e = t.create(kPoolEnemy, 16, 260 * 32, 40 * 32);
+  TGmObj& e = t.create(kPoolEnemy, kKindDive, 260 * 32, 40 * 32);
   int32_t diveFrame = 0;
   for (int32_t f = 1; f <= 100; ++f) {
     const int32_t x = e.X, y = e.Y, mode = e.Mode;
@@ -185,7 +186,7 @@ TEST(DiveEnemy, TakesTheVerticalAimOnceOnPassingX240) {
 TEST(DiveEnemy, CreatedLeftOfTheLineDivesAtOnceAndFlaps) {
   World t(1);
   PlaceShip(t, 20, 20);
-  TGmObj& e = t.create(kPoolEnemy, 16, 200 * 32, 200 * 32);
+  TGmObj& e = t.create(kPoolEnemy, kKindDive, 200 * 32, 200 * 32);
   std::vector<int32_t> anims;
   for (int32_t f = 1; f <= 12; ++f) {
     GmEnemyDive(t.g, e);
@@ -199,7 +200,7 @@ TEST(DiveEnemy, CreatedLeftOfTheLineDivesAtOnceAndFlaps) {
 
 TEST(ZigzagEnemy, TakesItsCoursesEvery61FramesAndKeepsDueRight) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 17, 300 * 32, 100 * 32, 0, 0, -20);
+  TGmObj& e = t.create(kPoolEnemy, kKindZigzag, 300 * 32, 100 * 32, 0, 0, -20);
   // Course in force from each frame on.
   struct Leg {
     int32_t from, dir;
@@ -222,7 +223,7 @@ TEST(ZigzagEnemy, TakesItsCoursesEvery61FramesAndKeepsDueRight) {
 
 TEST(ZigzagEnemy, StandsStillWithoutStageSpeedAndSpinsItsBlades) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 17, 300 * 32, 100 * 32, 0, 0, 0);
+  TGmObj& e = t.create(kPoolEnemy, kKindZigzag, 300 * 32, 100 * 32, 0, 0, 0);
   std::vector<int32_t> anims;
   for (int32_t f = 1; f <= 60; ++f) {
     GmEnemyZigzag(t.g, e);
@@ -235,7 +236,7 @@ TEST(ZigzagEnemy, StandsStillWithoutStageSpeedAndSpinsItsBlades) {
 
 TEST(SineEnemy, FliesLeftOnA128FrameWave) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 19, 330 * 32, 120 * 32, 0, 0);
+  TGmObj& e = t.create(kPoolEnemy, kKindSine, 330 * 32, 120 * 32, 0, 0);
   std::vector<int32_t> dy, anims;
   int32_t minY = e.Y, maxY = e.Y;
   for (int32_t f = 1; f <= 128; ++f) {
@@ -260,7 +261,7 @@ TEST(SineEnemy, FliesLeftOnA128FrameWave) {
 TEST(LoopEnemy, FourLoopsAfter121StraightFramesEachAndNoFifth) {
   World t(1);
   PlaceShip(t, 20, 60);
-  TGmObj& e = t.create(kPoolEnemy, 20, 330 * 32, 120 * 32, 0, 32);
+  TGmObj& e = t.create(kPoolEnemy, kKindLoop, 330 * 32, 120 * 32, 0, 32);
   std::vector<int32_t> loopsAt;  // straight frames flown when a spin starts
   int32_t spinFrames = 0, straight = 0;
   for (int32_t f = 1; f <= 5000; ++f) {
@@ -288,7 +289,7 @@ TEST(LoopEnemy, FourLoopsAfter121StraightFramesEachAndNoFifth) {
 
 TEST(LoopEnemy, AlreadyFacingAfterTheSpinWaitsOneFrame) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 20, 300 * 32, 120 * 32, 0, 32);
+  TGmObj& e = t.create(kPoolEnemy, kKindLoop, 300 * 32, 120 * 32, 0, 32);
   PlaceShip(t, 10, 120);  // due left all along
   std::vector<int32_t> xs, modes;
   for (int32_t f = 1; f <= 190; ++f) {
@@ -310,7 +311,7 @@ TEST(LoopEnemy, AlreadyFacingAfterTheSpinWaitsOneFrame) {
 
 TEST(LoopEnemy, KeepsTurningUpwardUntilFacingTheNotedDirection) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, 20, 300 * 32, 120 * 32, 0, 32);
+  TGmObj& e = t.create(kPoolEnemy, kKindLoop, 300 * 32, 120 * 32, 0, 32);
   // Where it stops after 121 frames; the ship straight above that point.
   PlaceShip(t, 300 - 121, 20);
   int32_t turnFrames = 0;

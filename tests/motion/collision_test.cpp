@@ -18,7 +18,7 @@ TGmObj& Shown(World& t, TGmObj& o) {
 }
 
 TGmObj& Ship(World& t, int32_t px = 160, int32_t py = 120) {
-  TGmObj& ship = t.create(kPoolShip, 1, px * 32, py * 32);
+  TGmObj& ship = t.create(kPoolShip, kKindShip, px * 32, py * 32);
   ship.Mode = 2;
   ship.Cnt3 = 2;
   ship.Cnt6 = 1;
@@ -49,7 +49,7 @@ TEST(HitPlayer, ABulletOnePixelAwayMisses) {
     World t;
     t.w.GmLeft = 3;
     Ship(t).Flash = 0;
-    TGmObj& bullet = Shown(t, t.create(kPoolEnemy, 14, px * 32, 120 * 32));
+    TGmObj& bullet = Shown(t, t.create(kPoolEnemy, kKindBullet, px * 32, 120 * 32));
     GmHitPlayer(t.g, bullet);
     EXPECT_EQ(t.w.GmLeft, hits ? 2 : 3) << px;
   }
@@ -59,7 +59,7 @@ TEST(HitPlayer, LosingAShipWithShipsLeft) {
   World t;
   t.w.GmLeft = 3;
   TGmObj& ship = Ship(t);
-  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, 16, 160 * 32, 120 * 32));
+  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, kKindDive, 160 * 32, 120 * 32));
   ship.Flash = 5;  // protected: nothing happens to either
   GmHitPlayer(t.g, enemy);
   EXPECT_EQ(t.w.GmLeft, 3);
@@ -71,12 +71,12 @@ TEST(HitPlayer, LosingAShipWithShipsLeft) {
   EXPECT_EQ(t.w.GmLeft, 2);
   EXPECT_EQ(ship.Mode, 0);
   EXPECT_EQ(ship.Used, 1);
-  EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{0});
+  EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundExplosion});
   EXPECT_EQ(enemy.Used, 1);  // the enemy is not changed
   // Three explosions at the ship, each with a fresh random heading.
   GmWorld draws{};
   draws.GmRandSeed = seed;
-  const auto explosions = Kinds(t, 5);
+  const auto explosions = Kinds(t, kKindExplosion);
   ASSERT_EQ(explosions.size(), 3u);
   for (int32_t slot : explosions) {
     EXPECT_EQ(t.obj(slot).Dir, GmRandom(draws, 63));
@@ -91,7 +91,7 @@ TEST(HitPlayer, TheLastLossEndsTheGame) {
   t.w.GmState = 4;  // even during the stage-clear banner
   t.w.GmStateCnt = 100;
   TGmObj& ship = Ship(t);
-  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, 16, 160 * 32, 120 * 32));
+  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, kKindDive, 160 * 32, 120 * 32));
   GmHitPlayer(t.g, enemy);
   EXPECT_EQ(t.w.GmState, 3);
   EXPECT_EQ(t.w.GmStateCnt, 0);
@@ -120,7 +120,7 @@ TEST(HitPlayer, ItemsPowerUpOrGiveTheBonus) {
     TGmObj& ship = Ship(t);
     ship.Flash = 100;  // items are collected whatever the protection
     ship.*c.counter = c.before;
-    TGmObj& item = t.create(kPoolEnemy, 7, 160 * 32, 120 * 32);
+    TGmObj& item = t.create(kPoolEnemy, kKindItem, 160 * 32, 120 * 32);
     item.Anim = c.sort;
     Shown(t, item);
     GmHitPlayer(t.g, item);
@@ -128,8 +128,8 @@ TEST(HitPlayer, ItemsPowerUpOrGiveTheBonus) {
     EXPECT_EQ(t.w.GmScore, c.points) << c.sort << " " << c.before;
     EXPECT_EQ(item.Used, 0);
     EXPECT_EQ(ship.Cnt2, 1);  // the next shot comes a frame later
-    EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{2});
-    const auto labels = Kinds(t, 12);
+    EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundPowerUp});
+    const auto labels = Kinds(t, kKindLabel);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(t.obj(labels[0]).Dir, c.label);
   }
@@ -139,20 +139,21 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
   struct Case {
     int32_t rank, shotKind, points;
   };
-  for (const Case& c : {Case{1, 2, 100}, Case{5, 2, 500}, Case{5, 9, 1000}, Case{1, 10, 100}}) {
+  for (const Case& c : {Case{1, kKindShotMedium, 100}, Case{5, kKindShotMedium, 500},
+                        Case{5, kKindDashImage, 1000}, Case{1, kKindShotLarge, 100}}) {
     World t(c.rank);
     TGmObj& ship = Ship(t, 20, 20);
     ship.Cnt = 1;
     TGmObj& shot = Shown(t, t.create(kPoolPlayer, c.shotKind, 200 * 32, 100 * 32));
-    TGmObj& enemy = Shown(t, t.create(kPoolEnemy, 3, 200 * 32, 100 * 32));  // 2 hit points
+    TGmObj& enemy = Shown(t, t.create(kPoolEnemy, kKindWave, 200 * 32, 100 * 32));  // 2 hit points
     GmHitByShots(t.g, enemy);
     EXPECT_EQ(enemy.Used, 0);
     EXPECT_EQ(shot.Used, 0);  // used up, afterimage too
     EXPECT_EQ(t.w.GmScore, c.points) << c.rank << " " << c.shotKind;
-    EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{0});
-    EXPECT_EQ(Kinds(t, 5).size(), 3u);
-    EXPECT_EQ(Kinds(t, 6).size(), 1u);  // a spark where the shot was
-    if (c.shotKind != 9) {
+    EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundExplosion});
+    EXPECT_EQ(Kinds(t, kKindExplosion).size(), 3u);
+    EXPECT_EQ(Kinds(t, kKindSpark).size(), 1u);  // a spark where the shot was
+    if (c.shotKind != kKindDashImage) {
       EXPECT_EQ(ship.Cnt, 0);  // the shot meter counts it off
     }
   }
@@ -161,8 +162,8 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
 TEST(HitByShots, DamageWearsDownAndBlinks) {
   World t;
   Ship(t, 20, 20);
-  TGmObj& shot = Shown(t, t.create(kPoolPlayer, 11, 200 * 32, 100 * 32));  // damage 1
-  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, 15, 200 * 32, 100 * 32));  // 48 hit points
+  TGmObj& shot = Shown(t, t.create(kPoolPlayer, kKindShotSmall, 200 * 32, 100 * 32));  // damage 1
+  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, kKindHover, 200 * 32, 100 * 32));  // 48 hit points
   GmHitByShots(t.g, enemy);
   EXPECT_EQ(enemy.HP, 47);
   EXPECT_EQ(enemy.Flash, 4);
@@ -170,7 +171,7 @@ TEST(HitByShots, DamageWearsDownAndBlinks) {
   EXPECT_EQ(t.w.GmScore, 0);
   // A medium shot on a target with 1 hit point left destroys it: -1 counts as destroyed.
   enemy.HP = 1;
-  Shown(t, t.create(kPoolPlayer, 2, 200 * 32, 100 * 32));
+  Shown(t, t.create(kPoolPlayer, kKindShotMedium, 200 * 32, 100 * 32));
   GmHitByShots(t.g, enemy);
   EXPECT_EQ(enemy.Used, 0);
   EXPECT_EQ(t.w.GmScore, 1000);
@@ -179,13 +180,13 @@ TEST(HitByShots, DamageWearsDownAndBlinks) {
 TEST(HitByShots, IndestructibleTargetsAbsorbEveryShot) {
   World t;
   Ship(t, 20, 20);
-  TGmObj& a = Shown(t, t.create(kPoolPlayer, 2, 200 * 32, 100 * 32));
-  TGmObj& b = Shown(t, t.create(kPoolPlayer, 10, 200 * 32, 100 * 32));
-  TGmObj& shield = Shown(t, t.create(kPoolEnemy, 23, 200 * 32, 100 * 32));
+  TGmObj& a = Shown(t, t.create(kPoolPlayer, kKindShotMedium, 200 * 32, 100 * 32));
+  TGmObj& b = Shown(t, t.create(kPoolPlayer, kKindShotLarge, 200 * 32, 100 * 32));
+  TGmObj& shield = Shown(t, t.create(kPoolEnemy, kKindShieldUpper1, 200 * 32, 100 * 32));
   GmHitByShots(t.g, shield);
   EXPECT_EQ(a.Used, 0);
   EXPECT_EQ(b.Used, 0);
-  EXPECT_EQ(Kinds(t, 6).size(), 2u);
+  EXPECT_EQ(Kinds(t, kKindSpark).size(), 2u);
   EXPECT_EQ(shield.HP, -1);
   EXPECT_EQ(shield.Flash, 0);
   EXPECT_EQ(t.w.GmScore, 0);
@@ -195,10 +196,10 @@ TEST(HitByShots, IndestructibleTargetsAbsorbEveryShot) {
 TEST(HitByShots, TheLowerSlotKillsAndTheHigherSlotsShotSurvives) {
   World t;
   Ship(t, 20, 20);
-  TGmObj& first = Shown(t, t.create(kPoolPlayer, 2, 200 * 32, 100 * 32));
-  TGmObj& second = Shown(t, t.create(kPoolPlayer, 2, 200 * 32, 100 * 32));
+  TGmObj& first = Shown(t, t.create(kPoolPlayer, kKindShotMedium, 200 * 32, 100 * 32));
+  TGmObj& second = Shown(t, t.create(kPoolPlayer, kKindShotMedium, 200 * 32, 100 * 32));
   ASSERT_LT(first.Index, second.Index);
-  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, 16, 200 * 32, 100 * 32));
+  TGmObj& enemy = Shown(t, t.create(kPoolEnemy, kKindDive, 200 * 32, 100 * 32));
   GmHitByShots(t.g, enemy);
   EXPECT_EQ(enemy.Used, 0);
   EXPECT_EQ(first.Used, 0);
@@ -208,25 +209,25 @@ TEST(HitByShots, TheLowerSlotKillsAndTheHigherSlotsShotSurvives) {
 TEST(HitByShots, OnlyTheAfterimageTurnsABulletBackAndOnlyOnceIn8Frames) {
   World t;
   Ship(t, 20, 20);
-  TGmObj& shot = Shown(t, t.create(kPoolPlayer, 2, 200 * 32, 100 * 32));
-  TGmObj& bullet = Shown(t, t.create(kPoolEnemy, 14, 200 * 32, 100 * 32, 0, 40));
+  TGmObj& shot = Shown(t, t.create(kPoolPlayer, kKindShotMedium, 200 * 32, 100 * 32));
+  TGmObj& bullet = Shown(t, t.create(kPoolEnemy, kKindBullet, 200 * 32, 100 * 32, 0, 40));
   GmHitByShots(t.g, bullet);
   EXPECT_EQ(shot.Used, 1);  // ordinary shots fly through
   EXPECT_EQ(bullet.Dir, 40);
   EXPECT_EQ(t.w.GmScore, 0);
 
-  TGmObj& image = Shown(t, t.create(kPoolPlayer, 9, 200 * 32, 100 * 32));
+  TGmObj& image = Shown(t, t.create(kPoolPlayer, kKindDashImage, 200 * 32, 100 * 32));
   GmHitByShots(t.g, bullet);
   EXPECT_EQ(bullet.Dir, 8);  // 40 + 32 - 64
   EXPECT_EQ(bullet.Flash, 8);
   EXPECT_EQ(bullet.Used, 1);
   EXPECT_EQ(image.Used, 1);  // not used up
   EXPECT_EQ(t.w.GmScore, 100);
-  EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{3});
-  const auto labels = Kinds(t, 12);
+  EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundTick});
+  const auto labels = Kinds(t, kKindLabel);
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(t.obj(labels[0]).Dir, 4);  // the "100" label
-  EXPECT_EQ(Kinds(t, 6).size(), 1u);
+  EXPECT_EQ(Kinds(t, kKindSpark).size(), 1u);
 
   GmHitByShots(t.g, bullet);  // still blinking: not turned again
   EXPECT_EQ(bullet.Dir, 8);
@@ -236,8 +237,9 @@ TEST(HitByShots, OnlyTheAfterimageTurnsABulletBackAndOnlyOnceIn8Frames) {
 TEST(HitByShots, ObjectsWithoutHitPointsAreNotTargets) {
   World t;
   Ship(t, 20, 20);
-  TGmObj& shot = Shown(t, t.create(kPoolPlayer, 2, 200 * 32, 100 * 32));
-  for (int32_t kind : {4, 5, 6, 7, 12, 18, 31}) {
+  TGmObj& shot = Shown(t, t.create(kPoolPlayer, kKindShotMedium, 200 * 32, 100 * 32));
+  for (int32_t kind : {kKindMuzzleFlash, kKindExplosion, kKindSpark, kKindItem, kKindLabel,
+                       kKindSpawner, kKindSmoke}) {
     TGmObj& o = Shown(t, t.create(kPoolEnemy, kind, 200 * 32, 100 * 32));
     GmHitByShots(t.g, o);
     EXPECT_EQ(shot.Used, 1) << kind;

@@ -19,14 +19,14 @@ TEST(GmMyShot, FliesTwelveAcrossAndEightTimesTheTablesYPerUpdate) {
     int32_t kind, dir, dx, dy;
   };
   const Case cases[] = {
-      {11, 0, 384, 0},  {2, 0, 384, 0},
-      {10, 0, 384, 0},  {2, 2, 372, -48},  // a shallower climb than direction 2 itself
-      {2, 62, 372, 48},
+      {kKindShotSmall, 0, 384, 0},    {kKindShotMedium, 0, 384, 0}, {kKindShotLarge, 0, 384, 0},
+      {kKindShotMedium, 2, 372, -48},  // a shallower climb than direction 2 itself
+      {kKindShotMedium, 62, 372, 48},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.kind << " direction " << c.dir);
     World t;
-    TGmObj& shot = t.create(1, c.kind, kX0, kY0, 0, c.dir);
+    TGmObj& shot = t.create(kPoolPlayer, c.kind, kX0, kY0, 0, c.dir);
     GmMyShot(t.g, shot);
     EXPECT_EQ(shot.X, kX0 + c.dx);
     EXPECT_EQ(shot.Y, kY0 + c.dy);
@@ -47,13 +47,13 @@ TEST(GmMyEffects, LifetimePicturesAndMovementThroughTheFrameUpdate) {
     int32_t animFixed, dx, dy;
   };
   const Case cases[] = {
-      {"explosion heading down", 2, 5, 48, 24, 3, 0, 0, 64},
-      {"explosion heading right", 2, 5, 0, 24, 3, 0, 64, 0},
-      {"explosion heading up-left", 2, 5, 24, 24, 3, 0, -44, -44},
-      {"spark", 2, 6, 48, 12, 2, 0, 0, 0},
-      {"dash afterimage", 1, 9, 0, 17, 0, 0, 0, 0},
-      {"label of a turned bullet", 2, 12, 4, 61, 0, 4, 0, 0},
-      {"label of the first item sort", 2, 12, 0, 61, 0, 0, 0, 0},
+      {"explosion heading down", kPoolEnemy, kKindExplosion, 48, 24, 3, 0, 0, 64},
+      {"explosion heading right", kPoolEnemy, kKindExplosion, 0, 24, 3, 0, 64, 0},
+      {"explosion heading up-left", kPoolEnemy, kKindExplosion, 24, 24, 3, 0, -44, -44},
+      {"spark", kPoolEnemy, kKindSpark, 48, 12, 2, 0, 0, 0},
+      {"dash afterimage", kPoolPlayer, kKindDashImage, 0, 17, 0, 0, 0, 0},
+      {"label of a turned bullet", kPoolEnemy, kKindLabel, 4, 61, 0, 4, 0, 0},
+      {"label of the first item sort", kPoolEnemy, kKindLabel, 0, 61, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,7 +79,7 @@ TEST(GmMyEffects, LifetimePicturesAndMovementThroughTheFrameUpdate) {
 
 TEST(GmPickupLabel, BlinksForSixtyFramesShowingFirst) {
   World t;
-  TGmObj& label = t.create(2, 12, kX0, kY0, 0, 4);
+  TGmObj& label = t.create(kPoolEnemy, kKindLabel, kX0, kY0, 0, 4);
   const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(label.Spr)];
   for (int k = 1; k <= 60; ++k) {
     GmObjMain(t.g);
@@ -103,20 +103,20 @@ TEST(GmMuzzleFlash, FollowsTheMovingShipAndEndsOnItsSixthUpdate) {
     SCOPED_TRACE(k + 1);
     const TGmObj& flash = f.t.obj(33);
     ASSERT_TRUE(flash.Used);
-    ASSERT_EQ(flash.Kind, 4);
+    ASSERT_EQ(flash.Kind, kKindMuzzleFlash);
     EXPECT_EQ(flash.X, f.ship().X + 736);
     EXPECT_EQ(flash.Y, f.ship().Y);
     EXPECT_EQ(flash.Anim, anims[k]);
     EXPECT_EQ(f.t.w.GmSprites[static_cast<size_t>(flash.Spr)].Shape, 3 + anims[k]);
   }
   f.frame();
-  EXPECT_EQ(f.t.liveOfKind(4), 0);
+  EXPECT_EQ(f.t.liveOfKind(kKindMuzzleFlash), 0);
 }
 
 TEST(GmMuzzleFlash, KeepsToTheLastPlaceOfALostShip) {
   World t;
-  TGmObj& ship = t.create(0, 1, 6000, 4000);
-  TGmObj& flash = t.create(2, 4, 0, 0);
+  TGmObj& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
+  TGmObj& flash = t.create(kPoolEnemy, kKindMuzzleFlash, 0, 0);
   GmObjDelete(t.g, ship, false);
   GmMuzzleFlash(t.g, flash);
   EXPECT_EQ(flash.X, 6736);
@@ -136,7 +136,7 @@ TEST(GmPowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
       {9, 148, -6, 31, -6, 3}, {189, -1667, -9, 31, 6, 63}, {192, -1598, -2, 31, 3, 0},
   };
   World t;
-  TGmObj& item = t.create(2, 7, kX0, kY0);
+  TGmObj& item = t.create(kPoolEnemy, kKindItem, kX0, kY0);
   int done = 0;
   int32_t top = kY0, bottom = kY0;
   for (const Moment& m : moments) {
@@ -165,7 +165,7 @@ TEST(GmPowerItem, ShowsSortZeroFor120UpdatesThenEachSortFor121) {
   const Moment moments[] = {{1, 0},   {120, 0}, {121, 1}, {241, 1}, {242, 2},
                             {362, 2}, {363, 3}, {483, 3}, {484, 0}, {605, 1}};
   World t;
-  TGmObj& item = t.create(2, 7, kX0, kY0);
+  TGmObj& item = t.create(kPoolEnemy, kKindItem, kX0, kY0);
   int done = 0;
   for (const Moment& m : moments) {
     for (; done < m.update; ++done) GmPowerItem(t.g, item);
@@ -176,7 +176,7 @@ TEST(GmPowerItem, ShowsSortZeroFor120UpdatesThenEachSortFor121) {
 
 TEST(GmPowerItem, DriftsOffTheLeftAndIsCulledThere) {
   World t;
-  TGmObj& item = t.create(2, 7, 2 * 32, kY0);
+  TGmObj& item = t.create(kPoolEnemy, kKindItem, 2 * 32, kY0);
   int updates = 0;
   while (item.Used && updates < 5000) {
     GmObjMain(t.g);

@@ -56,7 +56,7 @@ TEST(GmMyShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) {
   EXPECT_EQ(f.ship().Cnt3, 2);
   EXPECT_EQ(f.ship().Cnt6, 1);
   EXPECT_EQ(f.ship().Cnt7, 1);
-  EXPECT_EQ(f.t.liveOfKind(11), 1);  // the small shot of the first weapon
+  EXPECT_EQ(f.t.liveOfKind(kKindShotSmall), 1);  // the small shot of the first weapon
 }
 
 TEST(GmMyShip, SteersAtTwoPixelsAcrossAndOneAndAHalfDownWithoutNormalisingDiagonals) {
@@ -172,14 +172,14 @@ TEST(GmMyShip, DashLastsSixtyFramesLeavesTwentyAfterimagesAndNeedsARelease) {
     // A fresh afterimage has had its first update: it stands where the ship was before its step.
     for (int s = 1; s <= 32; ++s) {
       const TGmObj& o = f.t.obj(s);
-      if (o.Used && o.Kind == 9 && o.Cnt == 1) {
+      if (o.Used && o.Kind == kKindDashImage && o.Cnt == 1) {
         imageFrames.push_back(k);
         EXPECT_EQ(o.X, x);
         EXPECT_EQ(o.Y, kMidY);
         EXPECT_EQ(o.Parent, 0);
       }
     }
-    EXPECT_LE(f.t.liveOfKind(9), 6);
+    EXPECT_LE(f.t.liveOfKind(kKindDashImage), 6);
   }
   std::vector<int> expected;
   for (int k = 3; k <= 60; k += 3) expected.push_back(k);
@@ -254,7 +254,7 @@ TEST(GmMyShip, LossDuringADashKeepsTheDashPictureAndTheLatchUntilReleasedInContr
   // new dash still comes on its third frame.
   for (int k = 1; k <= 3; ++k) {
     f.frame(Stick(1, 0, kDash));
-    EXPECT_EQ(f.t.liveOfKind(9), k == 3 ? 1 : 0) << k;
+    EXPECT_EQ(f.t.liveOfKind(kKindDashImage), k == 3 ? 1 : 0) << k;
   }
 }
 
@@ -299,7 +299,7 @@ TEST(GmMyShip, LossResetsTheWeaponAndWaitsSixtyOneFramesOnceItsShotsAreGone) {
   f.frame(Stick(0, 0, kShot));
   f.frame();
   f.frame(Stick(0, 0, kShot));
-  ASSERT_EQ(f.t.liveOfKind(10), 2);
+  ASSERT_EQ(f.t.liveOfKind(kKindShotLarge), 2);
   ASSERT_EQ(ship.Cnt, 2);
   ship.Mode = 0;
   f.frame();
@@ -308,7 +308,7 @@ TEST(GmMyShip, LossResetsTheWeaponAndWaitsSixtyOneFramesOnceItsShotsAreGone) {
   EXPECT_EQ(ship.Cnt7, 1);
   EXPECT_EQ(ship.Cnt, 3);  // the two shots still alive start the count
   f.frames(59);
-  EXPECT_EQ(f.t.liveOfKind(10), 0);
+  EXPECT_EQ(f.t.liveOfKind(kKindShotLarge), 0);
   EXPECT_EQ(ship.Mode, 0);
   f.frame();
   EXPECT_EQ(ship.Mode, 1);
@@ -375,18 +375,18 @@ TEST(GmMyShip, VolleyByWeaponKindAndShotsPerVolley) {
     bool fires;
   };
   const Case cases[] = {
-      {1, 1, {{11, 768, 0}}, true},
-      {2, 1, {{2, 768, 0}}, true},
-      {3, 1, {{10, 768, 0}}, true},
-      {1, 2, {{11, 768, 0}, {2, 0, 2}}, true},
-      {3, 3, {{10, 768, 0}, {2, 0, 2}, {2, 0, 62}}, true},
-      {0, 2, {{2, 0, 2}}, true},  // no such weapon: the side shot still leaves
-      {2, 0, {}, false},          // no shots per volley: nothing to fire
+      {1, 1, {{kKindShotSmall, 768, 0}}, true},
+      {2, 1, {{kKindShotMedium, 768, 0}}, true},
+      {3, 1, {{kKindShotLarge, 768, 0}}, true},
+      {1, 2, {{kKindShotSmall, 768, 0}, {kKindShotMedium, 0, 2}}, true},
+      {3, 3, {{kKindShotLarge, 768, 0}, {kKindShotMedium, 0, 2}, {kKindShotMedium, 0, 62}}, true},
+      {0, 2, {{kKindShotMedium, 0, 2}}, true},  // no such weapon: the side shot still leaves
+      {2, 0, {}, false},                        // no shots per volley: nothing to fire
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cnt6 << "/" << c.cnt7);
     World t;
-    TGmObj& ship = t.create(0, 1, 6000, 4000);
+    TGmObj& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
     ship.Mode = 2;
     ship.Cnt3 = 4;
     ship.Cnt6 = c.cnt6;
@@ -404,21 +404,22 @@ TEST(GmMyShip, VolleyByWeaponKindAndShotsPerVolley) {
       EXPECT_EQ(s.Parent, 0);
     }
     EXPECT_FALSE(t.obj(static_cast<int32_t>(c.shots.size()) + 1).Used);
-    EXPECT_EQ(t.liveOfKind(4), c.fires ? 1 : 0);
+    EXPECT_EQ(t.liveOfKind(kKindMuzzleFlash), c.fires ? 1 : 0);
     if (c.fires) {
-      EXPECT_EQ(t.obj(33).Kind, 4);  // the muzzle flash waits at (0, 0) for its first update
+      // The muzzle flash waits at (0, 0) for its first update.
+      EXPECT_EQ(t.obj(33).Kind, kKindMuzzleFlash);
       EXPECT_EQ(t.obj(33).X, 0);
       EXPECT_EQ(t.obj(33).Y, 0);
     }
     EXPECT_EQ(ship.Cnt, c.cnt7);
     EXPECT_EQ(ship.Cnt2, c.fires ? 7 : 0);
-    EXPECT_EQ(t.svc.sounds, c.fires ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+    EXPECT_EQ(t.svc.sounds, c.fires ? std::vector<int32_t>{kSoundShot} : std::vector<int32_t>{});
   }
 }
 
 TEST(GmMyShip, AnyOtherPhaseOnlyFiresAndMoves) {
   World t;
-  TGmObj& ship = t.create(0, 1, 6000, 4000);
+  TGmObj& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
   ship.Mode = 7;
   ship.Cnt3 = 2;
   ship.Cnt6 = 1;
@@ -430,7 +431,7 @@ TEST(GmMyShip, AnyOtherPhaseOnlyFiresAndMoves) {
   EXPECT_EQ(ship.VX, 32);
   EXPECT_EQ(ship.VY, 0);
   EXPECT_EQ(ship.X, 6032);
-  EXPECT_EQ(t.liveOfKind(11), 1);
+  EXPECT_EQ(t.liveOfKind(kKindShotSmall), 1);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct ShipFlight {
   World t;
 
   // The ship as the game reset places it: 32 pixels off the left edge, mid-height.
-  ShipFlight() { GmObjCreate(t.g, 0, 1, -1024, 3840, 0, 0, 0); }
+  ShipFlight() { GmObjCreate(t.g, kPoolShip, kKindShip, -1024, 3840, 0, 0, 0); }
 
   TGmObj& ship() { return t.obj(0); }
 

@@ -169,7 +169,7 @@ TEST(BoundedReads, StageLinesAreCheckedBeforeTheyAreSplit) {
     const bool loaded = GmParseStage(c.text, "s", stage, &error);
     if (c.says == nullptr) {
       EXPECT_TRUE(loaded) << c.what << ": " << error;
-      EXPECT_EQ(stage.GmEvents[0].Kind, 1000) << c.what;
+      EXPECT_EQ(stage.GmEvents[0].Kind, kCmdScroll) << c.what;
     } else {
       EXPECT_FALSE(loaded) << c.what;
       EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;

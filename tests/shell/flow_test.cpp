@@ -92,7 +92,7 @@ TEST(GameStart, FirstFrameShowsScoreZeroThreeShipsAndTheBanner) {
   EXPECT_EQ(w.GmStateCnt, 1);
   EXPECT_EQ(w.GmScore, 0);
   EXPECT_EQ(w.GmLeft, 3);
-  EXPECT_EQ(sim.Obj(0).Kind, 1);
+  EXPECT_EQ(sim.Obj(0).Kind, kKindShip);
   EXPECT_EQ(sim.Obj(0).X, -1024);
 }
 

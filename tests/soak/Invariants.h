@@ -15,12 +15,13 @@ inline constexpr int32_t kInvariantCount = 9;
 
 // Types that live in the player pool (slots 1..32): the ship's shots and its afterimages.
 constexpr bool IsPlayerPoolKind(int32_t kind) {
-  return kind == 2 || kind == 9 || kind == 10 || kind == 11;
+  return kind == kKindShotMedium || kind == kKindDashImage || kind == kKindShotLarge ||
+         kind == kKindShotSmall;
 }
 
 // Types whose Dir is a heading, a phase or a frame and so ends up as an index of DirX/DirY or a
 // shape offset; the spawner keeps a type there and the label its number.
-constexpr bool DirIsDirection(int32_t kind) { return kind != 18 && kind != 12; }
+constexpr bool DirIsDirection(int32_t kind) { return kind != kKindSpawner && kind != kKindLabel; }
 
 inline std::string Slot(int32_t s) { return "slot " + std::to_string(s); }
 
@@ -36,9 +37,9 @@ inline std::string CheckInvariants(const GmWorld& w, const GmWorld& before, bool
     // 1. The record is in its own slot, of a type that exists, in the pool of that type.
     if (o.Index != s) return Slot(s) + ": Index is " + std::to_string(o.Index);
     if (o.Kind < 1 || o.Kind >= kTypeCount) return Slot(s) + ": type " + std::to_string(o.Kind);
-    const bool poolOk = s == 0 ? o.Kind == 1
+    const bool poolOk = s == 0                 ? o.Kind == kKindShip
                         : s <= kPlayerSideLast ? IsPlayerPoolKind(o.Kind)
-                                               : o.Kind != 1 && !IsPlayerPoolKind(o.Kind);
+                                               : o.Kind != kKindShip && !IsPlayerPoolKind(o.Kind);
     if (!poolOk) return Slot(s) + ": type " + std::to_string(o.Kind) + " lies outside its pool";
     // 2. Exactly one sprite slot, owned by nobody else.
     if (o.Spr < 0 || o.Spr >= kSpriteSlots) return Slot(s) + ": sprite " + std::to_string(o.Spr);
@@ -61,7 +62,7 @@ inline std::string CheckInvariants(const GmWorld& w, const GmWorld& before, bool
              std::to_string(o.Dir);
     }
     // 5. A spawner releases only types that exist.
-    if (o.Kind == 18 && (o.Dir < 1 || o.Dir >= kTypeCount)) {
+    if (o.Kind == kKindSpawner && (o.Dir < 1 || o.Dir >= kTypeCount)) {
       return Slot(s) + ": spawner of type " + std::to_string(o.Dir);
     }
   }

@@ -29,16 +29,14 @@ int64_t TotalFrames() {
 
 // The boss core: its Mode runs through the fight (0..7), the blow that breaks it (8) and its death
 // sequence (9, 10).
-constexpr int32_t kCoreKind = 29;
 constexpr int32_t kCoreModes = 11;
 constexpr int32_t kCoreFights = 2;    // the mode in which the fight proper begins (circling)
 constexpr int32_t kCoreRestarts = 7;  // the last of the fight's round, before it circles again
 constexpr int32_t kTopUpShips = 30;
-constexpr int32_t kWaveKind = 3;  // a member of a formation of five
 
 const TGmObj* FindCore(const GmWorld& w) {
   for (const TGmObj& o : w.GmObjs) {
-    if (o.Used && o.Kind == kCoreKind) return &o;
+    if (o.Used && o.Kind == kKindBossCore) return &o;
   }
   return nullptr;
 }
@@ -111,7 +109,7 @@ class RandomPlayer {
   static const TGmObj* Target(const GmWorld& w) {
     if (const TGmObj* core = FindCore(w)) return core;
     for (const TGmObj& o : w.GmObjs) {
-      if (o.Used && o.Kind == kWaveKind) return &o;
+      if (o.Used && o.Kind == kKindWave) return &o;
     }
     return nullptr;
   }
@@ -242,7 +240,7 @@ class SoakRun {
     for (const TGmObj& o : w.GmObjs) {
       if (!o.Used || o.Kind < 0 || o.Kind >= kTypeCount) continue;
       stats.kindsSeen[static_cast<size_t>(o.Kind)] = true;
-      if (o.Kind == kCoreKind && o.Mode >= 0 && o.Mode < kCoreModes)
+      if (o.Kind == kKindBossCore && o.Mode >= 0 && o.Mode < kCoreModes)
         stats.bossModes[static_cast<size_t>(o.Mode)] = true;
     }
   }

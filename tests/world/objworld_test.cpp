@@ -16,19 +16,23 @@ constexpr int32_t kNoBehaviour = 33;  // a number outside the type table: no beh
 
 TEST(Pools, EachPoolTakesItsLowestFreeSlot) {
   World t;
-  EXPECT_EQ(GmObjCreate(t.g, kPoolShip, 1, 0, 0, 0, 0, 0), 0);
-  EXPECT_EQ(GmObjCreate(t.g, kPoolShip, 1, 0, 0, 0, 0, 0), -1);  // the ship's slot is taken
-  for (int32_t s = 1; s <= 32; ++s) EXPECT_EQ(GmObjCreate(t.g, kPoolPlayer, 2, 0, 0, 0, 0, 0), s);
-  EXPECT_EQ(GmObjCreate(t.g, kPoolPlayer, 2, 0, 0, 0, 0, 0), -1);
-  for (int32_t s = 33; s <= 511; ++s) EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, 6, 0, 0, 0, 0, 0), s);
-  EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, 6, 0, 0, 0, 0, 0), -1);
-  EXPECT_EQ(GmObjCreate(t.g, 3, 6, 0, 0, 0, 0, 0), -1);  // no such pool
+  EXPECT_EQ(GmObjCreate(t.g, kPoolShip, kKindShip, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(GmObjCreate(t.g, kPoolShip, kKindShip, 0, 0, 0, 0, 0), -1);  // the ship's slot is taken
+  for (int32_t s = 1; s <= 32; ++s) {
+    EXPECT_EQ(GmObjCreate(t.g, kPoolPlayer, kKindShotMedium, 0, 0, 0, 0, 0), s);
+  }
+  EXPECT_EQ(GmObjCreate(t.g, kPoolPlayer, kKindShotMedium, 0, 0, 0, 0, 0), -1);
+  for (int32_t s = 33; s <= 511; ++s) {
+    EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, kKindSpark, 0, 0, 0, 0, 0), s);
+  }
+  EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, kKindSpark, 0, 0, 0, 0, 0), -1);
+  EXPECT_EQ(GmObjCreate(t.g, 3, kKindSpark, 0, 0, 0, 0, 0), -1);  // no such pool
 
   // A freed slot is the lowest again; so is its sprite slot.
   GmObjDelete(t.g, t.obj(40), false);
   const int32_t freedSprite = 40;
   EXPECT_EQ(t.w.GmSprites[freedSprite].Level, 0);
-  EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, 6, 0, 0, 0, 0, 0), 40);
+  EXPECT_EQ(GmObjCreate(t.g, kPoolEnemy, kKindSpark, 0, 0, 0, 0, 0), 40);
   EXPECT_EQ(t.obj(40).Spr, freedSprite);
 }
 
@@ -37,10 +41,10 @@ TEST(Pools, CreationFillsTheRecordFromTheTypeTable) {
   TGmObj& o = t.obj(33);
   o.Cnt5 = 77;  // left over from an earlier object
   o.Work3 = 9;
-  ASSERT_EQ(GmObjCreate(t.g, kPoolEnemy, 15, 320 * 32, 100 * 32, 7, 12, -40), 33);
+  ASSERT_EQ(GmObjCreate(t.g, kPoolEnemy, kKindHover, 320 * 32, 100 * 32, 7, 12, -40), 33);
   EXPECT_EQ(o.Index, 33);
   EXPECT_EQ(o.Parent, 7);
-  EXPECT_EQ(o.Kind, 15);
+  EXPECT_EQ(o.Kind, kKindHover);
   EXPECT_EQ(o.Shape, 57);
   EXPECT_EQ(o.HP, 48);
   EXPECT_EQ(o.Pri, 4);
@@ -59,8 +63,8 @@ TEST(Pools, CreationFillsTheRecordFromTheTypeTable) {
 
 TEST(Deletion, ShotsReportToTheShipEvenAfterItIsGone) {
   World t;
-  TGmObj& ship = t.create(kPoolShip, 1, 0, 0);
-  TGmObj& shot = t.create(kPoolPlayer, 11, 0, 0, 0);
+  TGmObj& ship = t.create(kPoolShip, kKindShip, 0, 0);
+  TGmObj& shot = t.create(kPoolPlayer, kKindShotSmall, 0, 0, 0);
   ship.Cnt = 1;
   GmObjDelete(t.g, ship, false);
   GmObjDelete(t.g, shot, false);
@@ -70,21 +74,21 @@ TEST(Deletion, ShotsReportToTheShipEvenAfterItIsGone) {
   EXPECT_EQ(shot.HP, 0);
   EXPECT_EQ(shot.Spr, -1);
   EXPECT_EQ(shot.X, 0);  // everything else stays until the slot is used again
-  EXPECT_EQ(shot.Kind, 11);
+  EXPECT_EQ(shot.Kind, kKindShotSmall);
 }
 
 TEST(Deletion, TheFifthMemberShotDownDropsTheItem) {
   World t;
-  const TGmObj& formation = t.create(kPoolEnemy, 8, 400 * 32, 100 * 32);
+  const TGmObj& formation = t.create(kPoolEnemy, kKindFormation, 400 * 32, 100 * 32);
   for (int k = 0; k < 5; ++k) {
-    TGmObj& m = t.create(kPoolEnemy, 3, (100 + k) * 32, 50 * 32, formation.Index, 32);
+    TGmObj& m = t.create(kPoolEnemy, kKindWave, (100 + k) * 32, 50 * 32, formation.Index, 32);
     GmObjDelete(t.g, m, true);
-    EXPECT_EQ(t.liveOfKind(7), k == 4 ? 1 : 0) << k;
+    EXPECT_EQ(t.liveOfKind(kKindItem), k == 4 ? 1 : 0) << k;
   }
   EXPECT_EQ(formation.Cnt3, 5);
   // The item appears where the fifth member was.
   for (const TGmObj& o : t.w.GmObjs) {
-    if (o.Used && o.Kind == 7) {
+    if (o.Used && o.Kind == kKindItem) {
       EXPECT_EQ(o.X, 104 * 32);
       EXPECT_EQ(o.Y, 50 * 32);
     }
@@ -93,33 +97,34 @@ TEST(Deletion, TheFifthMemberShotDownDropsTheItem) {
 
 TEST(Deletion, AnEscapedMemberMeansNoItem) {
   World t;
-  const TGmObj& formation = t.create(kPoolEnemy, 8, 400 * 32, 100 * 32);
+  const TGmObj& formation = t.create(kPoolEnemy, kKindFormation, 400 * 32, 100 * 32);
   for (int k = 0; k < 5; ++k) {
-    TGmObj& m = t.create(kPoolEnemy, 3, 0, 0, formation.Index, 32);
+    TGmObj& m = t.create(kPoolEnemy, kKindWave, 0, 0, formation.Index, 32);
     GmObjDelete(t.g, m, k != 2);
   }
   EXPECT_EQ(formation.Cnt3, 4);
   EXPECT_EQ(formation.Cnt4, 1);
-  EXPECT_EQ(t.liveOfKind(7), 0);
+  EXPECT_EQ(t.liveOfKind(kKindItem), 0);
 }
 
 TEST(Deletion, PartingShotOnlyAboveRankThreeAndOnlyFromFiringEnemies) {
   struct Case {
     int32_t rank, kind, bullets;
   };
-  const Case cases[] = {{3, 13, 0}, {4, 13, 1}, {99, 3, 1}, {4, 14, 0},
-                        {4, 18, 0}, {4, 29, 0}, {4, 31, 0}, {4, 21, 0}};
+  const Case cases[] = {{3, kKindHoming, 0}, {4, kKindHoming, 1},  {99, kKindWave, 1},
+                        {4, kKindBullet, 0}, {4, kKindSpawner, 0}, {4, kKindBossCore, 0},
+                        {4, kKindSmoke, 0},  {4, kKindArmUpper, 0}};
   for (const Case& c : cases) {
     World t(c.rank);
-    t.create(kPoolShip, 1, 160 * 32, 120 * 32);
+    t.create(kPoolShip, kKindShip, 160 * 32, 120 * 32);
     TGmObj& e = t.create(kPoolEnemy, c.kind, 300 * 32, 120 * 32);
     const int32_t slot = e.Index;
     GmObjDelete(t.g, e, false);
-    EXPECT_EQ(t.liveOfKind(14), c.bullets) << c.rank << " " << c.kind;
+    EXPECT_EQ(t.liveOfKind(kKindBullet), c.bullets) << c.rank << " " << c.kind;
     if (c.bullets) {
       // Aimed at the ship (due left), never in the deleted object's own slot.
       const TGmObj& b = t.obj(slot + 1);
-      EXPECT_EQ(b.Kind, 14);
+      EXPECT_EQ(b.Kind, kKindBullet);
       EXPECT_EQ(b.Dir, 32);
       EXPECT_EQ(b.Parent, slot);
     }
@@ -219,17 +224,19 @@ TEST(EnemyFire, PeriodsFollowTheRank) {
   struct Case {
     int32_t kind, rank, period;
   };
-  const Case cases[] = {{13, 1, 201}, {13, 2, 101}, {13, 3, 67}, {13, 4, 51}, {13, 5, 41},
-                        {13, 10, 21}, {13, 99, 3},  {3, 1, 601}, {3, 3, 201}, {3, 99, 7}};
+  const Case cases[] = {{kKindHoming, 1, 201}, {kKindHoming, 2, 101}, {kKindHoming, 3, 67},
+                        {kKindHoming, 4, 51},  {kKindHoming, 5, 41},  {kKindHoming, 10, 21},
+                        {kKindHoming, 99, 3},  {kKindWave, 1, 601},   {kKindWave, 3, 201},
+                        {kKindWave, 99, 7}};
   for (const Case& c : cases) {
     World t(c.rank);
-    t.create(kPoolShip, 1, 10 * 32, 120 * 32);
+    t.create(kPoolShip, kKindShip, 10 * 32, 120 * 32);
     TGmObj& e = t.create(kPoolEnemy, c.kind, 200 * 32, 120 * 32);
     std::vector<int32_t> shotFrames;
     for (int frame = 1; shotFrames.size() < 2 && frame < 2000; ++frame) {
-      const int32_t before = t.liveOfKind(14);
+      const int32_t before = t.liveOfKind(kKindBullet);
       GmEnemyFire(t.g, e);
-      if (t.liveOfKind(14) > before) shotFrames.push_back(frame);
+      if (t.liveOfKind(kKindBullet) > before) shotFrames.push_back(frame);
     }
     ASSERT_EQ(shotFrames.size(), 2u);
     EXPECT_EQ(shotFrames[0], c.period) << c.kind << " rank " << c.rank;
@@ -239,9 +246,9 @@ TEST(EnemyFire, PeriodsFollowTheRank) {
 
 TEST(EnemyFire, FiveWaySpreadWrapsAroundTheAim) {
   World t(99);
-  t.create(kPoolShip, 1, 0, 0);
+  t.create(kPoolShip, kKindShip, 0, 0);
   // Aim 1 from the hovering enemy: (16, -1) steps right and a little up.
-  TGmObj& e = t.create(kPoolEnemy, 15, 100 * 32 - 16 * 32, 100 * 32 + 32);
+  TGmObj& e = t.create(kPoolEnemy, kKindHover, 100 * 32 - 16 * 32, 100 * 32 + 32);
   t.obj(0).X = 100 * 32;
   t.obj(0).Y = 100 * 32;
   ASSERT_EQ(GetDir64(e.X, e.Y, t.obj(0).X, t.obj(0).Y), 1);
@@ -249,15 +256,15 @@ TEST(EnemyFire, FiveWaySpreadWrapsAroundTheAim) {
   GmEnemyFire(t.g, e);
   std::vector<int32_t> dirs;
   for (const TGmObj& o : t.w.GmObjs) {
-    if (o.Used && o.Kind == 14) dirs.push_back(o.Dir);
+    if (o.Used && o.Kind == kKindBullet) dirs.push_back(o.Dir);
   }
   EXPECT_EQ(dirs, (std::vector<int32_t>{61, 63, 1, 3, 5}));
 }
 
 TEST(EnemyFire, CounterFreezesWhileTheCentreIsOffTheScreen) {
   World t(1);
-  t.create(kPoolShip, 1, 10 * 32, 120 * 32);
-  TGmObj& e = t.create(kPoolEnemy, 16, 321 * 32, 120 * 32);
+  t.create(kPoolShip, kKindShip, 10 * 32, 120 * 32);
+  TGmObj& e = t.create(kPoolEnemy, kKindDive, 321 * 32, 120 * 32);
   for (int k = 0; k < 50; ++k) GmEnemyFire(t.g, e);
   EXPECT_EQ(e.FireCnt, 0);
   e.X = 320 * 32 + 31;  // pixel 320 is still on the screen
@@ -289,7 +296,7 @@ TEST(Bounds, CullMarginsAreFourShapeSizes) {
 
 TEST(Bounds, EdgeTestsLookOneStepAhead) {
   World t;
-  TGmObj& ship = t.create(kPoolShip, 1, 17 * 32, 120 * 32);  // shape 0 is 32 x 24
+  TGmObj& ship = t.create(kPoolShip, kKindShip, 17 * 32, 120 * 32);  // shape 0 is 32 x 24
   ship.VX = -64;
   EXPECT_TRUE(GmEdgeHitX(t.g, ship));
   ship.X = 18 * 32;

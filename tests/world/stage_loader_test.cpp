@@ -237,14 +237,33 @@ TEST(GmParseStage, GameRefusals) {
 }
 
 TEST(GmParseStage, DirectionCheckedForEveryTypeThatUsesIt) {
-  constexpr std::array<int32_t, 14> kUsesDir = {2,  3,  5,  10, 11, 12, 13,
-                                                14, 15, 19, 20, 29, 30, 32};
-  for (int32_t kind = 1; kind <= 32; ++kind) {
-    if (kind == 18) continue;  // the spawner's Dir is a type, checked above
+  // Every type that steers, aims or picks its picture with Dir.
+  constexpr std::array<int32_t, 14> kUsesDir = {
+      kKindShotMedium, kKindWave,     kKindExplosion, kKindShotLarge, kKindShotSmall,
+      kKindLabel,      kKindHoming,   kKindBullet,    kKindHover,     kKindSine,
+      kKindLoop,       kKindBossCore, kKindMissile,   kKindBossBullet};
+  for (int32_t kind = 1; kind < kTypeCount; ++kind) {
+    if (kind == kKindSpawner) continue;  // the spawner's Dir is a type, checked above
     const bool usesDir = std::ranges::find(kUsesDir, kind) != kUsesDir.end();
     GmStage stage;
     const std::string error = Parse("0," + std::to_string(kind) + ",0,0,64,0,0", stage);
     EXPECT_EQ(!error.empty(), usesDir) << "type " << kind << ": " << error;
+  }
+}
+
+TEST(GmParseStage, ParentCheckedForEveryTypeThatFollowsIt) {
+  // The ship's shots report to the ship, a wave enemy to its formation, the boss's parts follow
+  // the core: each reads the object in its Parent slot.
+  constexpr std::array<int32_t, 12> kUsesParent = {
+      kKindShotMedium,   kKindWave,         kKindShotLarge,    kKindShotSmall,
+      kKindArmUpper,     kKindArmLower,     kKindShieldUpper1, kKindShieldLower1,
+      kKindShieldUpper2, kKindShieldLower2, kKindShieldUpper3, kKindShieldLower3};
+  for (int32_t kind = 1; kind < kTypeCount; ++kind) {
+    if (kind == kKindSpawner) continue;  // the spawner's Parent is its interval
+    const bool usesParent = std::ranges::find(kUsesParent, kind) != kUsesParent.end();
+    GmStage stage;
+    const std::string error = Parse("0," + std::to_string(kind) + ",0,0,0,512,0", stage);
+    EXPECT_EQ(!error.empty(), usesParent) << "type " << kind << ": " << error;
   }
 }
 

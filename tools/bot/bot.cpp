@@ -165,7 +165,7 @@ class Bot {
 
   int32_t BossHp() {
     for (const TGmObj& o : World().GmObjs) {
-      if (o.Used && o.Kind == 29) return o.HP;
+      if (o.Used && o.Kind == kKindBossCore) return o.HP;
     }
     return 128;
   }
@@ -176,13 +176,14 @@ class Bot {
     if (!ship.Used) return 0;
     double best = 0;
     for (const TGmObj& o : World().GmObjs) {
-      if (!o.Used || o.Index < kEnemySideFirst || o.HP <= 0 || o.Kind == 14 || o.Kind == 32) {
+      if (!o.Used || o.Index < kEnemySideFirst || o.HP <= 0 || o.Kind == kKindBullet ||
+          o.Kind == kKindBossBullet) {
         continue;
       }
       const int32_t dy = std::abs(o.Y - ship.Y) / 32;
       const int32_t dx = (o.X - ship.X) / 32;
       if (dx < 0 || o.X / 32 > 320) continue;
-      const double weight = (o.Kind == 29) ? 300.0 : 60.0;
+      const double weight = (o.Kind == kKindBossCore) ? 300.0 : 60.0;
       best = std::max(best, weight / (1.0 + dy));
     }
     // Keep well clear of the right edge, where enemies come in.
