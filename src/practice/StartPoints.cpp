@@ -17,7 +17,7 @@ constexpr int64_t kSpareFrames = 2000;
 
 bool ShipControlled(const GmWorld& w) {
   const TGmObj& ship = w.GmObjs[0];
-  return ship.Used != 0 && ship.Kind == 1 && ship.Mode >= kShipControl;
+  return ship.Used != 0 && ship.Kind == kKindShip && ship.Mode >= kShipControl;
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(PracticeStart, TheBossStartIsTheSameStateInTwoRunsWithTheChoiceMadeIn) {
     EXPECT_EQ(w.GmObjs[0].Cnt3, 4);
     EXPECT_EQ(w.GmObjs[0].Cnt7, 2);
     int cores = 0;
-    for (const TGmObj& o : w.GmObjs) cores += o.Used && o.Kind == 29;
+    for (const TGmObj& o : w.GmObjs) cores += o.Used && o.Kind == kKindBossCore;
     EXPECT_EQ(cores, 1);
     // The rules of the practice game: the ship no longer protected, its lives counted.
     EXPECT_EQ(p.sim.Frm().PracticeRules(), GmPracticeRules{});
