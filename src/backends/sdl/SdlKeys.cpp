@@ -29,6 +29,12 @@ constexpr auto kVirtualKeys = std::to_array<std::pair<SDL_Keycode, uint16_t>>({
     {SDLK_LESS, 226},         {SDLK_KP_0, 96},
 });
 
+// Keys that only change what other keys do.
+constexpr auto kModifierKeys = std::to_array<SDL_Keycode>({
+    SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_RALT, SDLK_LGUI, SDLK_RGUI,
+    SDLK_MODE, SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR,
+});
+
 // The numeric pad 1..9: SDL numbers these keys in a row, Windows too (97..105).
 constexpr std::array<SDL_Keycode, 9> kKeypadDigits = {SDLK_KP_1, SDLK_KP_2, SDLK_KP_3,
                                                       SDLK_KP_4, SDLK_KP_5, SDLK_KP_6,
@@ -96,6 +102,15 @@ WindowKey WindowKeyOf(SDL_Keycode sym, uint16_t mod) {
     return WindowKey::ToggleFullScreen;
   }
   return WindowKey::None;
+}
+
+std::optional<uint16_t> GameKeyOf(SDL_Keycode sym, uint16_t mod, bool repeat) {
+  if (std::find(kModifierKeys.begin(), kModifierKeys.end(), sym) != kModifierKeys.end()) {
+    return std::nullopt;
+  }
+  if ((mod & (KMOD_ALT | KMOD_GUI | KMOD_MODE)) != 0) return std::nullopt;
+  if (repeat && sym == SDLK_ESCAPE) return std::nullopt;
+  return VirtualKeyOf(sym);
 }
 
 std::optional<uint16_t> VirtualKeyOf(SDL_Keycode sym) {
