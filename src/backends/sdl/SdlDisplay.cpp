@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -101,10 +102,13 @@ std::optional<int32_t> ParseScale(std::string_view text) {
   return *v;
 }
 
+int32_t FitScale(int32_t usableW, int32_t usableH) {
+  return std::clamp(std::min(usableW / kBackW, usableH / kBackH), int32_t{1}, kMaxScale);
+}
+
 int32_t ChooseScale(int32_t requested, int32_t usableW, int32_t usableH) {
-  if (requested >= 1 && requested <= kMaxScale) return requested;
-  const int32_t fit = std::min(usableW / kBackW, usableH / kBackH);
-  return std::clamp(fit, int32_t{1}, kMaxScale);
+  const int32_t fit = FitScale(usableW, usableH);
+  return requested >= 1 ? std::min(requested, fit) : fit;
 }
 
 SDL_Rect Letterbox(int32_t outW, int32_t outH) {
@@ -276,23 +280,33 @@ bool SoftwareGl(std::string_view glRenderer) {
   });
 }
 
-SdlDisplay::SdlDisplay(int32_t scale) {
+SdlDisplay::SdlDisplay(int32_t scale, FullScreen fullScreen) {
   // The framebuffer output writes the window's pixels itself; SDL must not put them through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Square pixels: every game pixel becomes a block of whole screen pixels.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
 
-  SDL_Rect usable{0, 0, kBackW, kBackH};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-    SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
-  }
+  const SDL_Rect usable = UsableArea();
   scale_ = ChooseScale(scale, usable.w, usable.h);
+  if (scale > scale_) {
+    std::fprintf(stderr,
+                 "xelto: warning: scale %d does not fit the screen's usable %d x %d; using %d\n",
+                 scale, usable.w, usable.h, scale_);
+  }
 
   window_.reset(SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                  SDL_WINDOWPOS_CENTERED_DISPLAY(0), kBackW * scale_,
                                  kBackH * scale_, SDL_WINDOW_SHOWN));
   if (!window_) throw SdlError("cannot open the window");
+  // With its frame the window may not fit where the picture alone did.
+  const int32_t framed = MostScale();
+  if (framed < scale_) {
+    std::fprintf(stderr, "xelto: warning: scale %d with the window's frame does not fit; using %d\n",
+                 scale_, framed);
+  }
+  PlaceWindow(std::min(scale_, framed));
+  fullScreen_ = fullScreen;
+  if (fullScreen == FullScreen::On) SwitchFullScreen(kBackW, kBackH, 16);
 
   SDL_DisplayMode mode{};
   const int32_t refresh = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
@@ -325,6 +339,52 @@ SdlDisplay::SdlDisplay(int32_t scale) {
   // Last: making a GL renderer may have made the X11 window anew.
   SetX11WindowName(window_.get(), kCaption);
   SDL_AddEventWatch(&SdlDisplay::WatchExposure, this);
+}
+
+SDL_Rect SdlDisplay::UsableArea() const {
+  const int index = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_.get())) : 0;
+  SDL_Rect usable{0, 0, kBackW, kBackH};
+  if (SDL_GetDisplayUsableBounds(index, &usable) != 0) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(index, &mode) == 0) usable = {0, 0, mode.w, mode.h};
+  }
+  return usable;
+}
+
+// The window's frame, where the window manager says how wide it is (none otherwise).
+int32_t SdlDisplay::MostScale() const {
+  const SDL_Rect usable = UsableArea();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) {
+    top = left = bottom = right = 0;
+  }
+  return FitScale(usable.w - left - right, usable.h - top - bottom);
+}
+
+void SdlDisplay::PlaceWindow(int32_t scale) {
+  scale_ = scale;
+  const SDL_Rect usable = UsableArea();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) {
+    top = left = bottom = right = 0;
+  }
+  const int32_t w = kBackW * scale, h = kBackH * scale;
+  SDL_SetWindowSize(window_.get(), w, h);
+  // Centred in the usable area, its frame's top left corner never above or left of it.
+  const int32_t x = usable.x + left + std::max(0, (usable.w - (w + left + right)) / 2);
+  const int32_t y = usable.y + top + std::max(0, (usable.h - (h + top + bottom)) / 2);
+  SDL_SetWindowPosition(window_.get(), x, y);
+  shownValid_ = false;
+  lastSurface_ = nullptr;
+}
+
+int32_t SdlDisplay::SetScale(int32_t scale) {
+  PlaceWindow(std::clamp(scale, int32_t{1}, MostScale()));
+  return scale_;
+}
+
+bool SdlDisplay::FullScreened() const {
+  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 SdlDisplay::~SdlDisplay() { SDL_DelEventWatch(&SdlDisplay::WatchExposure, this); }
@@ -360,6 +420,9 @@ bool SdlDisplay::TestMode(int32_t width, int32_t height, int32_t) {
 }
 
 bool SdlDisplay::SwitchFullScreen(int32_t, int32_t, int32_t) {
+  // The command line's --window holds over the settings for this run.
+  if (fullScreen_ == FullScreen::Off) return true;
+  shownValid_ = false;
   return SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 

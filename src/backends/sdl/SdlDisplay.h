@@ -27,9 +27,14 @@ inline constexpr int32_t kMaxScale = 8;
 // "disp"/"scale": empty is 0 (choose the factor); 1..8 is that factor; anything else is nothing.
 std::optional<int32_t> ParseScale(std::string_view text);
 
-// The window's factor: the one asked for, or (for 0) the largest whose window fits the usable
-// desktop area, at least 1.
+// The largest factor whose window fits an area of this size, 1..8.
+int32_t FitScale(int32_t usableW, int32_t usableH);
+// The window's factor: the one asked for, lowered to the largest whose window fits the usable
+// desktop area (that one for 0), at least 1.
 int32_t ChooseScale(int32_t requested, int32_t usableW, int32_t usableH);
+
+// Full screen as the settings ask, or held one way for this run by the command line.
+enum class FullScreen { AsSettings, On, Off };
 
 // Where the picture goes on an output of this size: the largest whole factor that fits (at least
 // 1), centred, the rest black.
@@ -79,8 +84,10 @@ enum class Output { Renderer, Framebuffer };
 
 class SdlDisplay final : public IDisplay {
  public:
-  // Opens the window; throws std::runtime_error when no window or renderer can be made.
-  explicit SdlDisplay(int32_t scale);
+  // Opens the window at the factor asked for (0: the largest that fits; one too large is lowered
+  // to that with a warning), centred in the desktop's usable area; throws std::runtime_error when
+  // no window or renderer can be made.
+  explicit SdlDisplay(int32_t scale, FullScreen fullScreen = FullScreen::AsSettings);
   ~SdlDisplay() override;
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -93,6 +100,12 @@ class SdlDisplay final : public IDisplay {
   // Alt+Enter: from the window to full screen and back.
   bool ToggleFullScreen();
 
+  // The window at a new factor, lowered to the largest that fits with its frame; the factor it got.
+  int32_t SetScale(int32_t scale);
+  // The largest factor whose window fits the usable area with its frame.
+  int32_t MostScale() const;
+  bool FullScreened() const;
+
   SDL_Window* Window() const { return window_.get(); }
   int32_t Scale() const { return scale_; }
   Pacing PacingMode() const { return pacing_; }
@@ -101,6 +114,8 @@ class SdlDisplay final : public IDisplay {
 
  private:
   static int WatchExposure(void* self, SDL_Event* e);
+  SDL_Rect UsableArea() const;
+  void PlaceWindow(int32_t scale);
   void OpenRenderer();
   void Upload(const BackBuffer& back);
   void PresentRenderer(const BackBuffer& back);
@@ -123,6 +138,7 @@ class SdlDisplay final : public IDisplay {
   bool exposed_ = false;
   SdlSurfacePtr staging_;
   int32_t scale_ = 1;
+  FullScreen fullScreen_ = FullScreen::AsSettings;
   Pacing pacing_ = Pacing::Timer;
   Output output_ = Output::Renderer;
   MonotonicClock clock_;
