@@ -39,7 +39,12 @@ InputState MapController(const bool (&buttons)[SDL_CONTROLLER_BUTTON_MAX], int32
   return MergeInput(s, pad);
 }
 
-SdlInput::SdlInput(const std::string& mappingFile) {
+SdlInput::SdlInput(const std::vector<std::string>& mappingFiles) {
+  for (const std::string& file : mappingFiles) AddMappings(file);
+  OpenFirst();
+}
+
+void SdlInput::AddMappings(const std::string& mappingFile) {
   // Read here within its limit, so that SDL never opens it itself: a pipe in its place held up
   // the start for ever.
   std::string why;
@@ -56,7 +61,6 @@ SdlInput::SdlInput(const std::string& mappingFile) {
     std::fprintf(stderr, "xelto: warning: controller mappings %s not read: %s\n",
                  mappingFile.c_str(), why.c_str());
   }
-  OpenFirst();
 }
 
 void SdlInput::Close() {

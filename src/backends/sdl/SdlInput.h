@@ -8,9 +8,10 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
-#include "platform/Platform.h"
 #include "backends/sdl/SdlPtr.h"
+#include "platform/Platform.h"
 
 namespace xelto {
 
@@ -20,8 +21,11 @@ InputState MapController(const bool (&buttons)[SDL_CONTROLLER_BUTTON_MAX], int32
 
 class SdlInput final : public IInputDevice {
  public:
-  // `mappingFile`: extra controller mappings (gamecontrollerdb.txt), read if it exists.
-  explicit SdlInput(const std::string& mappingFile);
+  // `mappingFiles`: extra controller mappings (gamecontrollerdb.txt), each read if it exists; a
+  // later file's mapping of a controller wins.
+  explicit SdlInput(const std::vector<std::string>& mappingFiles);
+  explicit SdlInput(const std::string& mappingFile)
+      : SdlInput(std::vector<std::string>{mappingFile}) {}
 
   void Reinit() override;
   // The state latched for this frame.
@@ -35,6 +39,7 @@ class SdlInput final : public IInputDevice {
   bool HasDevice() const { return controller_ || joystick_; }
 
  private:
+  static void AddMappings(const std::string& mappingFile);
   void Close();
   void OpenFirst();
   InputState ReadDevice() const;
