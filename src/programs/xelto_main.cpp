@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   if (!session.Start()) return 1;
   window.Watch(session);
   FrameInput in;
-  while (session.Running() && window.Pump(in) && session.RunFrame(in)) window.FrameDone();
+  while (session.Running() && window.Pump(in) && (window.RunScreens() || session.RunFrame(in))) {
+    window.FrameDone();
+  }
   return window.End(session);
 }

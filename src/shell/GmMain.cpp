@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::array<const char*, 5> GmRankNames = {"EASY", "NOMAL", "HARD", "HARD1", "HARD2"};
 
-constexpr int32_t kFontSurface = 0;
 constexpr int32_t kTitleSurface = 6;
 constexpr int32_t kBackSurface = 5;
 constexpr int32_t kFrontSurface = 11;

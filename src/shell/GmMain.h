@@ -23,6 +23,9 @@ namespace xelto {
 inline constexpr uint16_t kVkEscape = 27;
 inline constexpr uint16_t kVkR = 82;
 
+// The font's picture among the surfaces.
+inline constexpr int32_t kFontSurface = 0;
+
 // Everything loaded at start-up that lives until the end.
 struct GmAssets {
   std::array<Surface, kSurfaceCount> GmSurfaces;
@@ -74,6 +77,8 @@ class TFrm_main final : private IGmServices {
   const GmStage& Stage() const { return stage_; }
   const BackBuffer& Back() const { return back_; }
   const GmAssets& Assets() const { return assets_; }
+  // The 8 x 8 font the texts are drawn in.
+  const Surface& Font() const { return assets_.GmSurfaces[kFontSurface]; }
   MusicPlayer& Music() { return music_; }
   // The last start-up error shown, if any.
   const std::string& StartupError() const { return startupError_; }

@@ -3,7 +3,10 @@
 below is told to draw what was covered again (an Expose), which a game that hands the X server
 only what changed must answer with its whole picture.
 
-Usage: cover.py X Y WIDTH HEIGHT SECONDS   (DISPLAY names the X server)
+With --focus the white window also takes the keyboard focus, as a window the player clicked on
+or went to with Alt+Tab would; when it goes, the focus goes to the root window, not back.
+
+Usage: cover.py [--focus] X Y WIDTH HEIGHT SECONDS   (DISPLAY names the X server)
 """
 import ctypes
 import sys
@@ -11,10 +14,17 @@ import time
 
 from mini_wm import c_window, load_x11
 
+REVERT_TO_POINTER_ROOT = 1
+CURRENT_TIME = 0
+
 
 def main() -> int:
-    x, y, w, h = (int(v) for v in sys.argv[1:5])
-    seconds = float(sys.argv[5])
+    args = sys.argv[1:]
+    focus = args[:1] == ["--focus"]
+    if focus:
+        args = args[1:]
+    x, y, w, h = (int(v) for v in args[0:4])
+    seconds = float(args[4])
     x11 = load_x11()
     x11.XCreateSimpleWindow.restype = c_window
     x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, c_window, ctypes.c_int, ctypes.c_int,
@@ -32,6 +42,11 @@ def main() -> int:
     win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, w, h, 0, white, white)
     x11.XMapRaised(dpy, win)
     x11.XSync(dpy, 0)
+    if focus:
+        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, c_window, ctypes.c_int, ctypes.c_ulong]
+        time.sleep(0.1)  # mapped before it can take the focus
+        x11.XSetInputFocus(dpy, win, REVERT_TO_POINTER_ROOT, CURRENT_TIME)
+        x11.XSync(dpy, 0)
     time.sleep(seconds)
     x11.XDestroyWindow(dpy, win)
     x11.XSync(dpy, 0)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The least of a window manager, for a bare X server (Xvfb): it maps and configures windows as
 asked and honours the EWMH full-screen request (_NET_WM_STATE_FULLSCREEN), which is what SDL's
-full-screen switch sends. Without any window manager that request is simply ignored and a game
+full-screen switch sends; leaving full screen puts the window back where it was. Without any window manager that request is simply ignored and a game
 asked to run full screen stays a small window.
 
 Usage: mini_wm.py [READY_FILE]   (DISPLAY names the X server; READY_FILE is created once the
@@ -83,7 +83,21 @@ def load_x11():
     x11.XChangeProperty.argtypes = [ctypes.c_void_p, c_window, ctypes.c_ulong, ctypes.c_ulong,
                                     ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
     x11.XFlush.argtypes = [ctypes.c_void_p]
+    u = ctypes.POINTER(ctypes.c_uint)
+    i = ctypes.POINTER(ctypes.c_int)
+    x11.XGetGeometry.argtypes = [ctypes.c_void_p, c_window, ctypes.POINTER(c_window), i, i, u, u,
+                                 u, u]
     return x11
+
+
+def geometry(x11, dpy, win):
+    """The window's place and size."""
+    root = c_window()
+    x, y = ctypes.c_int(), ctypes.c_int()
+    w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+    x11.XGetGeometry(dpy, win, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                     ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth))
+    return x.value, y.value, w.value, h.value
 
 
 def main() -> int:
@@ -128,13 +142,13 @@ def main() -> int:
             on = m.window in saved
             want = {NET_WM_STATE_ADD: True, NET_WM_STATE_REMOVE: False}.get(m.data[0], not on)
             if want and not on:
-                saved[m.window] = True
+                saved[m.window] = geometry(x11, dpy, m.window)
                 x11.XMoveResizeWindow(dpy, m.window, 0, 0, width, height)
                 state = (ctypes.c_ulong * 1)(fullscreen)
                 x11.XChangeProperty(dpy, m.window, net_wm_state, XA_ATOM, 32,
                                     PROP_MODE_REPLACE, state, 1)
             elif on and not want:
-                del saved[m.window]
+                x11.XMoveResizeWindow(dpy, m.window, *saved.pop(m.window))
                 x11.XChangeProperty(dpy, m.window, net_wm_state, XA_ATOM, 32,
                                     PROP_MODE_REPLACE, None, 0)
         x11.XFlush(dpy)

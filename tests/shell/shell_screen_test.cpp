@@ -24,7 +24,9 @@ Surface SolidFont() {
 }
 
 // The colour of the top left pixel of a text cell.
-uint16_t CellColour(const BackBuffer& b, int32_t col, int32_t row) { return b.At(col * 8, row * 8); }
+uint16_t CellColour(const BackBuffer& b, int32_t col, int32_t row) {
+  return b.At(col * 8, row * 8);
+}
 
 struct Counted {
   std::vector<int32_t> steps;
@@ -48,8 +50,8 @@ TEST(MenuScreen, CursorGoesRoundAndValuesStepBothWays) {
   const struct {
     ScreenMove move;
     int32_t cursor;
-  } moves[] = {{ScreenMove::Up, 2},   {ScreenMove::Up, 1},       {ScreenMove::Down, 2},
-               {ScreenMove::Down, 0}, {ScreenMove::None, 0},     {ScreenMove::Left, 0},
+  } moves[] = {{ScreenMove::Up, 2},    {ScreenMove::Up, 1},    {ScreenMove::Down, 2},
+               {ScreenMove::Down, 0},  {ScreenMove::None, 0},  {ScreenMove::Left, 0},
                {ScreenMove::Right, 0}, {ScreenMove::Choose, 0}};
   for (const auto& m : moves) {
     menu.Handle(Move(m.move));

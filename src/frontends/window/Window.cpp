@@ -18,6 +18,7 @@
 #include "backends/sdl/SdlKeys.h"
 #include "lib/AtomicWrite.h"
 #include "shell/IniFile.h"
+#include "world/GmGlobal.h"
 
 namespace xelto {
 
@@ -51,6 +52,8 @@ FrameSession* gSession = nullptr;
 void SaveTheGame() {
   if (gSession) gSession->End();
 }
+
+constexpr const char* kControllerMappings = "gamecontrollerdb.txt";
 
 // What the window settings ask of the display and the music before anything opens.
 struct EarlySettings {
@@ -131,6 +134,18 @@ bool PrepareSettings(GameFolders& folders) {
                error.c_str());
   folders.settings = folders.defaults;
   return false;
+}
+
+// Extra controller mappings: the game's in its data folder, then the player's beside his settings
+// (his mapping of a controller wins).
+std::vector<std::string> ControllerMappingFiles(const GameFolders& folders) {
+  std::vector<std::string> files;
+  if (!folders.data.empty()) files.push_back((folders.data / kControllerMappings).string());
+  if (!folders.settings.empty() && !folders.portable) {
+    const std::string mine = (folders.settings.parent_path() / kControllerMappings).string();
+    if (files.empty() || files.front() != mine) files.push_back(mine);
+  }
+  return files;
 }
 
 }  // namespace
@@ -250,11 +265,12 @@ bool Window::Open(const std::string& iniPath, bool playback) {
     return false;
   }
   SDL_StopTextInput();
-  input_ = std::make_unique<SdlInput>((folders_.program / "gamecontrollerdb.txt").string());
+  input_ = std::make_unique<SdlInput>(ControllerMappingFiles(folders_));
   audio_ = std::make_unique<SdlAudio>();
   sound_ = std::make_unique<SdlSound>(*audio_);
   music_ = std::make_unique<SdlMusic>(*audio_, SdlMusic::SoundFontFor(early.soundfont));
   box_ = std::make_unique<SdlMessageBox>(display_->Window(), true);
+  screens_ = std::make_unique<ScreenHost>(*display_);
   platform_ = std::make_unique<Platform>(
       Platform{*display_, *input_, *sound_, *music_, clock_, *box_});
   return true;
@@ -270,6 +286,7 @@ void Window::Watch(FrameSession& session) {
 
 bool Window::Pump(FrameInput& in) {
   in.keys.clear();
+  screenEvents_.clear();
   if (gStopSignal) return false;
   bool open = true;
   SDL_Event e;
@@ -278,21 +295,18 @@ bool Window::Pump(FrameInput& in) {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-        break;
-      case SDL_KEYDOWN: {
-        // F12 and Alt+Enter belong to the window, never to the game.
-        const WindowKey command = WindowKeyOf(e.key.keysym.sym, e.key.keysym.mod);
-        if (command == WindowKey::Screenshot) {
-          if (!e.key.repeat) SaveScreenshot(session_->Picture(), folders_.screenshots);
-        } else if (command == WindowKey::ToggleFullScreen) {
-          if (!e.key.repeat) display_->ToggleFullScreen();
-        } else if (playback_) {
-          if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
-        } else if (const auto vk = VirtualKeyOf(e.key.keysym.sym)) {
-          in.keys.push_back(*vk);
+        // The player looked away: the game waits in its pause screen until he is back.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          PauseGame(in);
         }
         break;
-      }
+      case SDL_KEYDOWN: open = Key(e.key, in) && open; break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        PadButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, in);
+        break;
+      case SDL_CONTROLLERAXISMOTION: PadAxis(e.caxis.axis, e.caxis.value); break;
       case SDL_CONTROLLERDEVICEADDED:
       case SDL_CONTROLLERDEVICEREMOVED:
       case SDL_JOYDEVICEADDED:
@@ -308,6 +322,76 @@ bool Window::Pump(FrameInput& in) {
   }
   input_->Latch();
   in.state = input_->Read();
+  return true;
+}
+
+bool Window::Paused(const FrameInput& in) const {
+  // An Esc already on its way this frame has paused the game.
+  const bool escaping = std::find(in.keys.begin(), in.keys.end(), kVkEscape) != in.keys.end();
+  return escaping || session_->World().GmState == kStatePause;
+}
+
+void Window::PauseGame(FrameInput& in) {
+  if (playback_ || screens_->Active() || Paused(in)) return;
+  in.keys.push_back(kVkEscape);
+}
+
+bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
+  // F12 and Alt+Enter belong to the window, never to the game.
+  const WindowKey command = WindowKeyOf(key.keysym.sym, key.keysym.mod);
+  if (command == WindowKey::Screenshot) {
+    if (!key.repeat) SaveScreenshot(session_->Picture(), folders_.screenshots);
+    return true;
+  }
+  if (command == WindowKey::ToggleFullScreen) {
+    if (!key.repeat) display_->ToggleFullScreen();
+    return true;
+  }
+  const int32_t code = key.keysym.scancode;
+  if (screens_->Active()) {
+    screenEvents_.push_back({ScreenMoveOfKey(code), code, -1});
+    return true;
+  }
+  if (playback_) return key.keysym.sym != SDLK_ESCAPE;
+  if (!key.repeat && screens_->OfferKey(code)) return true;
+  if (const auto vk = GameKeyOf(key.keysym.sym, key.keysym.mod, key.repeat)) in.keys.push_back(*vk);
+  return true;
+}
+
+void Window::PadButton(int32_t button, bool down, FrameInput& in) {
+  if (screens_->Active()) {
+    if (down) screenEvents_.push_back({ScreenMoveOfPad(button), 0, button});
+    return;
+  }
+  if (playback_) return;
+  if (down && screens_->OfferPad(button)) return;
+  const bool paused = Paused(in);
+  std::optional<uint16_t> vk;
+  if (button == padbutton::kStart && down) vk = padKeys_.StartPressed(paused);
+  if (button == padbutton::kBack) {
+    vk = down ? padKeys_.BackPressed(paused) : padKeys_.BackReleased(paused);
+  }
+  if (vk) in.keys.push_back(*vk);
+}
+
+// The left stick moves a screen's cursor once each time it leaves the middle.
+void Window::PadAxis(int32_t axis, int32_t value) {
+  if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+  // Past half way out to count, back within a quarter to count again.
+  int32_t& sign = stick_[axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1];
+  const int32_t now = value > 16384 ? 1 : value < -16384 ? -1 : std::abs(value) < 8192 ? 0 : sign;
+  if (now == sign) return;
+  sign = now;
+  if (now == 0 || !screens_->Active()) return;
+  const ScreenMove move = axis == SDL_CONTROLLER_AXIS_LEFTX
+                              ? (now < 0 ? ScreenMove::Left : ScreenMove::Right)
+                              : (now < 0 ? ScreenMove::Up : ScreenMove::Down);
+  screenEvents_.push_back({move, 0, -1});
+}
+
+bool Window::RunScreens() {
+  if (!screens_->Active()) return false;
+  screens_->Frame(*session_, screenEvents_);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlDisplay.h"
@@ -14,7 +15,9 @@
 #include "backends/sdl/SdlInput.h"
 #include "backends/sdl/SdlSystem.h"
 #include "session/FrameSession.h"
+#include "session/ScreenHost.h"
 #include "shell/GameFolders.h"
+#include "shell/PadKeys.h"
 #include "shell/WindowOptions.h"
 
 namespace xelto {
@@ -48,6 +51,11 @@ class Window {
   // they came, the input devices' state. False when the game is to end: the window was closed,
   // Esc ended a replay, a signal came or the display went away.
   bool Pump(FrameInput& in);
+  // The shell's screens: while one is open a frame is theirs (RunScreens), not the game's.
+  ScreenHost& Screens() { return *screens_; }
+  // A frame of the open screens, with this frame's presses, in place of the game's frame; false
+  // (and nothing done) when none is open.
+  bool RunScreens();
   // A frame has been shown.
   void FrameDone();
   // The end of the program: the session ends, the frame statistics are printed when asked for
@@ -59,6 +67,13 @@ class Window {
   struct SdlQuit {
     ~SdlQuit();
   };
+
+  bool Key(const SDL_KeyboardEvent& key, FrameInput& in);
+  void PadButton(int32_t button, bool down, FrameInput& in);
+  void PadAxis(int32_t axis, int32_t value);
+  // Pauses the game as Esc does, unless it is paused already (a second Esc would quit).
+  void PauseGame(FrameInput& in);
+  bool Paused(const FrameInput& in) const;
 
   GameFolders folders_;
   bool playback_ = false;
@@ -76,6 +91,10 @@ class Window {
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<DisplayWatch> watch_;
   std::unique_ptr<Stats> stats_;
+  std::unique_ptr<ScreenHost> screens_;
+  std::vector<ScreenEvent> screenEvents_;
+  PadKeys padKeys_;
+  int32_t stick_[2] = {0, 0};  // the left stick's last sign on each axis
 };
 
 }  // namespace xelto

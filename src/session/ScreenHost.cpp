@@ -1,0 +1,41 @@
+#include "session/ScreenHost.h"
+
+#include <utility>
+
+namespace xelto {
+
+void ScreenHost::Open(std::unique_ptr<ShellScreen> screen) {
+  if (screen) stack_.push_back(std::move(screen));
+}
+
+bool ScreenHost::Offer(const std::vector<Opener>& openers, int32_t code) {
+  if (Active()) return false;
+  for (const Opener& o : openers) {
+    if (o.code != code) continue;
+    if (auto screen = o.make()) {
+      Open(std::move(screen));
+      return true;
+    }
+  }
+  return false;
+}
+
+void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> events) {
+  for (const ScreenEvent& e : events) {
+    if (stack_.empty()) break;
+    stack_.back()->Handle(e);
+    // A screen that closes itself and opens another hands over to it.
+    auto opened = stack_.back()->TakeOpened();
+    while (!stack_.empty() && stack_.back()->Closed()) stack_.pop_back();
+    Open(std::move(opened));
+  }
+  if (!stack_.empty()) stack_.back()->Tick();
+  *picture_ = session.Picture();
+  if (!stack_.empty()) {
+    ScreenCanvas canvas(*picture_, session.Game().Font());
+    stack_.back()->Draw(canvas);
+  }
+  display_.Present(*picture_);
+}
+
+}  // namespace xelto

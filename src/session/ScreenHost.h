@@ -1,0 +1,65 @@
+// The shell's screens over a running game: while one is open, a frame is the screen's and not the
+// game's. The driver asks Active() each frame; when it is, it hands the frame's presses to Frame
+// instead of calling the session's RunFrame, so the game's frame step, its recorder and its
+// replay's checks do not run: the game, its replay and its hashes are as if no time had passed,
+// and the music plays on (the synthesizer runs by itself; only a fade-out waits).
+//
+//   ScreenHost screens(devices.display);
+//   screens.OpenOnKey(keycode::kF1, [&] { return MakeOptions(...); });
+//   while (session.Running() && <pump the events>) {
+//     if (screens.Active()) { screens.Frame(session, events); continue; }
+//     session.RunFrame(in);
+//   }
+//
+// A key or pad button that opens a screen goes to it and not to the game (OfferKey, OfferPad).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "session/FrameSession.h"
+#include "shell/ShellScreen.h"
+
+namespace xelto {
+
+class ScreenHost {
+ public:
+  // Makes the screen a key opens; null when it opens none now (in that state of the game).
+  using Maker = std::function<std::unique_ptr<ShellScreen>()>;
+
+  explicit ScreenHost(IDisplay& display) : display_(display) {}
+
+  // Puts a screen on top of any open.
+  void Open(std::unique_ptr<ShellScreen> screen);
+  bool Active() const { return !stack_.empty(); }
+  ShellScreen* Top() { return stack_.empty() ? nullptr : stack_.back().get(); }
+
+  // The key (a key code) or pad button that opens a screen while none is open.
+  void OpenOnKey(int32_t key, Maker make) { keys_.push_back({key, std::move(make)}); }
+  void OpenOnPad(int32_t button, Maker make) { pads_.push_back({button, std::move(make)}); }
+  // A press while no screen is open: true when it opened one (it then goes no further).
+  bool OfferKey(int32_t key) { return Offer(keys_, key); }
+  bool OfferPad(int32_t button) { return Offer(pads_, button); }
+
+  // One frame of the screens in place of the game's: the presses to the screen on top (a screen
+  // it opens goes on top, a closed one goes), then the last picture of the game with the top
+  // screen drawn over it is shown. The session's picture itself is left as it is.
+  void Frame(FrameSession& session, std::span<const ScreenEvent> events);
+
+ private:
+  struct Opener {
+    int32_t code;
+    Maker make;
+  };
+  bool Offer(const std::vector<Opener>& openers, int32_t code);
+
+  IDisplay& display_;
+  std::vector<std::unique_ptr<ShellScreen>> stack_;
+  std::vector<Opener> keys_, pads_;
+  std::unique_ptr<BackBuffer> picture_ = std::make_unique<BackBuffer>();
+};
+
+}  // namespace xelto

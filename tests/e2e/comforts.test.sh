@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The window as a player expects it, played on a private X server (Xvfb) with a small window
+# manager: a pause that holds against the keys of the desktop and the loss of focus, Esc held
+# down, and a scale too large for the screen. Screenshots and logs stay in the build folder
+# (e2e-artifacts/comforts/).
+#
+# Usage: comforts.test.sh GAME_DIR SOURCE_DIR
+set -euo pipefail
+
+GAME_DIR=$(cd "$1" && pwd)
+HERE=$(cd "$2" && pwd)/tests/e2e
+ART=$(dirname "$GAME_DIR")/e2e-artifacts/comforts
+SIM=$GAME_DIR/xelto-sim
+SCREEN_W=1400
+SCREEN_H=1000
+PLAY_FRAMES=240
+
+source "$HERE/window_lib.sh"
+
+# still NAME SECONDS: the window shows the same picture SECONDS later (it was grabbed as NAME).
+still() {
+  local name=$1 seconds=$2 ae
+  sleep "$seconds"
+  grab "$name-later"
+  ae=$(pixels_differ "$ART/$name.png" "$ART/$name-later.png")
+  echo "$name: $ae pixels changed in $seconds s"
+  [ "$ae" = 0 ] || fail "$name: the picture moved ($ART/$name.png, $ART/$name-later.png)"
+}
+
+# moving NAME: the game plays (two pictures 0.3 s apart differ).
+moving() {
+  local ae
+  grab "$1-a"
+  sleep 0.3
+  grab "$1-b"
+  ae=$(pixels_differ "$ART/$1-a.png" "$ART/$1-b.png")
+  echo "$1: $ae pixels changed in 0.3 s"
+  [ "$ae" != 0 ] || fail "$1: the game does not move"
+}
+
+running() { kill -0 "$GAME_PID" 2>/dev/null || fail "$1: xelto has ended"; }
+
+start_xvfb
+start_wm
+echo "X server $DISPLAY, ${SCREEN_W}x${SCREEN_H}, mini_wm"
+
+# ---- 1: the pause holds ----
+step "pause: the desktop's keys leave it alone"
+DIR=$(make_folder pause)
+write_ini "$DIR/Xelto.ini"
+start_game "$DIR" pause SDL_AUDIODRIVER=dummy
+press z
+sleep 1
+moving play
+press Escape
+sleep 0.3
+grab paused
+for keys in alt+Tab Alt_L Shift_L Control_L Super_L super+a Alt_R shift+alt+Tab; do
+  xdotool key "$keys"
+  sleep 0.2
+  grab "paused-$keys"
+  ae=$(pixels_differ "$ART/paused.png" "$ART/paused-$keys.png")
+  [ "$ae" = 0 ] || fail "$keys resumed the pause ($ART/paused-$keys.png)"
+  still "paused-$keys" 1
+done
+# Alt+Enter goes to full screen, still paused: the letterboxed picture (scale 4 at 60, 20) is the
+# pause's, and it stays.
+xdotool key alt+Return
+sleep 0.5
+import -window root "$ART/paused-fullscreen.png"
+convert "$ART/paused-fullscreen.png" -crop 1280x960+60+20 +repage -sample 320x240 \
+  "$WORK/paused-fullscreen-down.png"
+ae=$(pixels_differ "$ART/paused.png" "$WORK/paused-fullscreen-down.png")
+echo "Alt+Enter: full screen shows the pause with $ae pixels changed"
+[ "$ae" = 0 ] || fail "Alt+Enter: the full screen is not the pause ($ART/paused-fullscreen.png)"
+sleep 1
+import -window root "$ART/paused-fullscreen-later.png"
+ae=$(pixels_differ "$ART/paused-fullscreen.png" "$ART/paused-fullscreen-later.png")
+[ "$ae" = 0 ] || fail "Alt+Enter: the pause did not hold in full screen"
+xdotool key alt+Return
+sleep 0.5
+running "Alt+Enter"
+
+step "focus lost in play: the game pauses"
+press Return
+sleep 0.3
+moving resumed
+# A window of another program takes the focus (away from the game's window, which it leaves
+# uncovered) and goes again: the game waits in its pause screen until a key in its window.
+python3 "$HERE/cover.py" --focus 0 0 200 150 1.5 || fail "cover.py could not take the focus"
+grab unfocused
+still unfocused 1
+timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+still unfocused 0.5
+press Return
+sleep 0.3
+moving refocused
+
+step "Esc held for 2 s: one pause, the game still running"
+xdotool keydown Escape
+sleep 2
+xdotool keyup Escape
+running "Esc held"
+grab esc-held
+still esc-held 0.5
+press Escape
+wait_end pause
+expect_quiet_stderr pause
+
+# ---- 2: a scale too large for the screen ----
+step "scale=8 on a 1280 x 1024 screen"
+kill "$WM_PID" "$XVFB_PID" 2>/dev/null || true
+wait "$WM_PID" "$XVFB_PID" 2>/dev/null || true
+SCREEN_W=1280
+SCREEN_H=1024
+start_xvfb
+start_wm
+DIR=$(make_folder scale8)
+write_ini "$DIR/Xelto.ini" scale=8
+start_game "$DIR" scale8 SDL_AUDIODRIVER=dummy
+expect_client_size "scale 8 lowered" 1280x960
+grep -q "scale 8 does not fit the screen's usable 1280 x 1024; using 4" "$ART/scale8.stderr" ||
+  { cat "$ART/scale8.stderr"; fail "scale 8: no warning line"; }
+[ "$(grep -c warning "$ART/scale8.stderr")" = 1 ] || fail "scale 8: more than one warning line"
+press Escape
+sleep 0.2
+press Escape
+wait_end scale8
+
+step "all passed in $((SECONDS - started)) s"
