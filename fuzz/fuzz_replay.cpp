@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "shell/GmReplay.h"
+#include "shell/ReplayFormat.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The conversion of settings values and stage fields to integers.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,5 +14,14 @@ std::optional<int32_t> GmStrToInt(std::string_view text);
 
 // The message of a failed conversion: "'TEXT' は整数ではありません".
 std::string GmNotIntegerMessage(std::string_view text);
+
+// The whole of `text` as a number of type T in `base`: no sign for an unsigned T, no blanks, no
+// leading "+" or "0x"; false when it is anything else or does not fit.
+template <typename T>
+bool ParseWhole(std::string_view text, T& out, int base = 10) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+  return ec == std::errc() && end == text.data() + text.size();
+}
 
 }  // namespace xelto

@@ -5,7 +5,7 @@
 
 #include "lib/Wrap.h"
 #include "render/FontText.h"
-#include "shell/GmReplay.h"
+#include "lib/Fingerprint.h"
 #include "update/GmObjMain.h"
 #include "world/GmObj.h"
 #include "world/GmStage.h"

@@ -1,0 +1,70 @@
+#include "shell/ReplayRecorder.h"
+
+#include <utility>
+
+#include "world/StateHash.h"
+
+namespace xelto {
+
+void ReplayRecorder::BeginFrame(const GmWorld& before, const FrameInput& input) {
+  justCompleted_ = false;
+  // A key brought the title screen back before this frame: the game ended with the last frame.
+  if (recording_ && before.GmState == kStateTitle) Complete();
+  frame_ = input;
+  titleBefore_ = before.GmState == kStateTitle;
+  seedBefore_ = before.GmRandSeed;
+}
+
+bool ReplayRecorder::EndFrame(const GmWorld& after) {
+  if (titleBefore_) {
+    if (after.GmState == kStateStart) {
+      // The game starts in this frame. Its keys only led to the title screen, where a replay
+      // begins anyway.
+      current_ = Replay{};
+      current_.seed = seedBefore_;
+      current_.rank = after.GmRank;
+      current_.shot = after.GmBtnShot;
+      current_.dash = after.GmBtnDash;
+      current_.stage = stage_;
+      current_.date = UtcNow("%Y-%m-%dT%H:%M:%SZ");
+      current_.input.push_back({frame_.state, {}});
+      recording_ = true;
+      cleared_ = false;
+      Track(after);
+    }
+    return justCompleted_;
+  }
+  if (!recording_) return justCompleted_;
+  current_.input.push_back(frame_);
+  Track(after);
+  if (after.GmState == kStateTitle || Recorded() >= kReplayMaxFrames) Complete();
+  return justCompleted_;
+}
+
+void ReplayRecorder::Track(const GmWorld& after) {
+  lastHash_ = GmStateHash(after);
+  lastScore_ = after.GmScore;
+  if (after.GmState == kStateClear) cleared_ = true;
+  if (current_.input.size() % kReplayHashEvery == 0) {
+    current_.hashes.emplace_back(static_cast<int64_t>(current_.input.size()), lastHash_);
+  }
+}
+
+bool ReplayRecorder::Finish() {
+  justCompleted_ = false;
+  if (recording_) Complete();
+  return justCompleted_;
+}
+
+void ReplayRecorder::Complete() {
+  current_.frames = static_cast<int64_t>(current_.input.size());
+  current_.score = lastScore_;
+  current_.cleared = cleared_;
+  current_.final = lastHash_;
+  completed_ = std::move(current_);
+  current_ = Replay{};
+  recording_ = false;
+  justCompleted_ = true;
+}
+
+}  // namespace xelto
