@@ -4,6 +4,7 @@
 
 #include "enemies/GmEnemyUtil.h"
 #include "enemies/GmObjEnemy.h"
+#include "lib/StepTimer.h"
 #include "lib/Wrap.h"
 #include "lib/mygamelib1.h"
 #include "world/GmObj.h"
@@ -95,28 +96,18 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
       break;
     case kModeCircle:
       // One pixel along a heading that turns one step every third frame: a small circle.
-      Add(obj.Cnt, 1);
-      if (obj.Cnt > 2) {
-        obj.Cnt = 0;
+      if (StepTimer(obj.Cnt, 2)) {
         obj.Dir = WrapAdd(obj.Dir, 1) % 64;
         Add(obj.X, DirXAt(obj.Dir));
         Add(obj.Y, DirYAt(obj.Dir));
       }
-      Add(obj.Cnt2, 1);
-      if (obj.Cnt2 > 600) {
-        obj.Cnt2 = 0;
-        obj.Mode = kModeChase;
-      }
+      if (StepTimer(obj.Cnt2, 600)) obj.Mode = kModeChase;
       break;
     case kModeChase: {
       const int32_t d = DirToShip(g, obj);
       Add(obj.X, DirXAt(d));
       Add(obj.Y, DirYAt(d));
-      Add(obj.Cnt2, 1);
-      if (obj.Cnt2 > WrapMul(g.w.GmRank, 60)) {
-        obj.Mode = kModeHome;
-        obj.Cnt2 = 0;
-      }
+      if (StepTimer(obj.Cnt2, WrapMul(g.w.GmRank, 60))) obj.Mode = kModeHome;
       break;
     }
     case kModeHome:
@@ -128,23 +119,13 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
       Add(obj.Y, obj.VY * 32);
       break;
     case kModeMissiles:
-      Add(obj.Cnt3, 1);
-      if (obj.Cnt3 > WrapSub(32, g.w.GmRank)) {
-        obj.Cnt3 = 0;
+      if (StepTimer(obj.Cnt3, WrapSub(32, g.w.GmRank))) {
         GmObjCreate(g, kPoolEnemy, kKindMissile, obj.X, obj.Y, obj.Index, GmRandom(g.w, 63), 0);
       }
-      Add(obj.Cnt2, 1);
-      if (obj.Cnt2 > WrapMul(g.w.GmRank, 60)) {
-        obj.Cnt2 = 0;
-        obj.Mode = kModePause;
-      }
+      if (StepTimer(obj.Cnt2, WrapMul(g.w.GmRank, 60))) obj.Mode = kModePause;
       break;
     case kModePause:
-      Add(obj.Cnt2, 1);
-      if (obj.Cnt2 > 240) {
-        obj.Cnt2 = 0;
-        obj.Mode = kModeRestart;
-      }
+      if (StepTimer(obj.Cnt2, 240)) obj.Mode = kModeRestart;
       break;
     case kModeRestart:
       // Every circle after the first starts at heading 0.
@@ -159,10 +140,8 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
       obj.Cnt2 = 0;
       break;
     case kModeExploding:
-      Add(obj.Cnt, 1);
-      if (obj.Cnt > 8) {
+      if (StepTimer(obj.Cnt, 8)) {
         Add(obj.Cnt2, 1);
-        obj.Cnt = 0;
         BossBurst(g, obj);
       }
       if (obj.Cnt2 > 32) {
@@ -191,9 +170,7 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
 void GmBoss(GmGame& g, TGmObj& obj) {
   if (!BossModeStep(g, obj)) return;
   if (obj.Mode < kModeStruck) {
-    Add(obj.Cnt7, 1);
-    if (obj.Cnt7 > RankDiv(g, 200)) {
-      obj.Cnt7 = 0;
+    if (StepTimer(obj.Cnt7, RankDiv(g, 200))) {
       GmObjCreate(g, kPoolEnemy, kKindBullet, obj.X, obj.Y, obj.Index, DirToShip(g, obj), 0);
     }
   }
@@ -220,11 +197,7 @@ void GmBossPart(GmGame& g, TGmObj& obj) {
   const TGmPartOffset& row = GmBossPartOffsets[static_cast<size_t>(obj.Kind - kFirstPartKind)];
   obj.X = WrapAdd(core.X, PartOffset(row.X, obj.Cnt));
   obj.Y = WrapAdd(core.Y, PartOffset(row.Y, obj.Cnt));
-  Add(obj.Cnt2, 1);
-  if (obj.Cnt2 > 1) {
-    obj.Cnt2 = 0;
-    obj.Cnt = WrapAdd(obj.Cnt, 1) % 64;
-  }
+  if (StepTimer(obj.Cnt2, 1)) obj.Cnt = WrapAdd(obj.Cnt, 1) % 64;
   // The two arms fire a three-way spread, but only while the core circles; the timer runs on
   // meanwhile, so an arm that is due fires in the first circling frame.
   if (obj.Kind != kKindArmUpper && obj.Kind != kKindArmLower) return;
@@ -243,9 +216,7 @@ void GmBossPart(GmGame& g, TGmObj& obj) {
 
 void GmBossMissile(GmGame& g, TGmObj& obj) {
   // A puff every third frame, 16 pixels behind.
-  Add(obj.Cnt4, 1);
-  if (obj.Cnt4 > 2) {
-    obj.Cnt4 = 0;
+  if (StepTimer(obj.Cnt4, 2)) {
     GmObjCreate(g, kPoolEnemy, kKindSmoke, WrapSub(obj.X, DirXAt(obj.Dir) * 16),
                 WrapSub(obj.Y, DirYAt(obj.Dir) * 16), 0, 0, 0);
   }
@@ -269,9 +240,7 @@ void GmMissileSmoke(GmGame& g, TGmObj& obj) {
     // Even, so the puff is drawn at once and then at every other frame.
     obj.Flash = 65536;
   }
-  Add(obj.Cnt, 1);
-  if (obj.Cnt > 16) {
-    obj.Cnt = 0;
+  if (StepTimer(obj.Cnt, 16)) {
     Add(obj.Anim, 1);
     if (obj.Anim > 3) GmObjDelete(g, obj, false);
   }

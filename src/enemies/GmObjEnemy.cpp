@@ -6,6 +6,7 @@
 #include "enemies/GmObjEnemy.h"
 
 #include "enemies/GmEnemyUtil.h"
+#include "lib/StepTimer.h"
 #include "lib/Wrap.h"
 #include "lib/mygamelib1.h"
 #include "world/GmObj.h"
@@ -30,12 +31,7 @@ void BulletStep(GmGame& g, TGmObj& obj, int32_t lastFrame) {
   if (s > 3) s = 4;
   Add(obj.X, WrapMul(DirXAt(obj.Dir), s));
   Add(obj.Y, WrapMul(DirYAt(obj.Dir), s));
-  Add(obj.Cnt, 1);
-  if (obj.Cnt > 4) {
-    obj.Cnt = 0;
-    Add(obj.Anim, 1);
-    if (obj.Anim > lastFrame) obj.Anim = 0;
-  }
+  if (StepTimer(obj.Cnt, 4)) StepCycle(obj.Anim, lastFrame);
 }
 
 // The entry for a step counter. The behaviours keep their counters inside the table; reading
@@ -66,9 +62,7 @@ void GmBossBullet(GmGame& g, TGmObj& obj) { BulletStep(g, obj, 2); }
 
 void GmEnemySpawner(GmGame& g, TGmObj& obj) {
   // Parent is the release interval minus one, Dir the type released, VX the releases minus one.
-  Add(obj.Cnt, 1);
-  if (obj.Cnt <= obj.Parent) return;
-  obj.Cnt = 0;
+  if (!StepTimer(obj.Cnt, obj.Parent)) return;
   // A type outside the table is never created; the release still counts.
   if (obj.Dir >= 1 && obj.Dir < kTypeCount) {
     GmObjCreate(g, kPoolEnemy, obj.Dir, obj.X, obj.Y, 0, 32, 0);
@@ -79,15 +73,13 @@ void GmEnemySpawner(GmGame& g, TGmObj& obj) {
 
 void GmEnemyFormation(GmGame& g, TGmObj& obj) {
   // Members report their end into Cnt3 (shot down) and Cnt4 (any other end). Once all five have
-  // ended the formation goes; the release step below then finds Mode 1 and does nothing.
+  // ended the formation goes; the release step below then finds it released and does nothing.
   if (WrapAdd(obj.Cnt3, obj.Cnt4) > 4) GmObjDelete(g, obj, false);
-  if (obj.Mode != 0) return;
-  Add(obj.Cnt, 1);
-  if (obj.Cnt > 32) {
-    obj.Cnt = 0;
+  if (obj.Mode != kFormationReleasing) return;
+  if (StepTimer(obj.Cnt, 32)) {
     GmObjCreate(g, kPoolEnemy, kKindWave, obj.X, obj.Y, obj.Index, 32, 0);
     Add(obj.Cnt2, 1);
-    if (obj.Cnt2 > 4) obj.Mode = 1;
+    if (obj.Cnt2 > 4) obj.Mode = kFormationReleased;
   }
 }
 
@@ -98,18 +90,10 @@ void GmEnemyWave(GmGame&, TGmObj& obj) {
   obj.VY = DirYAt(obj.Dir);
   Add(obj.X, obj.VX);
   Add(obj.Y, obj.VY);
-  Add(obj.Cnt, 1);
-  if (obj.Cnt > 2) {
-    obj.Cnt = 0;
-    Add(obj.Dir, 1);
-    if (obj.Dir > 63) obj.Dir = 0;
-  }
-  Add(obj.Cnt2, 1);
-  if (obj.Cnt2 > 4) {
-    obj.Cnt2 = 0;
+  if (StepTimer(obj.Cnt, 2)) StepCycle(obj.Dir, 63);
+  if (StepTimer(obj.Cnt2, 4)) {
     obj.Anim = TableAt(GmWaveAnim, obj.Cnt3);
-    Add(obj.Cnt3, 1);
-    if (obj.Cnt3 > 7) obj.Cnt3 = 0;
+    StepCycle(obj.Cnt3, 7);
   }
 }
 
@@ -131,57 +115,42 @@ void GmEnemyHoming(GmGame& g, TGmObj& obj) {
 
 void GmEnemyHover(GmGame&, TGmObj& obj) {
   switch (obj.Mode) {
-    case 0:  // entering from the right until its centre is left of x 240
+    case kHoverEnter:  // from the right until its centre is left of x 240
       Add(obj.X, -32);
-      if (obj.X / 32 < 240) obj.Mode = 1;
+      if (obj.X / 32 < 240) obj.Mode = kHoverSwing;
       break;
-    case 1:  // swinging up and down for 601 frames, the phase running backwards through DirY
-      Add(obj.Cnt2, 1);
-      if (obj.Cnt2 > 4) {
-        obj.Cnt2 = 0;
-        Add(obj.Dir, 1);
-        if (obj.Dir > 63) obj.Dir = 0;
-      }
+    case kHoverSwing:  // up and down for 601 frames, the phase running backwards through DirY
+      if (StepTimer(obj.Cnt2, 4)) StepCycle(obj.Dir, 63);
       Add(obj.Y, DirYAt(WrapSub(63, obj.Dir)));
       Add(obj.Cnt5, 1);
-      if (obj.Cnt5 > 600) obj.Mode = 2;
+      if (obj.Cnt5 > 600) obj.Mode = kHoverLeave;
       break;
-    case 2:  // leaving to the left
+    case kHoverLeave:  // to the left
       Add(obj.X, -64);
       break;
     default:
       break;
   }
-  Add(obj.Cnt3, 1);
-  if (obj.Cnt3 > 2) {
-    obj.Cnt3 = 0;
+  if (StepTimer(obj.Cnt3, 2)) {
     obj.Anim = TableAt(GmHoverAnim, obj.Cnt4);
-    Add(obj.Cnt4, 1);
-    if (obj.Cnt4 > 3) obj.Cnt4 = 0;
+    StepCycle(obj.Cnt4, 3);
   }
 }
 
 void GmEnemyDive(GmGame& g, TGmObj& obj) {
   obj.VX = -48;
   // Once, on passing x 240 (before this frame's move), it takes the vertical part of the aim.
-  if (obj.X / 32 < 240 && obj.Mode == 0) {
-    obj.Mode = 1;
+  if (obj.X / 32 < 240 && obj.Mode == kDiveLevel) {
+    obj.Mode = kDiveAimed;
     obj.VY = DirYAt(DirToShip(g, obj));
   }
   Add(obj.X, obj.VX);
   Add(obj.Y, obj.VY);
-  Add(obj.Cnt, 1);
-  if (obj.Cnt > 2) {
-    obj.Cnt = 0;
-    Add(obj.Anim, 1);
-    if (obj.Anim > 1) obj.Anim = 0;
-  }
+  if (StepTimer(obj.Cnt, 2)) StepCycle(obj.Anim, 1);
 }
 
 void GmEnemyZigzag(GmGame&, TGmObj& obj) {
-  Add(obj.Cnt, 1);
-  if (obj.Cnt > 60) {
-    obj.Cnt = 0;
+  if (StepTimer(obj.Cnt, 60)) {
     const int32_t d = TableAt(GmZigzagDirs, obj.Cnt2);
     obj.VX = DirXAt(d);
     obj.VY = DirYAt(d);
@@ -190,57 +159,42 @@ void GmEnemyZigzag(GmGame&, TGmObj& obj) {
   }
   Add(obj.X, obj.VX);
   Add(obj.Y, obj.VY);
-  Add(obj.Cnt3, 1);
-  if (obj.Cnt3 > 4) {
-    obj.Cnt3 = 0;
+  if (StepTimer(obj.Cnt3, 4)) {
     obj.Anim = TableAt(GmZigzagAnim, obj.Cnt4);
-    Add(obj.Cnt4, 1);
-    if (obj.Cnt4 > 7) obj.Cnt4 = 0;
+    StepCycle(obj.Cnt4, 7);
   }
 }
 
 void GmEnemySine(GmGame&, TGmObj& obj) {
   // One pixel left per frame on a vertical wave of 128 frames.
   Add(obj.X, -32);
-  Add(obj.Cnt2, 1);
-  if (obj.Cnt2 > 1) {
-    obj.Cnt2 = 0;
-    Add(obj.Dir, 1);
-    if (obj.Dir > 63) obj.Dir = 0;
-  }
+  if (StepTimer(obj.Cnt2, 1)) StepCycle(obj.Dir, 63);
   Add(obj.Y, DirYAt(obj.Dir));
-  Add(obj.Cnt, 1);
-  if (obj.Cnt > 2) {
-    obj.Cnt = 0;
-    Add(obj.Anim, 1);
-    if (obj.Anim > 1) obj.Anim = 0;
-  }
+  if (StepTimer(obj.Cnt, 2)) StepCycle(obj.Anim, 1);
 }
 
 void GmEnemyLoop(GmGame& g, TGmObj& obj) {
   switch (obj.Mode) {
-    case 0:  // straight flight; Cnt3 counts only these frames, so at most four loops start
+    case kLoopStraight:  // Cnt3 counts only these frames, so at most four loops start
       Add(obj.Cnt, 1);
       Add(obj.Cnt3, 1);
       if (obj.Cnt > 120 && obj.Cnt3 < 600) {
         obj.Cnt = 0;
-        obj.Mode = 1;
+        obj.Mode = kLoopSpin;
       }
       Add(obj.X, DirXAt(obj.Dir));
       Add(obj.Y, DirYAt(obj.Dir));
       break;
-    case 1:  // one full turn in place, then note where the ship is
-      Add(obj.Cnt, 1);
+    case kLoopSpin:  // one full turn in place, then note where the ship is
       obj.Dir = WrapAdd(obj.Dir, 1) % 64;
-      if (obj.Cnt > 63) {
-        obj.Cnt = 0;
+      if (StepTimer(obj.Cnt, 63)) {
         obj.Cnt2 = DirToShip(g, obj);
-        obj.Mode = 2;
+        obj.Mode = kLoopFaceShip;
       }
       break;
-    case 2:  // keep turning the same way until facing the noted direction
+    case kLoopFaceShip:  // keeps turning the same way until facing the noted direction
       if (obj.Dir == obj.Cnt2) {
-        obj.Mode = 0;
+        obj.Mode = kLoopStraight;
       } else {
         obj.Dir = WrapAdd(obj.Dir, 1) % 64;
       }

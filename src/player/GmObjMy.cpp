@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "lib/StepTimer.h"
 #include "lib/Wrap.h"
 #include "lib/mygamelib1.h"
 #include "motion/GmAtari.h"
@@ -67,11 +68,7 @@ void ShipWait(TGmObj& ship) {
   ship.Cnt3 = kStartVolleys;
   ship.Cnt6 = kStartWeapon;
   ship.Cnt7 = kStartShots;
-  ship.Cnt += 1;
-  if (ship.Cnt > kWaitFrames) {
-    ship.Mode = kShipEntry;
-    ship.Cnt = 0;
-  }
+  if (StepTimer(ship.Cnt, kWaitFrames)) ship.Mode = kShipEntry;
 }
 
 // Flies in without steering; the same frame's firing check already sees control.
@@ -101,9 +98,7 @@ void ShipControl(GmGame& g, TGmObj& ship) {
 // The dash keeps the speed it started with and the stick only pushes it harder or brakes it.
 void ShipDash(GmGame& g, TGmObj& ship) {
   ship.Anim = 1;
-  ship.Cnt5 += 1;
-  if (ship.Cnt5 > kDashImageGap) {
-    ship.Cnt5 = 0;
+  if (StepTimer(ship.Cnt5, kDashImageGap)) {
     GmObjCreate(g, kPoolPlayer, kKindDashImage, ship.X, ship.Y, ship.Index, 0, 0);
   }
   ship.VX = WrapAdd(ship.VX, (kDashPush * JoyStickX(g)) / 8);
@@ -199,9 +194,7 @@ void GmMuzzleFlash(GmGame& g, TGmObj& obj) {
   const TGmObj& ship = GmShip(g);
   obj.X = WrapAdd(ship.X, 736);
   obj.Y = ship.Y;
-  obj.Cnt += 1;
-  if (obj.Cnt > 2) {
-    obj.Cnt = 0;
+  if (StepTimer(obj.Cnt, 2)) {
     obj.Anim += 1;
     if (obj.Anim > 1) GmObjDelete(g, obj, false);
   }
@@ -210,21 +203,13 @@ void GmMuzzleFlash(GmGame& g, TGmObj& obj) {
 // The item's heading turns one step counter-clockwise every 3 frames, so it loops upwards (half
 // speed vertically) while drifting a quarter pixel left a frame; its sort changes every 121 frames.
 void GmPowerItem(GmGame&, TGmObj& obj) {
-  obj.Cnt += 1;
-  if (obj.Cnt > 2) {
-    obj.Cnt = 0;
+  if (StepTimer(obj.Cnt, 2)) {
     obj.VX = DirXAt(obj.Cnt2);
     obj.VY = DirYAt(obj.Cnt2);
-    obj.Cnt2 += 1;
-    if (obj.Cnt2 > 63) obj.Cnt2 = 0;
+    StepCycle(obj.Cnt2, 63);
   }
   obj.X = WrapSub(obj.X, 8);
-  obj.Cnt3 += 1;
-  if (obj.Cnt3 > 120) {
-    obj.Cnt3 = 0;
-    obj.Anim += 1;
-    if (obj.Anim > 3) obj.Anim = 0;
-  }
+  if (StepTimer(obj.Cnt3, 120)) StepCycle(obj.Anim, 3);
   obj.X = WrapAdd(obj.X, obj.VX);
   obj.Y = WrapAdd(obj.Y, obj.VY / 2);
 }
@@ -233,9 +218,7 @@ void GmPowerItem(GmGame&, TGmObj& obj) {
 void GmExplosion(GmGame& g, TGmObj& obj) {
   obj.X = WrapAdd(obj.X, WrapMul(2, DirXAt(obj.Dir)));
   obj.Y = WrapAdd(obj.Y, WrapMul(2, DirYAt(obj.Dir)));
-  obj.Cnt += 1;
-  if (obj.Cnt > 2) {
-    obj.Cnt = 0;
+  if (StepTimer(obj.Cnt, 2)) {
     obj.Anim += 1;
     if (obj.Anim > 7) GmObjDelete(g, obj, false);
   }
@@ -243,9 +226,7 @@ void GmExplosion(GmGame& g, TGmObj& obj) {
 
 // A spark stays put and runs through its six pictures, 2 frames each.
 void GmSpark(GmGame& g, TGmObj& obj) {
-  obj.Cnt += 1;
-  if (obj.Cnt > 1) {
-    obj.Cnt = 0;
+  if (StepTimer(obj.Cnt, 1)) {
     obj.Anim += 1;
     if (obj.Anim > 5) GmObjDelete(g, obj, false);
   }

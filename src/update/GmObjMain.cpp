@@ -3,6 +3,7 @@
 #include <array>
 
 #include "enemies/GmObjEnemy.h"
+#include "lib/StepTimer.h"
 #include "lib/Wrap.h"
 #include "lib/mygamelib1.h"
 #include "motion/GmAtari.h"
@@ -84,9 +85,7 @@ void CarryOut(GmGame& g, const TGmEvent& e) {
 
 void GmEventStep(GmGame& g) {
   GmWorld& w = g.w;
-  w.GmEventFrame = WrapAdd(w.GmEventFrame, 1);
-  if (w.GmEventFrame <= 15) return;
-  w.GmEventFrame = 0;
+  if (!StepTimer(w.GmEventFrame, 15)) return;  // one step of the stage clock every 16 frames
   const int32_t count = g.stage.GmEventCount;
   if (w.GmEventIndex >= count) return;  // every event used: the clock stands still
   // An event whose time the clock has passed never matches, and holds up the rest of the script.
@@ -130,10 +129,7 @@ void GmEnemyFire(GmGame& g, TGmObj& obj) {
   const TGmObjType& t = GmType(obj.Kind);
   const int32_t pattern = t.FirePattern;
   if (pattern < 1 || pattern > 3) return;
-  obj.FireCnt = WrapAdd(obj.FireCnt, 1);
-  const int32_t limit = WrapDiv(WrapMul(t.FireInterval, 10), g.w.GmRank);
-  if (obj.FireCnt <= limit) return;
-  obj.FireCnt = 0;
+  if (!StepTimer(obj.FireCnt, WrapDiv(WrapMul(t.FireInterval, 10), g.w.GmRank))) return;
   const TGmObj& ship = GmShip(g);
   const int32_t aim = GetDir64(obj.X, obj.Y, ship.X, ship.Y);
   // One, three or five bullets two direction steps apart, centred on the ship.

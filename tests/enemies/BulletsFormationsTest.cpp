@@ -155,7 +155,7 @@ TEST(Formation, ReleasesFiveMembersEvery33FramesThenWaits) {
   std::vector<int32_t> frames;
   const auto members = ReleaseFormation(t, form, &frames);
   EXPECT_EQ(frames, (std::vector<int32_t>{33, 66, 99, 132, 165}));
-  EXPECT_EQ(form.Mode, 1);
+  EXPECT_EQ(form.Mode, kFormationReleased);
   EXPECT_EQ(form.Used, 1);
   for (const int32_t s : members) {
     EXPECT_EQ(t.obj(s).Parent, form.Index);

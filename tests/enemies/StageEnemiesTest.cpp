@@ -100,7 +100,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   TGmObj& e = t.create(kPoolEnemy, kKindHover, 300 * 32, 120 * 32, 0, 0);
   int32_t f = 0;
   // Entering at one pixel per frame; the switch comes with the move to x 239.
-  while (e.Mode == 0) {
+  while (e.Mode == kHoverEnter) {
     const int32_t x = e.X;
     GmEnemyHover(t.g, e);
     ++f;
@@ -113,7 +113,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   const int32_t startY = e.Y;
   int32_t hoverFrames = 0, minY = e.Y, maxY = e.Y;
   std::vector<int32_t> dy;
-  while (e.Mode == 1) {
+  while (e.Mode == kHoverSwing) {
     const int32_t y = e.Y;
     GmEnemyHover(t.g, e);
     ++hoverFrames;
@@ -136,7 +136,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
     GmEnemyHover(t.g, e);
     EXPECT_EQ(e.X, x - 64);
     EXPECT_EQ(e.Y, y);
-    EXPECT_EQ(e.Mode, 2);
+    EXPECT_EQ(e.Mode, kHoverLeave);
   }
 }
 
@@ -145,7 +145,7 @@ TEST(HoverEnemy, CreatedLeftOfTheLineHoversFromItsFirstFrame) {
     World t(1);
     TGmObj& e = t.create(kPoolEnemy, kKindHover, px * 32, 120 * 32, 0, 0);
     GmEnemyHover(t.g, e);
-    EXPECT_EQ(e.Mode, 1) << px;
+    EXPECT_EQ(e.Mode, kHoverSwing) << px;
     EXPECT_EQ(e.X, px * 32 - 32) << px;
   }
 }
@@ -171,7 +171,7 @@ TEST(DiveEnemy, TakesTheVerticalAimOnceOnPassingX240) {
     const int32_t aim = GetDir64(x, y, t.obj(0).X, t.obj(0).Y);
     GmEnemyDive(t.g, e);
     EXPECT_EQ(e.X, x - 48);
-    if (mode == 0 && e.Mode == 1) {
+    if (mode == kDiveLevel && e.Mode == kDiveAimed) {
       diveFrame = f;
       EXPECT_LT(x / 32, 240) << "tested before the move";
       EXPECT_EQ(e.VY, Dy(aim));
@@ -267,16 +267,16 @@ TEST(LoopEnemy, FourLoopsAfter121StraightFramesEachAndNoFifth) {
   for (int32_t f = 1; f <= 5000; ++f) {
     const int32_t mode = e.Mode, x = e.X, y = e.Y, dir = e.Dir;
     GmEnemyLoop(t.g, e);
-    if (mode == 0) {
+    if (mode == kLoopStraight) {
       ++straight;
       EXPECT_EQ(e.X, x + Dx(dir));
       EXPECT_EQ(e.Y, y + Dy(dir));
-      if (e.Mode == 1) loopsAt.push_back(straight);
+      if (e.Mode == kLoopSpin) loopsAt.push_back(straight);
     } else {
       EXPECT_EQ(e.X, x) << "turns in place";
       EXPECT_EQ(e.Y, y);
     }
-    if (mode == 1) {
+    if (mode == kLoopSpin) {
       ++spinFrames;
       EXPECT_EQ(e.Dir, (dir + 1) % 64);
     }
@@ -284,7 +284,7 @@ TEST(LoopEnemy, FourLoopsAfter121StraightFramesEachAndNoFifth) {
   }
   EXPECT_EQ(loopsAt, (std::vector<int32_t>{121, 242, 363, 484}));
   EXPECT_EQ(spinFrames, 4 * 64);
-  EXPECT_EQ(e.Mode, 0);
+  EXPECT_EQ(e.Mode, kLoopStraight);
 }
 
 TEST(LoopEnemy, AlreadyFacingAfterTheSpinWaitsOneFrame) {
@@ -298,11 +298,11 @@ TEST(LoopEnemy, AlreadyFacingAfterTheSpinWaitsOneFrame) {
     modes.push_back(e.Mode);
   }
   // Straight 1..121, spin 122..185 (back at heading 32), the one turn frame 186, straight again.
-  EXPECT_EQ(modes[120], 1);
-  EXPECT_EQ(modes[183], 1);
-  EXPECT_EQ(modes[184], 2);
+  EXPECT_EQ(modes[120], kLoopSpin);
+  EXPECT_EQ(modes[183], kLoopSpin);
+  EXPECT_EQ(modes[184], kLoopFaceShip);
   EXPECT_EQ(e.Cnt2, 32);
-  EXPECT_EQ(modes[185], 0);
+  EXPECT_EQ(modes[185], kLoopStraight);
   EXPECT_EQ(xs[185], xs[184]) << "the turn frame neither turns nor moves";
   EXPECT_EQ(xs[186], xs[185] - 32);
   EXPECT_EQ(xs[120], 300 * 32 - 121 * 32);
@@ -316,10 +316,10 @@ TEST(LoopEnemy, KeepsTurningUpwardUntilFacingTheNotedDirection) {
   PlaceShip(t, 300 - 121, 20);
   int32_t turnFrames = 0;
   for (int32_t f = 1; f <= 185; ++f) GmEnemyLoop(t.g, e);
-  ASSERT_EQ(e.Mode, 2);
+  ASSERT_EQ(e.Mode, kLoopFaceShip);
   EXPECT_EQ(e.Cnt2, 16);
   EXPECT_EQ(e.Dir, 32);
-  while (e.Mode == 2) {
+  while (e.Mode == kLoopFaceShip) {
     GmEnemyLoop(t.g, e);
     ++turnFrames;
   }
