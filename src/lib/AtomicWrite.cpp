@@ -215,8 +215,8 @@ bool Save(const std::string& target, std::string_view old, std::string_view text
   }
   // The new file keeps the old one's permissions and owner; a new file gets the usual rw-r--r--
   // (not mkstemp's private rw-------).
-  if (const char* failed = temp.Fill(text, existed ? (st.st_mode & 07777) : 0644,
-                                     existed ? &st : nullptr)) {
+  if (const char* failed =
+          temp.Fill(text, existed ? (st.st_mode & 07777) : 0644, existed ? &st : nullptr)) {
     *error = ErrnoText(failed, target, errno);
     return false;
   }
@@ -249,8 +249,8 @@ bool EditFile(FileKind kind, const std::string& path, const FileEdit& edit, std:
   return Save(*target, now ? std::string_view(*now) : std::string_view(), *next, &err, warning);
 }
 
-bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes,
-                 std::string* error, std::string* warning) {
+bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes, std::string* error,
+                 std::string* warning) {
   return EditFile(
       kind, path, [&](const std::optional<std::string>&) { return std::string(bytes); }, error,
       warning);

@@ -30,8 +30,8 @@ bool EditFile(FileKind kind, const std::string& path, const FileEdit& edit, std:
               std::string* warning = nullptr);
 
 // EditFile with `bytes`, whatever the file holds now.
-bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes,
-                 std::string* error, std::string* warning = nullptr);
+bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes, std::string* error,
+                 std::string* warning = nullptr);
 
 // Writes `bytes` as a new file in `folder`, named `stem` + `ext`, or `stem`-2 + `ext`, -3, ...
 // when the name is taken. Whole or not at all (renamed with RENAME_NOREPLACE), and never over

@@ -89,7 +89,8 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
   }
   // The header: every key once, in any order, up to "input".
   bool have[10] = {};
-  const char* keys[] = {"seed", "rank", "buttons", "stage", "date", "frames", "score", "cleared", "final"};
+  const char* keys[] = {"seed",   "rank",  "buttons", "stage", "date",
+                        "frames", "score", "cleared", "final"};
   for (;;) {
     if (!nextLine(line)) return fail("the file ends in its header");
     if (line == "input") break;
@@ -116,12 +117,18 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
       case 3: ok = value.size() == 16 && ParseWhole(value, r.stage, 16); break;
       case 4:
         // Printable text only: a control character (a CR above all) would not read back the same.
-        ok = std::ranges::none_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        ok = std::ranges::none_of(
+            value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
         r.date = std::string(value);
         break;
-      case 5: ok = ParseWhole(value, r.frames) && r.frames > 0 && r.frames <= kReplayMaxFrames; break;
+      case 5:
+        ok = ParseWhole(value, r.frames) && r.frames > 0 && r.frames <= kReplayMaxFrames;
+        break;
       case 6: ok = ParseWhole(value, r.score); break;
-      case 7: ok = value == "0" || value == "1"; r.cleared = value == "1"; break;
+      case 7:
+        ok = value == "0" || value == "1";
+        r.cleared = value == "1";
+        break;
       case 8: ok = value.size() == 16 && ParseWhole(value, r.final, 16); break;
     }
     if (!ok) return fail("bad value for " + std::string(key));

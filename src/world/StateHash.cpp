@@ -21,12 +21,16 @@ void AddWorld(Fnv& f, const GmWorld& w) {
 
 void AddObject(Fnv& f, size_t slot, const TGmObj& o) {
   f.Add(static_cast<int64_t>(slot));
-  for (const int32_t v :
-       {o.Index, o.Parent, o.Kind, o.Spr, o.Shape, o.Anim, o.Mode, o.Latch, o.Work1, o.Work2,
-        o.Work3, o.Work4, o.Work5, o.Work6, o.Cnt, o.Cnt2, o.Cnt3, o.Cnt4, o.Cnt5, o.Cnt6, o.Cnt7,
-        o.FireCnt, o.Flash, o.X, o.Y, o.VX, o.VY, o.Dir, o.Pri, o.HP, int32_t{o.Visible}}) {
+  // Every field of TGmObj in its order but Used (only live objects come here).
+  // clang-format off
+  for (const int32_t v : {o.Index, o.Parent, o.Kind, o.Spr, o.Shape, o.Anim, o.Mode, o.Latch,
+                          o.Work1, o.Work2, o.Work3, o.Work4, o.Work5, o.Work6,
+                          o.Cnt, o.Cnt2, o.Cnt3, o.Cnt4, o.Cnt5, o.Cnt6, o.Cnt7,
+                          o.FireCnt, o.Flash, o.X, o.Y, o.VX, o.VY, o.Dir, o.Pri, o.HP,
+                          int32_t{o.Visible}}) {
     f.Add(v);
   }
+  // clang-format on
 }
 
 void AddSprite(Fnv& f, const TDDDDSprReg& spr) {

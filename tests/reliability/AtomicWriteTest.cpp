@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "FaultKit.h"
 #include "lib/AtomicWrite.h"
@@ -184,8 +184,7 @@ TEST_P(AtomicWrite, ANewFileGoesOverNothing) {
   Snapshot after = After();
   if (!c.newName) {
     EXPECT_FALSE(path);
-    EXPECT_NE(why.find("cannot create a file in " + scene_.out.string()), std::string::npos)
-        << why;
+    EXPECT_NE(why.find("cannot create a file in " + scene_.out.string()), std::string::npos) << why;
     EXPECT_EQ(after, before_);
     return;
   }
