@@ -15,6 +15,7 @@ bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
     s_.SetRecording(true);
     return false;
   }
+  w.GmHiScore = hiScore;
   choice_ = choice;
   hiScore_ = hiScore;
   titleRank_ = rank;
@@ -54,6 +55,7 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
   if (controls.rewind) return StepBack() ? PracticeStep::kRewound : PracticeStep::kHeld;
   if (++ticks_ % slowDown_ != 0) return PracticeStep::kHeld;
   if (!s_.RunFrame(in)) return PracticeStep::kEnded;
+  KeepHiScore();
   last_ = in;
   rewind_.Record(in, s_.World());
   if (s_.World().GmState == kStateTitle) {
@@ -62,6 +64,11 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
   }
   return PracticeStep::kPlayed;
 }
+
+// The head-up display raises the hi score with the score in the frame it draws; between frames
+// the world holds the player's own again, so that an end of the program in any way (a signal, a
+// lost display) saves that one.
+void PracticeSession::KeepHiScore() { s_.World().GmHiScore = hiScore_; }
 
 void PracticeSession::RerunUnseen(const FrameInput& in) { s_.RunFrame(in, FrameMode::kUnseen); }
 
@@ -74,6 +81,7 @@ bool PracticeSession::StepBack() {
   s_.Game().SetQuiet(true);
   rewind_.GoBack(target - 1, s_.World(), [this](const FrameInput& f) { RerunUnseen(f); });
   s_.RunFrame(in, FrameMode::kQuiet);
+  KeepHiScore();
   rewind_.Record(in, s_.World());
   last_ = in;
   ++rewinds_;

@@ -1,7 +1,8 @@
 // A practice game in a running frame session: its start point, rewind, save states and slow
 // motion. The player's game is kept apart: the session records no game of the player's while
-// practice runs, and the hi score the world shows is put back as it was when practice began, so
-// that nothing of a practice game is ever saved as the hi score.
+// practice runs, and after every frame the world's hi score is the one it held when practice
+// began (the head-up display shows a higher score as the hi score only in the frame it draws),
+// so that nothing of a practice game is ever saved as the hi score, however the program ends.
 #pragma once
 
 #include <array>
@@ -66,6 +67,7 @@ class PracticeSession {
   };
 
   bool StepBack();
+  void KeepHiScore();
   void RerunUnseen(const FrameInput& in);
 
   FrameSession& s_;

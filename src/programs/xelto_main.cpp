@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frontends/window/Window.h"
+#include "frontends/window/WindowGame.h"
 
 int main(int argc, char** argv) {
   using namespace xelto;
@@ -17,9 +18,11 @@ int main(int argc, char** argv) {
   FrameSession session(window.Devices(), std::move(setup));
   if (!session.Start()) return 1;
   window.Watch(session);
-  FrameInput in;
-  while (session.Running() && window.Pump(in) && (window.RunScreens() || session.RunFrame(in))) {
-    window.FrameDone();
+  WindowGame game(window, session);
+  if (!game.StartPractice(options)) {
+    window.End(session);
+    return 2;
   }
+  game.Run();
   return window.End(session);
 }

@@ -60,7 +60,7 @@ bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {
     return false;
   }
   Step(in, mode);
-  ++framesRun_;
+  if (mode != FrameMode::kUnseen) ++framesRun_;
   std::string error;
   if (playback_ && !playback_->Check(frm_.World(), &error)) Fail(error);
   return true;

@@ -113,6 +113,7 @@ class FrameSession final : private ICallLog {
   bool Running() const;
   // The program's status so far: 0, or 1 once a replay went out of sync (said by the box).
   int Status() const { return status_; }
+  // The frames run and shown (unseen frames are not counted).
   int64_t FramesRun() const { return framesRun_; }
 
   // What the last frame made.

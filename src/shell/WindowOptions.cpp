@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "lib/StrToInt.h"
+
 namespace xelto {
 
 namespace {
@@ -22,6 +24,19 @@ struct OptionRow {
 constexpr std::array kOptions = {
     OptionRow{"--replay", "FILE", "play a recorded game back in the window (Esc ends it)",
               [](WindowOptions& o, const std::string& v) { o.replay = v; }},
+    OptionRow{"--practice", "WHERE",
+              "practise from the stage's start (stage), the boss (boss) or checkpoint N",
+              [](WindowOptions& o, const std::string& v) { o.practice = v; }},
+    OptionRow{"--rank", "R", "the practice game's rank, 1..99 (else the title's)",
+              [](WindowOptions& o, const std::string& v) {
+                const auto r = GmStrToInt(v);
+                if (r && *r >= 1 && *r <= 99) {
+                  o.rank = *r;
+                } else {
+                  o.action = Action::kWrong;
+                  o.wrong = "--rank needs a rank 1..99, not \"" + v + "\"";
+                }
+              }},
     OptionRow{"--help", nullptr, "print this help and exit",
               [](WindowOptions& o, const std::string&) { o.action = Action::kHelp; }},
     OptionRow{"--version", nullptr, "print the version and exit",
@@ -36,6 +51,10 @@ constexpr const char* kControls =
     "  left / right on the title screen                choose the rank 1..99\n"
     "  Esc                                             pause; Esc again quits, R to the title\n"
     "  R                                               back to the title screen\n"
+    "  in practice: Backspace (held)                   rewind, up to 10 s\n"
+    "  in practice: F5 / F9 (Shift, Ctrl: slots 2, 3)  save / load a state\n"
+    "  in practice: F4                                 slow motion: 1/2, 1/4, full\n"
+    "  in practice: F6 / F7 / F8                       hit boxes / input / rank and clock\n"
     "  F12                                             save a screenshot\n"
     "  Alt+Enter                                       window or full screen\n";
 
@@ -67,6 +86,15 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
       value = args[++i];
     }
     row->apply(o, value);
+    if (o.action == Action::kWrong) return o;
+  }
+  if (o.action != Action::kPlay) return o;
+  if (o.rank != 0 && o.practice.empty()) {
+    o.action = Action::kWrong;
+    o.wrong = "--rank goes with --practice";
+  } else if (!o.practice.empty() && !o.replay.empty()) {
+    o.action = Action::kWrong;
+    o.wrong = "--practice and --replay cannot go together";
   }
   return o;
 }

@@ -1,6 +1,7 @@
 // The window program's command line: one table of options, the usage text and the version.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct WindowOptions {
   enum class Action { kPlay, kHelp, kVersion, kWrong };
   Action action = Action::kPlay;
   std::string replay;  // --replay FILE: play this replay back instead of a game
+  // --practice stage|boss|N: a practice game from the stage's beginning, the boss or checkpoint
+  // N (checked against the stage once it is loaded); --rank R its rank, 0: the title's.
+  std::string practice;
+  int32_t rank = 0;
   std::string wrong;   // what could not be read, for the error line
 };
 

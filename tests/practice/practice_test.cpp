@@ -13,6 +13,7 @@
 #include "SimFixture.h"
 #include "GameFixture.h"
 #include "motion/GmAtari.h"
+#include "practice/Overlays.h"
 #include "practice/Practice.h"
 #include "world/GmStage.h"
 
@@ -291,6 +292,41 @@ TEST(PracticeSlowMotion, HalfAndQuarterSpeedRunAFrameEverySecondAndFourthTime) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Overlays
+
+TEST(PracticeOverlays, HitBoxesAreTheCollisionCodesBoxesInTheColoursOfTheirSides) {
+  test::World t(1);
+  struct Case {
+    uint8_t pool;
+    int32_t kind;
+    int32_t x, y;
+    uint16_t colour;  // 0: no box drawn
+  };
+  const Case cases[] = {
+      {kPoolShip, 1, 40, 120, kBoxShip},       {kPoolPlayer, 11, 100, 40, kBoxShot},
+      {kPoolEnemy, 4, 100, 200, 0},             // a muzzle flash hits nothing
+      {kPoolEnemy, 16, 200, 60, kBoxEnemy},    {kPoolEnemy, 14, 200, 140, kBoxBullet},
+      {kPoolEnemy, 7, 280, 200, kBoxItem},
+  };
+  std::vector<int32_t> slots;
+  for (const Case& c : cases) slots.push_back(GmObjCreate(t.g, c.pool, c.kind, c.x * 32, c.y * 32, 0, 0, 0));
+  BackBuffer picture;  // black
+  Surface font(8, 8);
+  DrawStudyOverlays(picture, t.w, t.stage, font, {.hitBoxes = true}, {});
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_GE(slots[i], 0);
+    const Rect box = GmHitBox(t.g, t.obj(slots[i]));
+    ASSERT_LT(box.left, box.right) << "kind " << cases[i].kind;
+    EXPECT_EQ(picture.At(box.left, box.top), cases[i].colour) << "kind " << cases[i].kind;
+    EXPECT_EQ(picture.At(box.right - 1, box.bottom - 1), cases[i].colour) << "kind " << cases[i].kind;
+    // Only the outline: inside, the picture is as it was.
+    if (box.right - box.left > 2 && box.bottom - box.top > 2) {
+      EXPECT_EQ(picture.At(box.left + 1, box.top + 1), 0) << "kind " << cases[i].kind;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // A practice game is not the player's
 
 TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
@@ -303,7 +339,7 @@ TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
   ASSERT_TRUE(p.Begin({.start = 1, .rank = 20, .lives = kUnlimitedLives, .weapon = {3, 4, 3}}));
   for (int64_t k = 1; k <= 2000; ++k) p.Play(k);
   ASSERT_GT(p.sim.World().GmScore, 500);
-  EXPECT_GT(p.sim.World().GmHiScore, 500);  // shown while practising
+  EXPECT_EQ(p.sim.World().GmHiScore, 500);
   // R: back to the title screen, the end of practice.
   EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kLeft);
   EXPECT_FALSE(p.practice.Active());
@@ -321,7 +357,6 @@ TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
   // Practice again, and the program ends in it: the file keeps the player's hi score.
   ASSERT_TRUE(p.Begin({.start = 1, .rank = 20, .lives = kUnlimitedLives, .weapon = {3, 4, 3}}));
   for (int64_t k = 1; k <= 2000; ++k) p.Play(k);
-  p.practice.Leave();
   p.sim.Finish();
   EXPECT_NE(p.sim.folder.Read("Xelto.ini").find("his=500"), std::string::npos) << p.sim.folder.Read("Xelto.ini");
   EXPECT_EQ(kept.size(), 1u);

@@ -184,5 +184,37 @@ TEST(WindowCommandLine, OptionsHelpVersionAndWrongOnes) {
   }
 }
 
+TEST(WindowCommandLine, PracticeAndItsRank) {
+  using Action = WindowOptions::Action;
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string practice;
+    int32_t rank;
+  };
+  const Case cases[] = {
+      {{"--practice", "boss"}, Action::kPlay, "boss", 0},
+      {{"--practice", "2", "--rank", "99"}, Action::kPlay, "2", 99},
+      {{"--rank", "1", "--practice", "stage"}, Action::kPlay, "stage", 1},
+      {{"--practice"}, Action::kWrong, "", 0},
+      {{"--practice", "boss", "--rank", "0"}, Action::kWrong, "boss", 0},
+      {{"--practice", "boss", "--rank", "100"}, Action::kWrong, "boss", 0},
+      {{"--practice", "boss", "--rank", "3x"}, Action::kWrong, "boss", 0},
+      {{"--rank", "3"}, Action::kWrong, "", 3},
+      {{"--practice", "boss", "--replay", "a.xrp"}, Action::kWrong, "boss", 0},
+      {{"--practice", "boss", "--help"}, Action::kHelp, "boss", 0},
+  };
+  for (const Case& c : cases) {
+    const WindowOptions o = ParseWindowOptions(c.args);
+    EXPECT_EQ(o.action, c.action) << testing::PrintToString(c.args) << ": " << o.wrong;
+    EXPECT_EQ(o.practice, c.practice) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.rank, c.rank) << testing::PrintToString(c.args);
+  }
+  const std::string usage = WindowUsage(GameFolders{});
+  for (const char* part : {"--practice WHERE", "--rank R", "Backspace", "F5 / F9"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part << " missing from:\n" << usage;
+  }
+}
+
 }  // namespace
 }  // namespace xelto

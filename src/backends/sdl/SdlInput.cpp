@@ -93,6 +93,11 @@ void SdlInput::DevicesChanged() {
   OpenFirst();
 }
 
+bool SdlInput::ControllerHeld(SDL_GameControllerButton button) const {
+  SDL_GameController* c = controller_.get();
+  return c && SDL_GameControllerGetButton(c, button) != 0;
+}
+
 InputState SdlInput::ReadDevice() const {
   if (SDL_GameController* c = controller_.get()) {
     bool held[SDL_CONTROLLER_BUTTON_MAX] = {};

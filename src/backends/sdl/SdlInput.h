@@ -37,6 +37,8 @@ class SdlInput final : public IInputDevice {
   void DevicesChanged();
 
   bool HasDevice() const { return controller_ || joystick_; }
+  // A game controller's button is held now (false without a controller).
+  bool ControllerHeld(SDL_GameControllerButton button) const;
 
  private:
   static void AddMappings(const std::string& mappingFile);

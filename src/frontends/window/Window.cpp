@@ -271,8 +271,9 @@ bool Window::Open(const std::string& iniPath, bool playback) {
   music_ = std::make_unique<SdlMusic>(*audio_, SdlMusic::SoundFontFor(early.soundfont));
   box_ = std::make_unique<SdlMessageBox>(display_->Window(), true);
   screens_ = std::make_unique<ScreenHost>(*display_);
+  shown_ = std::make_unique<ShellDisplay>(*display_);
   platform_ = std::make_unique<Platform>(
-      Platform{*display_, *input_, *sound_, *music_, clock_, *box_});
+      Platform{*shown_, *input_, *sound_, *music_, clock_, *box_});
   return true;
 }
 
@@ -393,6 +394,51 @@ bool Window::RunScreens() {
   if (!screens_->Active()) return false;
   screens_->Frame(*session_, screenEvents_);
   return true;
+}
+
+void ShellDisplay::Present(const BackBuffer& back) {
+  if (!overlay_) {
+    display_.Present(back);
+    return;
+  }
+  *copy_ = back;
+  overlay_(*copy_);
+  display_.Present(*copy_);
+}
+
+ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising, bool onTitle) {
+  constexpr uint16_t kBackspace = 8, kShift = 16, kCtrl = 17, kF2 = 113, kF4 = 115, kF5 = 116,
+                     kF6 = 117, kF7 = 118, kF8 = 119, kF9 = 120;
+  ShellKeys k;
+  if (playback_) return k;
+  const SDL_Keymod mod = SDL_GetModState();
+  const int32_t slot = (mod & KMOD_SHIFT) ? 1 : (mod & KMOD_CTRL) ? 2 : 0;
+  std::erase_if(in.keys, [&](uint16_t key) {
+    if (!practising) {
+      if (onTitle && key == kF2) k.practiceMenu = true;
+      return onTitle && key == kF2;
+    }
+    switch (key) {
+      case kF4: k.practice.slower = true; return true;
+      case kF5: k.practice.save = slot; return true;
+      case kF9: k.practice.load = slot; return true;
+      case kF6: k.hitBoxes = true; return true;
+      case kF7: k.input = true; return true;
+      case kF8: k.rankAndClock = true; return true;
+      case kBackspace:
+      case kShift:
+      case kCtrl: return true;
+      default: return false;
+    }
+  });
+  if (practising) {
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    k.practice.rewind = keys[SDL_SCANCODE_BACKSPACE] != 0 ||
+                        input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  } else if (onTitle && input_->ControllerHeld(SDL_CONTROLLER_BUTTON_Y)) {
+    k.practiceMenu = true;
+  }
+  return k;
 }
 
 void Window::FrameDone() { stats_->FrameDone(); }

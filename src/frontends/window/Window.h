@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "backends/sdl/SdlDisplayLoss.h"
 #include "backends/sdl/SdlInput.h"
 #include "backends/sdl/SdlSystem.h"
+#include "practice/Practice.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
 #include "shell/GameFolders.h"
@@ -31,6 +33,37 @@ int AnswerWithoutPlaying(const WindowOptions& options, const GameFolders& folder
 // file made on the first run; every game played in the window is kept as a replay. False (said
 // on standard error) when the game cannot start.
 bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, SessionSetup& setup);
+
+// The keys of the shell around the game in one frame, taken out of the game's keys.
+struct ShellKeys {
+  PracticeControls practice;
+  // Each study overlay switched on or off.
+  bool hitBoxes = false, input = false, rankAndClock = false;
+  bool practiceMenu = false;  // F2 (the pad's Y) on the title screen
+};
+
+// The display as the game sees it: every picture it shows goes to the window, with the shell's
+// drawing (the study overlays) over a copy of it when there is some.
+class ShellDisplay final : public IDisplay {
+ public:
+  explicit ShellDisplay(IDisplay& display) : display_(display) {}
+  bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
+    return display_.TestMode(width, height, bpp);
+  }
+  bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override {
+    return display_.SwitchFullScreen(width, height, bpp);
+  }
+  void WaitVBlank() override { display_.WaitVBlank(); }
+  void Present(const BackBuffer& back) override;
+  void HideCursor() override { display_.HideCursor(); }
+  // Drawn over a copy of every picture shown from now on; null: the pictures as they are.
+  void SetOverlay(std::function<void(BackBuffer&)> draw) { overlay_ = std::move(draw); }
+
+ private:
+  IDisplay& display_;
+  std::function<void(BackBuffer&)> overlay_;
+  std::unique_ptr<BackBuffer> copy_ = std::make_unique<BackBuffer>();
+};
 
 class Window {
  public:
@@ -56,6 +89,12 @@ class Window {
   // A frame of the open screens, with this frame's presses, in place of the game's frame; false
   // (and nothing done) when none is open.
   bool RunScreens();
+  // Takes the shell's keys out of the frame's keys: the practice keys while `practising`, F2 on
+  // the title screen (`onTitle`). Backspace (the pad's left shoulder) is read as held.
+  ShellKeys TakeShellKeys(FrameInput& in, bool practising, bool onTitle);
+  ShellDisplay& Shown() { return *shown_; }
+  // A frame in which the game did not run: its last picture is shown again, paced as a frame.
+  void ShowAgain(const BackBuffer& picture) { shown_->Present(picture); }
   // A frame has been shown.
   void FrameDone();
   // The end of the program: the session ends, the frame statistics are printed when asked for
@@ -82,6 +121,7 @@ class Window {
   // SDL is shut down last, after everything made with it is gone.
   SdlQuit quit_;
   std::unique_ptr<SdlDisplay> display_;
+  std::unique_ptr<ShellDisplay> shown_;
   std::unique_ptr<SdlInput> input_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<SdlSound> sound_;

@@ -1,0 +1,100 @@
+#include "frontends/window/WindowGame.h"
+
+#include <cstdio>
+
+namespace xelto {
+
+namespace {
+
+// A notice (a state saved or loaded) stays two seconds.
+constexpr int32_t kNoticeFrames = 120;
+
+std::string StartPointNames(const std::vector<StartPoint>& points) {
+  std::string names = "stage";
+  const bool boss = points.size() > 1 && points.back().name == "BOSS";
+  const size_t checkpoints = points.size() - 1 - (boss ? 1 : 0);
+  if (checkpoints == 1) names += ", 1";
+  if (checkpoints > 1) names += ", 1.." + std::to_string(checkpoints);
+  if (boss) names += ", boss";
+  return names;
+}
+
+}  // namespace
+
+bool WindowGame::StartPractice(const WindowOptions& options) {
+  if (options.practice.empty()) return true;
+  const std::vector<StartPoint> points = StartPoints(session_.Game().Stage());
+  const auto start = StartPointOf(options.practice, points);
+  if (!start) {
+    std::fprintf(stderr, "xelto: --practice %s: the stage has no such start point (%s)\n",
+                 options.practice.c_str(), StartPointNames(points).c_str());
+    return false;
+  }
+  PracticeChoice choice;
+  choice.start = *start;
+  choice.rank = options.rank != 0 ? options.rank : session_.World().GmRank;
+  return BeginPractice(choice);
+}
+
+bool WindowGame::BeginPractice(const PracticeChoice& choice) {
+  std::string error;
+  if (!practice_.Begin(choice, &error)) {
+    std::fprintf(stderr, "xelto: practice: %s\n", error.c_str());
+    return false;
+  }
+  window_.Shown().SetOverlay([this](BackBuffer& picture) {
+    const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
+                             practice_.SlowDown(), notice_};
+    DrawStudyOverlays(picture, session_.World(), session_.Game().Stage(),
+                      session_.Game().Assets().GmSurfaces[0], overlays_, status);
+  });
+  notice_.clear();
+  return true;
+}
+
+void WindowGame::Notice(std::string text) {
+  notice_ = std::move(text);
+  noticeFrames_ = kNoticeFrames;
+}
+
+void WindowGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
+  overlays_.hitBoxes ^= keys.hitBoxes;
+  overlays_.input ^= keys.input;
+  overlays_.rankAndClock ^= keys.rankAndClock;
+  const PracticeControls& c = keys.practice;
+  if (c.save >= 0) Notice("SAVED " + std::to_string(c.save + 1));
+  if (c.load >= 0) {
+    Notice(practice_.SlotFilled(c.load) ? "LOADED " + std::to_string(c.load + 1)
+                                        : "SLOT " + std::to_string(c.load + 1) + " EMPTY");
+  }
+  if (noticeFrames_ > 0 && --noticeFrames_ == 0) notice_.clear();
+  if (c.rewind && notice_.empty()) notice_ = "<<";
+  const PracticeStep step = practice_.Frame(in, c);
+  if (notice_ == "<<" && !c.rewind) notice_.clear();
+  if (step == PracticeStep::kHeld) window_.ShowAgain(session_.Picture());
+  if (step == PracticeStep::kLeft) window_.Shown().SetOverlay(nullptr);
+}
+
+void WindowGame::Run() {
+  FrameInput in;
+  while (session_.Running() && window_.Pump(in)) {
+    // An open screen of the shell holds the game, practice included.
+    if (window_.RunScreens()) {
+      window_.FrameDone();
+      continue;
+    }
+    const bool onTitle = session_.World().GmState == kStateTitle;
+    const ShellKeys keys = window_.TakeShellKeys(in, practice_.Active(), onTitle);
+    if (practice_.Active()) {
+      PracticeFrame(in, keys);
+      if (!session_.Running()) break;
+    } else if (!session_.RunFrame(in)) {
+      break;
+    }
+    window_.FrameDone();
+  }
+  practice_.Leave();
+  window_.Shown().SetOverlay(nullptr);
+}
+
+}  // namespace xelto

@@ -1,0 +1,39 @@
+// The frames of the game in the window until it ends: the player's game, or a practice game with
+// its tools (rewind, save states, slow motion) and study overlays.
+#pragma once
+
+#include <string>
+
+#include "frontends/window/Window.h"
+#include "practice/Overlays.h"
+#include "practice/Practice.h"
+#include "session/FrameSession.h"
+#include "shell/WindowOptions.h"
+
+namespace xelto {
+
+class WindowGame {
+ public:
+  WindowGame(Window& window, FrameSession& session) : window_(window), session_(session), practice_(session) {}
+
+  // Starts the practice game the command line asks for (--practice, --rank). False, said on
+  // standard error, when the stage has no such start point or the game cannot get there.
+  bool StartPractice(const WindowOptions& options);
+  // Plays until the game ends. A practice game still running is left (its hi score is never
+  // the player's) before the session ends.
+  void Run();
+
+ private:
+  bool BeginPractice(const PracticeChoice& choice);
+  void PracticeFrame(FrameInput& in, const ShellKeys& keys);
+  void Notice(std::string text);
+
+  Window& window_;
+  FrameSession& session_;
+  PracticeSession practice_;
+  StudyOverlays overlays_;
+  std::string notice_;
+  int32_t noticeFrames_ = 0;
+};
+
+}  // namespace xelto
