@@ -1,10 +1,46 @@
 #include "practice/Practice.h"
 
+#include <ctime>
+
 namespace xelto {
+
+namespace {
+
+std::string UtcDate() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+}  // namespace
+
+PracticeChoice ChoiceOf(const Replay& r) {
+  PracticeChoice c;
+  c.rank = r.rank;
+  if (const auto& p = r.practice) {
+    c.start = p->start;
+    c.lives = p->lives;
+    c.weapon = {p->weapon, p->volleys, p->shots};
+  }
+  return c;
+}
+
+std::function<bool(FrameSession&, std::string*)> PracticePlaybackStart(const Replay& r) {
+  if (!r.practice) return {};
+  return [choice = ChoiceOf(r)](FrameSession& s, std::string* error) {
+    if (MakeStartState(s, choice, error)) return true;
+    if (error) *error = "the practice replay's start: " + *error;
+    return false;
+  };
+}
 
 bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
   GmWorld& w = s_.World();
   const int32_t hiScore = w.GmHiScore, rank = w.GmRank;
+  const uint32_t seed = w.GmRandSeed;
   s_.SetRecording(false);
   if (!MakeStartState(s_, choice, error)) {
     // Back to the title screen the game was on, with the rank it offered.
@@ -17,6 +53,9 @@ bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
   }
   w.GmHiScore = hiScore;
   choice_ = choice;
+  seed_ = seed;
+  date_ = UtcDate();
+  loads_ = 0;
   hiScore_ = hiScore;
   titleRank_ = rank;
   rewind_.Reset(w);
@@ -29,8 +68,30 @@ bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
   return true;
 }
 
+Replay PracticeSession::Record() const {
+  const GmWorld& w = s_.World();
+  Replay r;
+  r.seed = seed_;
+  r.rank = choice_.rank;
+  r.shot = w.GmBtnShot;
+  r.dash = w.GmBtnDash;
+  r.stage = s_.Game().StageFingerprint();
+  r.date = date_;
+  r.frames = rewind_.Frames();
+  r.score = w.GmScore;
+  r.cleared = rewind_.Cleared();
+  r.final = GmStateHash(w);
+  r.input = rewind_.History();
+  r.hashes = rewind_.Hashes();
+  r.practice = ReplayPractice{choice_.start,  choice_.lives, choice_.weapon.kind, choice_.weapon.volleys,
+                              choice_.weapon.shots, rewinds_, loads_};
+  return r;
+}
+
 void PracticeSession::Leave() {
   if (!active_) return;
+  // A game of no frames, or one longer than a replay holds, leaves no replay.
+  if (keep_ && rewind_.Frames() > 0 && rewind_.Frames() <= kReplayMaxFrames) keep_(Record());
   active_ = false;
   s_.Game().PracticeRules() = {};
   s_.Game().SetQuiet(false);
@@ -51,6 +112,7 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
     const Slot& slot = *slots_[static_cast<size_t>(controls.load)];
     s_.World() = slot.world;
     rewind_ = slot.history;
+    ++loads_;
   }
   if (controls.rewind) return StepBack() ? PracticeStep::kRewound : PracticeStep::kHeld;
   if (++ticks_ % slowDown_ != 0) return PracticeStep::kHeld;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ enum class PracticeStep {
   kEnded,     // the program ended
 };
 
+// The choice a practice replay was played with.
+PracticeChoice ChoiceOf(const Replay& r);
+// What a session playing `r` back runs before its first frame (SessionSetup::beforeFirstFrame):
+// the practice start, or nothing for a replay of the player's game.
+std::function<bool(FrameSession&, std::string*)> PracticePlaybackStart(const Replay& r);
+
 class PracticeSession {
  public:
   static constexpr int32_t kSlots = 3;
@@ -50,7 +57,13 @@ class PracticeSession {
   PracticeStep Frame(const FrameInput& in, const PracticeControls& controls);
 
   // Back to normal play: the rules and the recording as in normal play, the hi score as it was.
+  // The practice game's replay goes to the keeper.
   void Leave();
+
+  // Gets every practice game's replay when it is left (at the end of the program too).
+  void SetKeeper(std::function<void(const Replay&)> keep) { keep_ = std::move(keep); }
+  // The practice game as a replay: its start, and its input as the game counts now.
+  Replay Record() const;
 
   // 1, 2 or 4: the frames of the display for each frame of the game.
   int32_t SlowDown() const { return slowDown_; }
@@ -71,7 +84,11 @@ class PracticeSession {
   void RerunUnseen(const FrameInput& in);
 
   FrameSession& s_;
+  std::function<void(const Replay&)> keep_;
   PracticeChoice choice_{};
+  uint32_t seed_ = 0;
+  std::string date_;
+  int64_t loads_ = 0;
   RewindBuffer rewind_;
   std::array<std::optional<Slot>, kSlots> slots_;
   FrameInput last_;

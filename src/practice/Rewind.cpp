@@ -2,17 +2,23 @@
 
 #include <algorithm>
 
+#include "shell/GmReplay.h"
+
 namespace xelto {
 
 void RewindBuffer::Reset(const GmWorld& start) {
   snapshots_.clear();
   input_.clear();
+  hashes_.clear();
+  clearedAt_ = -1;
   snapshots_.push_back({0, start});
 }
 
 void RewindBuffer::Record(const FrameInput& in, const GmWorld& after) {
   input_.push_back(in);
   const int64_t n = Frames();
+  if (n % kReplayHashEvery == 0) hashes_.emplace_back(n, GmStateHash(after));
+  if (clearedAt_ < 0 && after.GmState == kStateClear) clearedAt_ = n;
   if (n % kSnapshotEvery != 0) return;
   snapshots_.push_back({n, after});
   // The oldest copy still needed is the latest at or before the earliest frame in reach.
@@ -32,6 +38,8 @@ bool RewindBuffer::GoBack(int64_t to, GmWorld& world,
   world = from.world;
   for (int64_t n = from.frame + 1; n <= to; ++n) rerun(Input(n));
   input_.resize(static_cast<size_t>(to));
+  std::erase_if(hashes_, [to](const auto& h) { return h.first > to; });
+  if (clearedAt_ > to) clearedAt_ = -1;
   return true;
 }
 

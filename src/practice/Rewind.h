@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "shell/InputScript.h"
@@ -45,6 +46,11 @@ class RewindBuffer {
   // What the history holds in memory: the copies and the recorded input.
   size_t Bytes() const;
 
+  // The state's hash after every 300th frame, as a replay holds them.
+  const std::vector<std::pair<int64_t, uint64_t>>& Hashes() const { return hashes_; }
+  // The game as it counts now has cleared the stage.
+  bool Cleared() const { return clearedAt_ >= 0; }
+
  private:
   struct Snapshot {
     int64_t frame;
@@ -52,6 +58,8 @@ class RewindBuffer {
   };
   std::deque<Snapshot> snapshots_;
   std::vector<FrameInput> input_;
+  std::vector<std::pair<int64_t, uint64_t>> hashes_;
+  int64_t clearedAt_ = -1;  // the first frame that ended in the stage-clear state
 };
 
 }  // namespace xelto

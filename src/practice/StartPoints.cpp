@@ -77,6 +77,9 @@ bool MakeStartState(FrameSession& session, const PracticeChoice& c, std::string*
   GmWorld& w = session.World();
   w.GmRank = c.rank;
   frm.StartGame();
+  // The title's latches as its button leaves them, whatever the title screen had seen.
+  w.FStickLatch = 1;
+  w.FButtonLatch = 1;
   frm.PracticeRules() = {.protectShip = true, .unlimitedLives = true};
   const int64_t most = int64_t{clock} * kClockFrames + kSpareFrames;
   const FrameInput nothing{};

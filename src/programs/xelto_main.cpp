@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   FrameSession session(window.Devices(), std::move(setup));
   if (!session.Start()) return 1;
   window.Watch(session);
-  WindowGame game(window, session);
+  // A replay played back makes no practice game; a practice game's replay is kept.
+  WindowGame game(window, session, ReplayKeeper(folders.replays));
   if (!game.StartPractice(options)) {
     window.End(session);
     return 2;

@@ -30,9 +30,16 @@ bool FrameSession::Start() {
   }
   // A replay is somebody's game, not the player's: nothing of it is saved.
   if (!setup_.saveHiScore || playback_) frm_.SetSaveHiScore(false);
-  if (playback_) {
-    std::string error;
-    if (!playback_->Prepare(frm_.World(), frm_.StageFingerprint(), &error)) {
+  std::string error;
+  if (playback_ && !playback_->Prepare(frm_.World(), frm_.StageFingerprint(), &error)) {
+    devices_.box.Error(error);
+    return false;
+  }
+  if (setup_.beforeFirstFrame) {
+    started_ = true;  // its frames run
+    const bool made = setup_.beforeFirstFrame(*this, &error);
+    started_ = false;
+    if (!made) {
       devices_.box.Error(error);
       return false;
     }
@@ -52,17 +59,19 @@ bool FrameSession::Running() const {
 bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {
   calls_.clear();
   if (!Running()) return false;
-  const FrameInput& in = playback_ ? playback_->Next() : player;
+  // An unseen frame runs with the input it is given: a practice start's, a rewind's.
+  const bool replayed = playback_ && mode != FrameMode::kUnseen;
+  const FrameInput& in = replayed ? playback_->Next() : player;
   HandleKeys(in.keys);
   if (!frm_.Running()) {
     std::string error;
-    if (playback_ && playback_->EndedEarly(&error)) Fail(error);
+    if (replayed && playback_->EndedEarly(&error)) Fail(error);
     return false;
   }
   Step(in, mode);
   if (mode != FrameMode::kUnseen) ++framesRun_;
   std::string error;
-  if (playback_ && !playback_->Check(frm_.World(), &error)) Fail(error);
+  if (replayed && !playback_->Check(frm_.World(), &error)) Fail(error);
   return true;
 }
 

@@ -58,6 +58,8 @@ struct FrameCall {
   bool operator==(const FrameCall&) const = default;
 };
 
+class FrameSession;
+
 // How a session plays: from which settings, whether the hi score is kept, and where its games go.
 struct SessionSetup {
   SessionSetup() = default;
@@ -70,6 +72,10 @@ struct SessionSetup {
   // A replay to play instead of the player's input: its keys and input are the frames', the
   // player's are not handed to the game, and its score is never saved as the hi score.
   std::optional<Replay> playback;
+  // Runs once the game has started (and a replay been prepared), before the first frame: makes
+  // a practice game's start state (in unseen frames, which take nothing of a replay). False
+  // with the reason, which ends the start.
+  std::function<bool(FrameSession&, std::string* error)> beforeFirstFrame;
   // When set, every game played is recorded and handed here once it has ended (the end of the
   // program included).
   std::function<void(const Replay&)> onReplay;

@@ -20,16 +20,22 @@ namespace {
 
 // A replay's file name: when it was saved and what it scored, so that keeping the best and the
 // most recent needs no file to be opened.
+constexpr std::string_view kPracticePrefix = "practice-";
+
 struct ReplayName {
   std::string stamp;  // YYYYMMDD-HHMMSS[-n]
   int64_t score = 0;
+  bool practice = false;
 };
 
 std::optional<ReplayName> ParseName(const fs::path& p) {
   if (p.extension() != ".xrp") return std::nullopt;
-  const std::string stem = p.stem().string();  // YYYYMMDD-HHMMSS-SCORE[-n]
+  std::string stem = p.stem().string();  // [practice-]YYYYMMDD-HHMMSS-SCORE[-n]
+  const bool practice = stem.starts_with(kPracticePrefix);
+  if (practice) stem.erase(0, kPracticePrefix.size());
   if (stem.size() < 17 || stem[8] != '-' || stem[15] != '-') return std::nullopt;
   ReplayName n;
+  n.practice = practice;
   std::string_view rest = std::string_view(stem).substr(16);
   const size_t dash = rest.find('-');
   if (!ParseWhole(rest.substr(0, dash), n.score)) return std::nullopt;
@@ -68,17 +74,22 @@ std::vector<fs::path> ReplaysToRemove(const fs::path& folder) {
       all.push_back({e.path(), *n});
   }
   std::vector<bool> keep(all.size(), false);
-  std::vector<size_t> order(all.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto keepFirst = [&](auto better) {
-    std::sort(order.begin(), order.end(), better);
-    for (size_t i = 0; i < order.size() && i < 10; ++i) keep[order[i]] = true;
-  };
-  keepFirst([&](size_t a, size_t b) {
-    if (all[a].name.score != all[b].name.score) return all[a].name.score > all[b].name.score;
-    return all[a].name.stamp > all[b].name.stamp;
-  });
-  keepFirst([&](size_t a, size_t b) { return all[a].name.stamp > all[b].name.stamp; });
+  // The player's games and the practice games each keep their own 10 best and 10 most recent.
+  for (const bool practice : {false, true}) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i].name.practice == practice) order.push_back(i);
+    }
+    auto keepFirst = [&](auto better) {
+      std::sort(order.begin(), order.end(), better);
+      for (size_t i = 0; i < order.size() && i < 10; ++i) keep[order[i]] = true;
+    };
+    keepFirst([&](size_t a, size_t b) {
+      if (all[a].name.score != all[b].name.score) return all[a].name.score > all[b].name.score;
+      return all[a].name.stamp > all[b].name.stamp;
+    });
+    keepFirst([&](size_t a, size_t b) { return all[a].name.stamp > all[b].name.stamp; });
+  }
   std::vector<fs::path> remove;
   for (size_t i = 0; i < all.size(); ++i) {
     if (!keep[i]) remove.push_back(all[i].path);
@@ -93,7 +104,8 @@ bool SaveReplay(const fs::path& folder, const Replay& r, std::string* error) {
     if (error) *error = ec.message();
     return false;
   }
-  const std::string base = UtcNow("%Y%m%d-%H%M%S") + "-" + std::to_string(r.score);
+  const std::string base = std::string(r.practice ? kPracticePrefix : "") +
+                           UtcNow("%Y%m%d-%H%M%S") + "-" + std::to_string(r.score);
   if (!WriteNewFile(folder.string(), base, ".xrp", FormatReplay(r), error)) return false;
   for (const fs::path& old : ReplaysToRemove(folder)) fs::remove(old, ec);
   return true;

@@ -11,7 +11,9 @@
 namespace xelto {
 
 // Saves `r` as a new file in `folder` (never over anything there, see WriteNewFile) and keeps the
-// 10 best by score and the 10 most recent replays there.
+// 10 best by score and the 10 most recent replays there. Practice games are kept apart: their
+// files are named "practice-" and the rest as the player's games are, and the 10 best and 10
+// most recent of them are counted among themselves, so that neither kind pushes out the other.
 bool SaveReplay(const std::filesystem::path& folder, const Replay& r, std::string* error);
 // The replays of the folder beyond the 10 best by score and the 10 most recent. Only files the
 // game wrote count (named as it names them, plain files beginning with a replay's first line),

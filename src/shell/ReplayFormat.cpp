@@ -1,11 +1,13 @@
 #include "shell/ReplayFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
 #include "lib/FileIo.h"
 #include "lib/StrToInt.h"
+#include "world/GmGlobal.h"
 
 namespace xelto {
 
@@ -15,6 +17,25 @@ std::string Hex(uint64_t v) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
   return buf;
+}
+
+// "START LIVES WEAPON VOLLEYS SHOTS REWINDS LOADS", each within what practice may choose.
+bool ParsePractice(std::string_view value, ReplayPractice& p) {
+  std::array<int64_t, 7> v{};
+  for (size_t i = 0; i < v.size(); ++i) {
+    const size_t sp = value.find(' ');
+    if ((sp == std::string_view::npos) != (i + 1 == v.size())) return false;
+    if (!ParseWhole(value.substr(0, sp), v[i])) return false;
+    value = sp == std::string_view::npos ? std::string_view{} : value.substr(sp + 1);
+  }
+  const auto within = [](int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi; };
+  if (!within(v[0], 0, kMaxEvents) || !within(v[1], 0, 9) || !within(v[2], 1, 3) ||
+      !within(v[3], 2, 4) || !within(v[4], 1, 3) || v[5] < 0 || v[6] < 0) {
+    return false;
+  }
+  p = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
+       static_cast<int32_t>(v[3]), static_cast<int32_t>(v[4]), v[5], v[6]};
+  return true;
 }
 
 }  // namespace
@@ -32,6 +53,12 @@ std::string FormatReplay(const Replay& r) {
   std::string s;
   s.reserve(32 * r.input.size() + 512);
   s += "XELTO-REPLAY " + std::to_string(kReplayVersion) + "\n";
+  if (const auto& p = r.practice) {
+    s += "practice " + std::to_string(p->start) + " " + std::to_string(p->lives) + " " +
+         std::to_string(p->weapon) + " " + std::to_string(p->volleys) + " " +
+         std::to_string(p->shots) + " " + std::to_string(p->rewinds) + " " +
+         std::to_string(p->loads) + "\n";
+  }
   s += "seed " + std::to_string(r.seed) + "\n";
   s += "rank " + std::to_string(r.rank) + "\n";
   s += "buttons " + std::to_string(r.shot) + " " + std::to_string(r.dash) + "\n";
@@ -97,6 +124,11 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
     const size_t sp = line.find(' ');
     const std::string_view key = line.substr(0, sp);
     const std::string_view value = sp == std::string_view::npos ? "" : line.substr(sp + 1);
+    if (key == "practice") {
+      if (r.practice) return fail("header line given twice");
+      if (!ParsePractice(value, r.practice.emplace())) return fail("bad value for practice");
+      continue;
+    }
     int idx = -1;
     for (int i = 0; i < 9; ++i) {
       if (key == keys[i]) idx = i;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,20 @@ inline constexpr int64_t kReplayMaxFrames = 2'000'000;
 // plays them all, and the replay keeps the first 64.
 inline constexpr size_t kReplayMaxKeys = 64;
 
+// A practice game's replay: where it started and what was chosen, and how often the player went
+// back (its input is the game as it counts after every rewind and load: played back from its
+// start point it reproduces the game as it ended). Its header line, after the first:
+//   practice START LIVES WEAPON VOLLEYS SHOTS REWINDS LOADS
+// START the start point's number (0 the stage's beginning, the last the boss), LIVES 1..9 or 0
+// for unlimited, then the ship's weapon and the counts of frames rewound and states loaded.
+struct ReplayPractice {
+  int32_t start = 0;
+  int32_t lives = 3;
+  int32_t weapon = 1, volleys = 2, shots = 1;
+  int64_t rewinds = 0, loads = 0;
+  bool operator==(const ReplayPractice&) const = default;
+};
+
 struct Replay {
   uint32_t seed = 0;
   int32_t rank = 1;
@@ -49,6 +64,7 @@ struct Replay {
   uint64_t final = 0;
   std::vector<FrameInput> input;
   std::vector<std::pair<int64_t, uint64_t>> hashes;  // (frame counted from 1, hash)
+  std::optional<ReplayPractice> practice;             // a practice game's
 };
 
 std::string FormatReplay(const Replay& r);

@@ -28,7 +28,8 @@ bool ReplayPlayback::Prepare(GmWorld& w, uint64_t stageFingerprint, std::string*
 bool ReplayPlayback::Check(const GmWorld& w, std::string* error) {
   const int64_t frame = Frame();
   bool ok = true;
-  if (frame == 1 && w.GmState != kStateStart) ok = false;
+  // A game begins with the frame that starts it; a practice game at its start point, in play.
+  if (frame == 1 && w.GmState != (r_.practice ? w.GmState : kStateStart)) ok = false;
   // A recorded game ends with the frame that brings the title screen back: a game that gets
   // there before the replay's last frame is another game.
   if (!Done() && w.GmState == kStateTitle) ok = false;

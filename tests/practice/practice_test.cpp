@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -360,6 +361,129 @@ TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
   p.sim.Finish();
   EXPECT_NE(p.sim.folder.Read("Xelto.ini").find("his=500"), std::string::npos) << p.sim.folder.Read("Xelto.ini");
   EXPECT_EQ(kept.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Practice replays
+
+// A practice game with rewinds and a load, left with R: its replay, as the keeper got it.
+Replay PracticeGame() {
+  std::vector<Replay> kept;
+  PracticeRun p;
+  p.practice.SetKeeper([&kept](const Replay& r) { kept.push_back(r); });
+  // A game of the player's first: the start state must not depend on it.
+  p.sim.Step(test::Press(1));
+  p.sim.Steps(200, test::Press(1, 1));
+  p.sim.Step({}, {82});
+  p.sim.Step();
+  EXPECT_TRUE(p.Begin({.start = 2, .rank = 7, .lives = 2, .weapon = {2, 3, 2}}));
+  for (int64_t k = 1; k <= 700; ++k) p.Play(k);
+  for (int i = 0; i < 150; ++i) p.practice.Frame({}, {.rewind = true});
+  p.practice.Frame(Played(551), {.save = 0});
+  for (int64_t k = 552; k <= 900; ++k) p.Play(k);
+  p.practice.Frame(Played(551), {.load = 0});
+  for (int64_t k = 552; k <= 1000; ++k) p.Play(k * 3);
+  EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kLeft);
+  EXPECT_EQ(kept.size(), 1u);
+  return kept.empty() ? Replay{} : kept[0];
+}
+
+TEST(PracticeReplay, PlaysBackToItsRecordedFinalHashFromItsStartPoint) {
+  const Replay r = PracticeGame();
+  ASSERT_TRUE(r.practice);
+  EXPECT_EQ(*r.practice, (ReplayPractice{2, 2, 2, 3, 2, 150, 1}));
+  EXPECT_EQ(r.rank, 7);
+  EXPECT_EQ(r.frames, 1001);  // 550 + the save's frame + 449 + the frame of R
+  EXPECT_EQ(r.hashes.size(), 3u);
+  const std::string text = FormatReplay(r);
+  EXPECT_EQ(text.substr(0, text.find('\n', 15) + 1), "XELTO-REPLAY 1\npractice 2 2 2 3 2 150 1\n");
+  Replay parsed;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(text, parsed, &error)) << error;
+  EXPECT_EQ(FormatReplay(parsed), text);
+
+  // Played back from a fresh start, and with one frame of input changed.
+  for (const bool changed : {false, true}) {
+    Replay played = parsed;
+    if (changed) {
+      for (size_t k = 100; k < 160; ++k) played.input[k].state = {1, 1, 0};
+    }
+    test::Sim sim(BuiltStage(), test::DefaultIni(), [&played](SessionSetup& s) {
+      s.beforeFirstFrame = PracticePlaybackStart(played);
+      s.playback = played;
+    });
+    ASSERT_TRUE(sim.started);
+    while (sim.Session().Running()) sim.Step();
+    if (changed) {
+      EXPECT_EQ(sim.Session().Status(), 1);
+      continue;
+    }
+    EXPECT_EQ(sim.Session().Status(), 0);
+    EXPECT_TRUE(sim.Session().Playback()->Done());
+    EXPECT_EQ(GmStateHash(sim.World()), r.final);
+    EXPECT_EQ(sim.World().GmScore, r.score);
+  }
+}
+
+TEST(PracticeReplay, DamagedPracticeLinesAreRefused) {
+  Replay r;
+  r.frames = 1;
+  r.input = {{{0, 0, 1}, {}}};
+  r.practice = ReplayPractice{};
+  const std::string good = FormatReplay(r);
+  Replay out;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(good, out, &error)) << error;
+  EXPECT_EQ(out.practice, ReplayPractice{});
+  const std::string line = "practice 0 3 1 2 1 0 0\n";
+  ASSERT_NE(good.find(line), std::string::npos);
+  for (const char* bad : {"practice 0 3 1 2 1 0\n", "practice 0 3 1 2 1 0 0 0\n", "practice 0 10 1 2 1 0 0\n",
+                          "practice 0 3 4 2 1 0 0\n", "practice 0 3 1 5 1 0 0\n", "practice -1 3 1 2 1 0 0\n",
+                          "practice 0 3 1 2 1 -5 0\n", "practice\n", "practice 0 3 1 2 1 0 0\npractice 0 3 1 2 1 0 0\n"}) {
+    std::string text = good;
+    text.replace(text.find(line), line.size(), bad);
+    EXPECT_FALSE(ParseReplay(text, out, &error)) << bad;
+  }
+}
+
+// Practice games and the player's games each keep their own ten best and ten most recent.
+TEST(PracticeReplay, TheFolderKeepsPracticeGamesApartFromThePlayers) {
+  char tmpl[] = "/tmp/xelto-replays-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  std::vector<std::string> player, practice;
+  for (int k = 0; k < 8; ++k) {  // old, low scores
+    player.push_back("20261218-09" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "00-" + std::to_string(k * 10) + ".xrp");
+  }
+  for (int k = 0; k < 30; ++k) {  // newer, higher scores
+    char name[64];
+    std::snprintf(name, sizeof name, "practice-20261218-10%02d00-%d.xrp", k, (k * 37) % 30 * 1000 + 5000);
+    practice.push_back(name);
+  }
+  for (const auto& n : player) std::ofstream(dir / n) << "XELTO-REPLAY 1\n";
+  for (const auto& n : practice) std::ofstream(dir / n) << "XELTO-REPLAY 1\n";
+  std::set<std::string> removed;
+  for (const auto& p : ReplaysToRemove(dir)) removed.insert(p.filename().string());
+  for (const auto& n : player) EXPECT_FALSE(removed.count(n)) << n;
+  for (int k = 20; k < 30; ++k) EXPECT_FALSE(removed.count(practice[static_cast<size_t>(k)])) << practice[static_cast<size_t>(k)];
+  EXPECT_GE(removed.size(), 30u - 20u);
+  EXPECT_LE(removed.size(), 30u - 10u);
+  for (const auto& n : removed) EXPECT_TRUE(n.starts_with("practice-")) << n;
+
+  // A practice game saved goes under its own name.
+  Replay r;
+  r.frames = 1;
+  r.input = {{}};
+  r.score = 1234;
+  r.practice = ReplayPractice{};
+  std::string error;
+  ASSERT_TRUE(SaveReplay(dir, r, &error)) << error;
+  int named = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    named += n.starts_with("practice-") && n.ends_with("-1234.xrp");
+  }
+  EXPECT_EQ(named, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "lib/AtomicWrite.h"
+#include "lib/StrToInt.h"
+#include "practice/Practice.h"
 #include "shell/GameFolders.h"
 
 namespace xelto {
@@ -78,6 +80,12 @@ bool ParseSimOptions(std::span<char* const> args, SimOptions& opt) {
       opt.*(file->field) = v;
     } else if (a == "--frames") {
       if (!ParseInt64(v, opt.frames) || opt.frames < 0) return false;
+    } else if (a == "--practice") {
+      opt.practice = v;
+    } else if (a == "--rank") {
+      const auto r = GmStrToInt(v);
+      if (!r || *r < 1 || *r > 99) return false;
+      opt.rank = *r;
     } else if (a == "--shot") {
       SimShot s;
       if (!ParseShot(v, s)) return false;
@@ -87,12 +95,15 @@ bool ParseSimOptions(std::span<char* const> args, SimOptions& opt) {
     }
   }
   if (!opt.replay.empty() && !opt.input.empty()) return false;
+  if (!opt.practice.empty() && (!opt.replay.empty() || !opt.record.empty())) return false;
+  if (opt.rank != 0 && opt.practice.empty()) return false;
   return opt.frames >= 0 || !opt.replay.empty();
 }
 
 const char* SimUsage() {
   return "usage: xelto-sim --frames N [--ini FILE] [--input FILE] [--trace FILE|-]\n"
          "                 [--shot K:FILE.png]... [--timedemo] [--record FILE]\n"
+         "                 [--practice stage|boss|N [--rank R]]\n"
          "       xelto-sim --replay FILE [--frames N] [--ini FILE] [--trace FILE|-]\n"
          "                 [--shot K:FILE.png]... [--timedemo]\n";
 }
@@ -103,6 +114,7 @@ bool SimProgram::Prepare(SimOptions opt, std::string* error) {
     Replay r;
     if (!LoadReplay(opt_.replay, r, error)) return false;
     if (opt_.frames < 0) opt_.frames = r.frames;
+    setup_.beforeFirstFrame = PracticePlaybackStart(r);
     setup_.playback = std::move(r);
   }
   if (!opt_.input.empty() && !LoadInputScript(opt_.input, input_, error)) return false;
@@ -124,6 +136,21 @@ bool SimProgram::Prepare(SimOptions opt, std::string* error) {
     ChooseSettings(setup_);
   } else {
     setup_.settings = opt_.ini;
+  }
+  if (!opt_.practice.empty()) {
+    // A practice game: never the player's hi score.
+    setup_.saveHiScore = false;
+    setup_.beforeFirstFrame = [where = opt_.practice, rank = opt_.rank](FrameSession& s, std::string* why) {
+      const auto start = StartPointOf(where, StartPoints(s.Game().Stage()));
+      if (!start) {
+        *why = "--practice " + where + ": the stage has no such start point";
+        return false;
+      }
+      PracticeChoice c;
+      c.start = *start;
+      c.rank = rank != 0 ? rank : s.World().GmRank;
+      return MakeStartState(s, c, why);
+    };
   }
   if (!opt_.record.empty()) {
     setup_.onReplay = [this](const Replay& r) {

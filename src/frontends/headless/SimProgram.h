@@ -29,6 +29,8 @@ struct SimOptions {
   bool timedemo = false;
   std::string replay;  // play this replay back instead of an input file
   std::string record;  // write the first game played as a replay file
+  std::string practice;  // --practice stage|boss|N: a practice game from that start point
+  int32_t rank = 0;      // --rank R: its rank (0: the settings')
 };
 
 // The arguments after the program's name; false when they are not a valid command line.

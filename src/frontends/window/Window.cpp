@@ -217,21 +217,23 @@ bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, Sessi
       std::fprintf(stderr, "xelto: %s\n", error.c_str());
       return false;
     }
+    setup.beforeFirstFrame = PracticePlaybackStart(r);
     setup.playback = std::move(r);
   }
   if (!EnterDataFolder(folders)) return false;
   setup.saveHiScore = PrepareSettings(folders);
   setup.settings = folders.settings.string();
-  if (!setup.playback) {
-    setup.onReplay = [folder = folders.replays](const Replay& r) {
-      std::string error;
-      if (!SaveReplay(folder, r, &error)) {
-        std::fprintf(stderr, "xelto: warning: the replay could not be saved: %s\n",
-                     error.c_str());
-      }
-    };
-  }
+  if (!setup.playback) setup.onReplay = ReplayKeeper(folders.replays);
   return true;
+}
+
+std::function<void(const Replay&)> ReplayKeeper(const std::filesystem::path& folder) {
+  return [folder](const Replay& r) {
+    std::string error;
+    if (!SaveReplay(folder, r, &error)) {
+      std::fprintf(stderr, "xelto: warning: the replay could not be saved: %s\n", error.c_str());
+    }
+  };
 }
 
 Window::Window(GameFolders folders) : folders_(std::move(folders)) {}

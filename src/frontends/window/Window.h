@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ class ShellDisplay final : public IDisplay {
   std::function<void(BackBuffer&)> overlay_;
   std::unique_ptr<BackBuffer> copy_ = std::make_unique<BackBuffer>();
 };
+
+// Saves each replay handed to it into `folder` (a warning on standard error when it cannot).
+std::function<void(const Replay&)> ReplayKeeper(const std::filesystem::path& folder);
 
 class Window {
  public:

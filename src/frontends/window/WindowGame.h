@@ -2,6 +2,7 @@
 // its tools (rewind, save states, slow motion) and study overlays.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "frontends/window/Window.h"
@@ -14,7 +15,11 @@ namespace xelto {
 
 class WindowGame {
  public:
-  WindowGame(Window& window, FrameSession& session) : window_(window), session_(session), practice_(session) {}
+  // `keeper` gets each practice game's replay.
+  WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper)
+      : window_(window), session_(session), practice_(session) {
+    practice_.SetKeeper(std::move(keeper));
+  }
 
   // Starts the practice game the command line asks for (--practice, --rank). False, said on
   // standard error, when the stage has no such start point or the game cannot get there.
