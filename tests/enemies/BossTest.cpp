@@ -141,7 +141,8 @@ TEST_P(BossCycle, PhaseLengthsAndFireRatesFollowTheRank) {
       << "an arm that is due fires in the first circling frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranks, BossCycle, ::testing::Values(1, 5));
+INSTANTIATE_TEST_SUITE_P(Ranks, BossCycle, ::testing::Values(1, 5),
+                         [](const auto& info) { return "Rank" + std::to_string(info.param); });
 
 TEST(Boss, AimedBulletGoesFromTheCoreTowardTheShip) {
   World t(5);
@@ -188,7 +189,10 @@ TEST(Boss, CircleStartsAtTheStageHeadingAndLaterCirclesAtZero) {
   TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 280 * 32, 130 * 32, 0, 40);
   for (int32_t f = 0; f < 5; ++f) StepBody(t);
   EXPECT_EQ(core.Dir, 41);
-  while (core.Mode != 7) StepBody(t);
+  for (int32_t f = 0; core.Mode != 7; ++f) {
+    ASSERT_LT(f, 2000) << "the circle never came";
+    StepBody(t);
+  }
   StepBody(t);
   EXPECT_EQ(core.Mode, 2);
   EXPECT_EQ(core.Dir, 0);
@@ -199,9 +203,13 @@ TEST(Boss, HomeReturnMovesWholePixelsAndMeetsThePointExactly) {
   World t(1);
   PlaceShip(t, 40, 220);
   TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32 + 17, 130 * 32 + 5, 0, 0);
-  while (core.Mode != 4) StepBody(t);
+  for (int32_t f = 0; core.Mode != 4; ++f) {
+    ASSERT_LT(f, 2000) << "the return home never came";
+    StepBody(t);
+  }
   const int32_t subX = core.X % 32, subY = core.Y % 32;
-  while (core.Mode == 4) {
+  for (int32_t f = 0; core.Mode == 4; ++f) {
+    ASSERT_LT(f, 2000) << "the return home never ended";
     const int32_t x = core.X, y = core.Y;
     StepBody(t);
     EXPECT_LE(std::abs(core.X - x), 32);

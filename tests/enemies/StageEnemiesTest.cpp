@@ -101,6 +101,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   int32_t f = 0;
   // Entering at one pixel per frame; the switch comes with the move to x 239.
   while (e.Mode == kHoverEnter) {
+    ASSERT_LT(f, 2000) << "still entering";
     const int32_t x = e.X;
     GmEnemyHover(t.g, e);
     ++f;
@@ -114,6 +115,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   int32_t hoverFrames = 0, minY = e.Y, maxY = e.Y;
   std::vector<int32_t> dy;
   while (e.Mode == kHoverSwing) {
+    ASSERT_LT(hoverFrames, 2000) << "still hovering";
     const int32_t y = e.Y;
     GmEnemyHover(t.g, e);
     ++hoverFrames;
@@ -320,6 +322,7 @@ TEST(LoopEnemy, KeepsTurningUpwardUntilFacingTheNotedDirection) {
   EXPECT_EQ(e.Cnt2, 16);
   EXPECT_EQ(e.Dir, 32);
   while (e.Mode == kLoopFaceShip) {
+    ASSERT_LT(turnFrames, 2000) << "still turning";
     GmEnemyLoop(t.g, e);
     ++turnFrames;
   }

@@ -96,25 +96,26 @@ TEST(GameStart, FirstFrameShowsScoreZeroThreeShipsAndTheBanner) {
   EXPECT_EQ(sim.Obj(0).X, -1024);
 }
 
-TEST(Banners, StartLasts361FramesOverLasts601) {
-  Sim sim;
-  sim.Step(Press(1));
-  int frames = 1;  // the frame that started the game shows nothing of the banner yet
-  while (sim.World().GmState == 1) {
+// Steps without input while the game is in `state`, at most `limit` frames (a banner that never
+// ends shows as `limit`); returns how many frames it stepped.
+int StepsWhileIn(Sim& sim, int32_t state, int limit) {
+  int frames = 0;
+  while (sim.World().GmState == state && frames < limit) {
     sim.Step();
     ++frames;
   }
-  EXPECT_EQ(frames - 1, 361);
+  return frames;
+}
+
+TEST(Banners, StartLasts361FramesOverLasts601) {
+  Sim sim;
+  sim.Step(Press(1));  // the frame that started the game shows nothing of the banner yet
+  EXPECT_EQ(StepsWhileIn(sim, 1, 2000), 361);
   EXPECT_EQ(sim.World().GmStateCnt, 0);
 
   sim.World().GmState = 3;  // as the last ship's loss leaves it
   sim.World().GmStateCnt = 0;
-  int over = 0;
-  while (sim.World().GmState == 3) {
-    sim.Step();
-    ++over;
-  }
-  EXPECT_EQ(over, 601);
+  EXPECT_EQ(StepsWhileIn(sim, 3, 2000), 601);
   EXPECT_EQ(sim.World().GmState, 0);
 }
 

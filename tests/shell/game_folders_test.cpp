@@ -143,7 +143,9 @@ TEST(FirstRun, FailuresSayWhyAndMakeNothing) {
     std::string error;
     EXPECT_FALSE(MakeSettingsIfMissing(f, &error)) << c.name;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
-    if (!c.settings.empty()) EXPECT_FALSE(fs::exists(c.settings)) << c.name;
+    if (!c.settings.empty()) {
+      EXPECT_FALSE(fs::exists(c.settings)) << c.name;
+    }
   }
 }
 
