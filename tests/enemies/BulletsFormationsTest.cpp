@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "EnemySteps.h"
@@ -37,7 +38,8 @@ TEST_P(BulletSpeed, BothKindsFlyRankPlusOneCappedAtFour) {
 
 INSTANTIATE_TEST_SUITE_P(Ranks, BulletSpeed,
                          ::testing::Values(BulletSpeedCase{1, 2}, BulletSpeedCase{2, 3},
-                                           BulletSpeedCase{3, 4}, BulletSpeedCase{99, 4}));
+                                           BulletSpeedCase{3, 4}, BulletSpeedCase{99, 4}),
+                         [](const auto& info) { return "Rank" + std::to_string(info.param.rank); });
 
 TEST(EnemyBullet, ReadsDirEveryFrameSoATurnedBulletFliesBack) {
   World t(1);
@@ -81,7 +83,10 @@ TEST_P(BulletShapes, FirstShapeFourUpdatesThenFiveEachAndWrap) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BulletShapes,
                          ::testing::Values(ShapeCycleCase{kKindBullet, 49, 56},
-                                           ShapeCycleCase{kKindBossBullet, 117, 119}));
+                                           ShapeCycleCase{kKindBossBullet, 117, 119}),
+                         [](const auto& info) {
+                           return std::string(info.param.kind == kKindBullet ? "Bullet" : "BossBullet");
+                         });
 
 struct SpawnerCase {
   int32_t parent;  // interval minus one
@@ -121,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
     Schedules, Spawner,
     ::testing::Values(SpawnerCase{0, 0, {1}}, SpawnerCase{0, -7, {1}}, SpawnerCase{5, 0, {6}},
                       SpawnerCase{9, -1, {10}}, SpawnerCase{0, 3, {1, 2, 3, 4}},
-                      SpawnerCase{2, 2, {3, 6, 9}}, SpawnerCase{10, 1, {11, 22}}));
+                      SpawnerCase{2, 2, {3, 6, 9}}, SpawnerCase{10, 1, {11, 22}}),
+    [](const auto& info) {
+      const int32_t vx = info.param.vx;
+      return "Parent" + std::to_string(info.param.parent) + "Vx" + (vx < 0 ? "Minus" : "") +
+             std::to_string(vx < 0 ? -vx : vx);
+    });
 
 TEST(Spawner, TypeOutsideTheTableIsNeverCreatedButStillCounted) {
   for (const int32_t kind : {0, 33, -1, 1000, INT32_MIN}) {
@@ -204,7 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FormationEndCase{{true, true, true, true, true}, true},
                       FormationEndCase{{true, true, true, true, false}, false},
                       FormationEndCase{{false, true, true, true, true}, false},
-                      FormationEndCase{{false, false, false, false, false}, false}));
+                      FormationEndCase{{false, false, false, false, false}, false}),
+    [](const auto& info) {
+      std::string name = "ShotDown";  // by the player (1) or gone otherwise (0), in release order
+      for (const bool byPlayer : info.param.byPlayer) name += byPlayer ? '1' : '0';
+      return name;
+    });
 
 TEST(Formation, WaitsWhileAMemberIsStillAlive) {
   World t(1);

@@ -161,7 +161,8 @@ TEST_P(StageClear, ReplaysThroughTheBossToTheTitle) {
   EXPECT_NE(r.out.find("E play odn203 0"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranks, StageClear, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(Ranks, StageClear, ::testing::Values(1, 3),
+                         [](const auto& info) { return "Rank" + std::to_string(info.param); });
 
 // A replay is checked to its last frame: a game that ends before it (the program quit with Esc on
 // the pause screen, the title screen back early) or that goes on past it is another game.
