@@ -15,18 +15,19 @@ scripts/deps.sh test
 jobs=$(nproc)
 
 # Everything is built, whatever ./play.sh left in the build folder's cache.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DXELTO_BENCH=ON -DXELTO_SDL=ON >/dev/null
+# Warnings are errors here (and so in CI); the player's build leaves them warnings.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DXELTO_BENCH=ON -DXELTO_SDL=ON \
+  -DXELTO_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-# A test that fails is run once more before it counts: the timing checks of the real window miss
-# their marks now and then on a machine shared with other jobs.
-(cd build && ctest --output-on-failure -j"$jobs" --repeat until-pass:2)
+# Every test passes the first time: the checks of the real window's timing run alone.
+(cd build && ctest --output-on-failure -j"$jobs")
 [ "$quick" = 1 ] && exit 0
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXELTO_SANITIZE=ON -DBUILD_TESTING=ON -DXELTO_BENCH=OFF \
-  -DXELTO_SDL=ON >/dev/null
+  -DXELTO_SDL=ON -DXELTO_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j"$jobs" -LE slow --repeat until-pass:2)
+   ctest --output-on-failure -j"$jobs" -LE slow)
 
 # Every reader of the files a player can edit, fuzzed for 30 s each (clang, libFuzzer, ASan,
 # UBSan), and a 128,000-frame share of the soak with the world's invariants checked every frame.

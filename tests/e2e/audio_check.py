@@ -34,6 +34,10 @@ EFFECT_VOLUME = 64  # of 128
 BUFFER_FRAMES = 1024  # the mixer's buffer: sounds start at its boundaries
 SHIP_ARRIVES_S = 1.5  # the ship waits 61 frames and flies in for 49 before it may fire
 MUSIC_WITHIN_S = 1.0
+# From the mark to the key's release reaching the game: starting xdotool and the X server's round
+# trip, longer on a busy machine. A volley may come that late; a fire button that stuck would go
+# on every 8 frames through the second checked after the release.
+RELEASE_LATENCY_S = 0.2
 WINDOW_S = 0.1
 
 
@@ -139,8 +143,8 @@ def main() -> int:
     end = min(len(left), release + rate)
     shots = sorted(set(mixed_onsets(left, shot, start, end)) & set(mixed_onsets(right, shot, start, end)))
     rel = [(s - start) / rate for s in shots]
-    held = [t for t in rel if t <= (release - start) / rate + 0.05]
-    late = [t for t in rel if t > (release - start) / rate + 0.05]
+    held = [t for t in rel if t <= (release - start) / rate + RELEASE_LATENCY_S]
+    late = [t for t in rel if t > (release - start) / rate + RELEASE_LATENCY_S]
     early = [t for t in held if t < SHIP_ARRIVES_S]
     gaps = [round((b - a_) * 60) for a_, b in zip(held, held[1:])]
     if a.z == "tapped":

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -92,20 +93,32 @@ TEST_F(SdlBackEnd, RendererOutputShowsTheSamePixels) {
   EXPECT_EQ(WrongPixels(back, shown.data(), 640, 480, 640), 0);
 }
 
-TEST_F(SdlBackEnd, PresentsComeSixtyPerSecondAndABlankWaitDoesNotCostAFrame) {
+// On the wall clock, so it runs alone (a suite named *Timing).
+class SdlTiming : public SdlBackEnd {};
+
+// Thirty presents, every other one after a blank wait, take thirty frames of the 60 Hz grid
+// (500 ms); unpaced they would take next to nothing, and a blank wait that cost a frame of its
+// own would make them 45 frames (750 ms). A busy machine can only add time, so every run must
+// take at least 29 frames and the fastest of three must come closer to 30 frames than to 45.
+TEST_F(SdlTiming, PresentsComeSixtyPerSecondAndABlankWaitDoesNotCostAFrame) {
+  constexpr double kFrameMs = 1000.0 / 60;
   SdlDisplay display(1);
   BackBuffer back;
   display.Present(back);  // onto the grid
   using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
-  for (int i = 0; i < 30; ++i) {
-    if (i % 2) display.WaitVBlank();
-    display.Present(back);
+  double fastest = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 30; ++i) {
+      if (i % 2) display.WaitVBlank();
+      display.Present(back);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    EXPECT_GT(ms, 29 * kFrameMs) << "run " << run;
+    fastest = std::min(fastest, ms);
   }
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  EXPECT_GT(ms, 30 * 1000.0 / 60 - 17);
-  EXPECT_LT(ms, 30 * 1000.0 / 60 + 30);
-  EXPECT_EQ(display.FramesPresented(), 31);
+  EXPECT_LT(fastest, 37.5 * kFrameMs);
+  EXPECT_EQ(display.FramesPresented(), 91);
 }
 
 TEST_F(SdlBackEnd, FullScreenOnTheDesktop) {

@@ -85,10 +85,14 @@ class FluidTest : public testing::Test {
 };
 
 TEST_F(FluidTest, StartUpDoesNotWaitForTheSoundFontAndAnEarlyStartIsKept) {
-  const auto begin = std::chrono::steady_clock::now();
-  FluidMusicOutput out(DefaultSoundFont(), kRate);  // the large font, when installed
-  const auto took = std::chrono::steady_clock::now() - begin;
-  EXPECT_LT(took, std::chrono::milliseconds(150));
+  // The large font takes a tenth of a second or more to load: it cannot be in yet when the
+  // constructor has only started the loading. (The small one may be in before the check.)
+  const std::string font = DefaultSoundFont();
+  FluidMusicOutput out(font, kRate);
+  if (std::filesystem::file_size(font) > 50'000'000) {
+    EXPECT_FALSE(out.WaitUntilReady(std::chrono::milliseconds(0)))
+        << "the constructor waited for the soundfont";
+  }
   ASSERT_TRUE(out.Available());
   ASSERT_TRUE(out.Load(0, WriteTemp("one_note.mid", OneSecondNote())));
   out.Start(0, false);

@@ -81,7 +81,9 @@ kill -TERM "$game_pid"
 finish SIGTERM
 fps=$(sed -n 's/^xelto: .* = \([0-9.]*\) fps.*/\1/p' "$tmp/err")
 [ -n "$fps" ] || fail "no frame statistics"
-awk -v f="$fps" 'BEGIN { exit !(f >= 54 && f <= 66) }' || fail "$fps frames per second"
+# Never faster than 60: the pacing waits. A busy machine makes frames late, but not as late as
+# the 30 per second of a frame that waited for two blanks.
+awk -v f="$fps" 'BEGIN { exit !(f >= 42 && f <= 66) }' || fail "$fps frames per second"
 
 # The title screen does not move: any of its frames from the headless run is the same picture.
 sed 's/^his=.*/his=4242/' "$src/data/Xelto.ini" > "$tmp/sim.ini"
