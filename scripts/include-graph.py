@@ -8,10 +8,12 @@ floor is built on (its `xelto_floor(FOLDER LOWER...)` line in src/CMakeLists.txt
 turn). A folder without such a line has no lower floors: everything it includes from another
 folder runs uphill.
 
-Usage: scripts/include-graph.py [--check] [--top] [SRC]
-  --check   exit with status 1 when an include runs uphill or folders include each other
-  --top     count each top folder of src/ as one (platform/sdl as platform), without floors
-  SRC       the source folder (default: src beside this script's folder)
+Usage: scripts/include-graph.py [--check] [--top] [--floors FILE] [SRC]
+  --check         exit with status 1 when an include runs uphill or folders include each other
+  --top           count each top folder of src/ as one (platform/sdl as platform), without floors
+  --floors FILE   read the xelto_floor lines from FILE instead of SRC/CMakeLists.txt (to measure
+                  an older tree, which had none, against a floor order written for it)
+  SRC             the source folder (default: src beside this script's folder)
 """
 import os
 import re
@@ -47,9 +49,9 @@ def resolve(src, including, name):
     return None
 
 
-def read_floors(src):
-    """{folder: [lower floors it is built on]} from src/CMakeLists.txt, or {} when it has none."""
-    cmake = os.path.join(src, "CMakeLists.txt")
+def read_floors(cmake):
+    """{folder: [lower floors it is built on]} from the xelto_floor lines of the CMake file
+    `cmake`, or {} when it has none."""
     if not os.path.isfile(cmake):
         return {}
     with open(cmake, encoding="utf-8") as f:
@@ -111,9 +113,20 @@ def main(argv):
     check = "--check" in argv
     TOP = "--top" in argv
     args = [a for a in argv if a not in ("--check", "--top")]
+    floors_file = None
+    if "--floors" in args:
+        at = args.index("--floors")
+        if at + 1 >= len(args):
+            print("usage: include-graph.py [--check] [--top] [--floors FILE] [SRC]", file=sys.stderr)
+            return 2
+        floors_file = args[at + 1]
+        del args[at:at + 2]
     here = os.path.dirname(os.path.abspath(__file__))
     src = os.path.abspath(args[0] if args else os.path.join(here, "..", "src"))
-    floors = {} if TOP else read_floors(src)
+    if floors_file is not None and not os.path.isfile(floors_file):
+        print("include-graph.py: no file %s" % floors_file, file=sys.stderr)
+        return 2
+    floors = {} if TOP else read_floors(floors_file or os.path.join(src, "CMakeLists.txt"))
 
     edges = {}  # folder -> {folder: include lines}
     lines = {}  # (from, to) -> first include line seen, for the uphill list

@@ -1,0 +1,2 @@
+// Uphill: low reaches for the floor on top.
+#include "high/High.h"

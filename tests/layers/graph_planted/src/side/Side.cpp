@@ -1,0 +1,3 @@
+// Sideways: mid is not below side.
+#include "low/Low.h"
+#include "mid/Mid.h"
