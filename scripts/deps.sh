@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a command needs, only those that are missing; apt's output
 # goes to a log file (deps-apt.log in the system's temporary folder), a few lines to the console.
-# Usage: scripts/deps.sh [play|test|package]
+# Usage: scripts/deps.sh [play|test|package|format]
 #   play      building and playing the game (./play.sh)
 #   test      the tests, benchmarks, fuzzers and soak (./test.sh), and bench/paced_play.sh
 #   package   the Debian package (scripts/package.sh)
+#   format    clang-format 14 (scripts/format.sh)
 set -euo pipefail
 what=${1:-play}
 
@@ -14,10 +15,11 @@ case $what in
   play) ;;
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
-               x11-utils imagemagick sox python3 python3-numpy time)
+               x11-utils imagemagick sox python3 python3-numpy time clang-format-14)
     ;;
   package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
-  *) echo "usage: scripts/deps.sh [play|test|package]" >&2; exit 2 ;;
+  format) packages=(clang-format-14) ;;
+  *) echo "usage: scripts/deps.sh [play|test|package|format]" >&2; exit 2 ;;
 esac
 
 missing=()
