@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BulletShapes,
                          ::testing::Values(ShapeCycleCase{kKindBullet, 49, 56},
                                            ShapeCycleCase{kKindBossBullet, 117, 119}),
                          [](const auto& info) {
-                           return std::string(info.param.kind == kKindBullet ? "Bullet" : "BossBullet");
+                           return std::string(info.param.kind == kKindBullet ? "Bullet"
+                                                                             : "BossBullet");
                          });
 
 struct SpawnerCase {
@@ -122,16 +123,17 @@ TEST_P(Spawner, ReleasesOnScheduleAndEndsWithTheLast) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schedules, Spawner,
-    ::testing::Values(SpawnerCase{0, 0, {1}}, SpawnerCase{0, -7, {1}}, SpawnerCase{5, 0, {6}},
-                      SpawnerCase{9, -1, {10}}, SpawnerCase{0, 3, {1, 2, 3, 4}},
-                      SpawnerCase{2, 2, {3, 6, 9}}, SpawnerCase{10, 1, {11, 22}}),
-    [](const auto& info) {
-      const int32_t vx = info.param.vx;
-      return "Parent" + std::to_string(info.param.parent) + "Vx" + (vx < 0 ? "Minus" : "") +
-             std::to_string(vx < 0 ? -vx : vx);
-    });
+INSTANTIATE_TEST_SUITE_P(Schedules, Spawner,
+                         ::testing::Values(SpawnerCase{0, 0, {1}}, SpawnerCase{0, -7, {1}},
+                                           SpawnerCase{5, 0, {6}}, SpawnerCase{9, -1, {10}},
+                                           SpawnerCase{0, 3, {1, 2, 3, 4}},
+                                           SpawnerCase{2, 2, {3, 6, 9}},
+                                           SpawnerCase{10, 1, {11, 22}}),
+                         [](const auto& info) {
+                           const int32_t vx = info.param.vx;
+                           return "Parent" + std::to_string(info.param.parent) + "Vx" +
+                                  (vx < 0 ? "Minus" : "") + std::to_string(vx < 0 ? -vx : vx);
+                         });
 
 TEST(Spawner, TypeOutsideTheTableIsNeverCreatedButStillCounted) {
   for (const int32_t kind : {0, 33, -1, 1000, INT32_MIN}) {
