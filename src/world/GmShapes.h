@@ -22,6 +22,7 @@ consteval std::array<GmShapeDef, kShapeCount> MakeGmShapes() {
   auto put = [&t](int32_t n, int32_t surface, int32_t left, int32_t top, int32_t w, int32_t h) {
     t[static_cast<size_t>(n)] = {surface, {left, top, left + w, top + h}};
   };
+  // clang-format off
   for (int32_t k = 0; k < 3; ++k) put(0 + k, 1, 0, 24 * k, 32, 24);           // ship
   for (int32_t k = 0; k < 9; ++k) put(3 + k, 2, 16 * k, 0, 16, 16);           // flash, shot, sparks
   for (int32_t k = 0; k < 4; ++k) put(12 + k, 2, 144 + 24 * k, 0, 24, 16);    // items
@@ -47,6 +48,7 @@ consteval std::array<GmShapeDef, kShapeCount> MakeGmShapes() {
   for (int32_t k = 0; k < 4; ++k) put(97 + k, 16, 16 * k, 0, 16, 16);         // smoke
   for (int32_t k = 0; k < 16; ++k) put(101 + k, 17, 32 * (k % 4), 32 * (k / 4), 32, 32); // missile
   for (int32_t k = 0; k < 3; ++k) put(117 + k, 18, 24 * k, 0, 24, 24);        // boss bullet
+  // clang-format on
   return t;
 }
 
