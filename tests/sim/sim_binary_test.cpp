@@ -1,6 +1,7 @@
 // xelto-sim as a program: its options, its trace, its pictures and its start-up errors, run from
 // the built game folder with the real stage.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +164,32 @@ TEST_P(StageClear, ReplaysThroughTheBossToTheTitle) {
 
 INSTANTIATE_TEST_SUITE_P(Ranks, StageClear, ::testing::Values(1, 3),
                          [](const auto& info) { return "Rank" + std::to_string(info.param); });
+
+// --record replaces its file as the settings file is replaced: through a link, which stays a
+// link, keeping the file's permissions; a pipe in its place is refused, not written into.
+TEST_F(SimBinary, RecordReplacesItsFileThroughALinkKeepingItsMode) {
+  const std::string input = File("start.txt", "0 0 1\n");
+  fs::create_directory(dir_ / "kept");
+  const fs::path target = dir_ / "kept" / "game.xrp", link = dir_ / "game.xrp";
+  File("kept/game.xrp", "an older replay");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("kept/game.xrp", link);
+  const Result r =
+      Run("--ini " + Ini() + " --input " + input + " --frames 30 --record " + link.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  xelto::Replay game;
+  std::string error;
+  EXPECT_TRUE(xelto::LoadReplay(link.string(), game, &error)) << error;
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path pipe = dir_ / "pipe.xrp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const Result refused =
+      Run("--ini " + Ini() + " --input " + input + " --frames 30 --record " + pipe.string());
+  EXPECT_NE(refused.err.find("cannot read " + pipe.string()), std::string::npos) << refused.err;
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+}
 
 // A replay is checked to its last frame: a game that ends before it (the program quit with Esc on
 // the pause screen, the title screen back early) or that goes on past it is another game.
