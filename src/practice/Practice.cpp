@@ -61,6 +61,7 @@ bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
   rewind_.Reset(w);
   slots_ = {};
   last_ = {};
+  heldKeys_.clear();
   slowDown_ = 1;
   ticks_ = 0;
   rewinds_ = 0;
@@ -114,12 +115,17 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
     rewind_ = slot.history;
     ++loads_;
   }
+  // The keys of frames in which the game does not run go to the next frame that runs.
+  heldKeys_.insert(heldKeys_.end(), in.keys.begin(), in.keys.end());
   if (controls.rewind) return StepBack() ? PracticeStep::kRewound : PracticeStep::kHeld;
   if (++ticks_ % slowDown_ != 0) return PracticeStep::kHeld;
-  if (!s_.RunFrame(in)) return PracticeStep::kEnded;
+  FrameInput played{in.state, std::move(heldKeys_)};
+  heldKeys_.clear();
+  if (played.keys.size() > kReplayMaxKeys) played.keys.resize(kReplayMaxKeys);
+  if (!s_.RunFrame(played)) return PracticeStep::kEnded;
   KeepHiScore();
-  last_ = in;
-  rewind_.Record(in, s_.World());
+  last_ = played;
+  rewind_.Record(played, s_.World());
   if (s_.World().GmState == kStateTitle) {
     Leave();
     return PracticeStep::kLeft;

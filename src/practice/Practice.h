@@ -92,6 +92,7 @@ class PracticeSession {
   RewindBuffer rewind_;
   std::array<std::optional<Slot>, kSlots> slots_;
   FrameInput last_;
+  std::vector<uint16_t> heldKeys_;
   int32_t hiScore_ = 0;
   int32_t titleRank_ = 1;
   int32_t slowDown_ = 1;

@@ -12,6 +12,8 @@ constexpr int32_t kScrollCommand = 1000;
 constexpr int32_t kBossCore = 29;
 constexpr int32_t kShipControl = 2;  // the ship's phase once its entry is over
 constexpr int32_t kClockFrames = 16;
+// The ship starts with a new ship's protection (it blinks for 3 s).
+constexpr int32_t kNewShipProtection = 180;
 // Beyond the frames the clock needs: the start banner, the ship's wait and entry, and room.
 constexpr int64_t kSpareFrames = 2000;
 
@@ -94,6 +96,7 @@ bool MakeStartState(FrameSession& session, const PracticeChoice& c, std::string*
   frm.PracticeRules() = {.protectShip = false, .unlimitedLives = c.lives == kUnlimitedLives};
   if (c.lives != kUnlimitedLives) w.GmLeft = c.lives;
   TGmObj& ship = w.GmObjs[0];
+  ship.Flash = kNewShipProtection;
   ship.Cnt6 = c.weapon.kind;
   ship.Cnt3 = c.weapon.volleys;
   ship.Cnt7 = c.weapon.shots;

@@ -16,6 +16,7 @@
 #include "motion/GmAtari.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
+#include "practice/PracticeMenu.h"
 #include "world/GmStage.h"
 
 namespace xelto {
@@ -143,6 +144,7 @@ TEST(PracticeStart, TheBossStartIsTheSameStateInTwoRunsWithTheChoiceMadeIn) {
     EXPECT_EQ(w.GmObjs[0].Cnt6, 3);
     EXPECT_EQ(w.GmObjs[0].Cnt3, 4);
     EXPECT_EQ(w.GmObjs[0].Cnt7, 2);
+    EXPECT_EQ(w.GmObjs[0].Flash, 180);
     int cores = 0;
     for (const TGmObj& o : w.GmObjs) cores += o.Used && o.Kind == kKindBossCore;
     EXPECT_EQ(cores, 1);
@@ -290,6 +292,42 @@ TEST(PracticeSlowMotion, HalfAndQuarterSpeedRunAFrameEverySecondAndFourthTime) {
     for (int k = 0; k < 16; ++k) p.practice.Frame(Played(k), {});
     EXPECT_EQ(p.practice.History().Frames() - before, ran) << "at 1/" << slowDown;
   }
+  // A key pressed in a frame in which the game does not run reaches it in the next that does.
+  p.practice.Frame(Played(0), {.slower = true});
+  while (p.practice.Frame(Played(0), {}) != PracticeStep::kPlayed) {
+  }
+  EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kHeld);
+  EXPECT_EQ(p.practice.Frame({}, {}), PracticeStep::kLeft);
+  EXPECT_EQ(p.sim.World().GmState, kStateTitle);
+}
+
+// The menu's items step round their bounds, and its last item starts the choice, or says why not.
+TEST(PracticeMenu, ChoosesTheStartTheRankTheLivesAndTheWeapon) {
+  const std::vector<StartPoint> points = {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"BOSS", 40}};
+  std::vector<PracticeChoice> played;
+  std::string answer = "NOT NOW";
+  auto menu = MakePracticeMenu(points, {.rank = 98}, [&](const PracticeChoice& c) {
+    played.push_back(c);
+    return answer;
+  });
+  auto go = [&menu](std::initializer_list<ScreenMove> moves) {
+    for (ScreenMove m : moves) menu->Handle({m, 0, -1});
+  };
+  using M = ScreenMove;
+  go({M::Left});                                       // start: round to the boss
+  go({M::Down, M::Right, M::Right});                   // rank 98 -> 99 -> 1
+  go({M::Down, M::Left, M::Left, M::Left});            // lives 3 -> 2 -> 1 -> unlimited
+  go({M::Down, M::Right, M::Right, M::Right});         // shot small -> medium -> large -> small
+  go({M::Down, M::Right, M::Right});                   // volleys 2 -> 3 -> 4
+  go({M::Down, M::Left});                              // shots 1 -> 3
+  go({M::Down, M::Choose});
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0], (PracticeChoice{.start = 2, .rank = 1, .lives = kUnlimitedLives, .weapon = {1, 4, 3}}));
+  EXPECT_FALSE(menu->Closed());
+  EXPECT_EQ(menu->Said(), "NOT NOW");
+  answer.clear();
+  go({M::Choose});
+  EXPECT_TRUE(menu->Closed());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -408,18 +408,15 @@ void ShellDisplay::Present(const BackBuffer& back) {
   display_.Present(*copy_);
 }
 
-ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising, bool onTitle) {
-  constexpr uint16_t kBackspace = 8, kShift = 16, kCtrl = 17, kF2 = 113, kF4 = 115, kF5 = 116,
-                     kF6 = 117, kF7 = 118, kF8 = 119, kF9 = 120;
+ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
+  constexpr uint16_t kBackspace = 8, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117,
+                     kF7 = 118, kF8 = 119, kF9 = 120;
   ShellKeys k;
   if (playback_) return k;
   const SDL_Keymod mod = SDL_GetModState();
   const int32_t slot = (mod & KMOD_SHIFT) ? 1 : (mod & KMOD_CTRL) ? 2 : 0;
+  if (!practising) return k;
   std::erase_if(in.keys, [&](uint16_t key) {
-    if (!practising) {
-      if (onTitle && key == kF2) k.practiceMenu = true;
-      return onTitle && key == kF2;
-    }
     switch (key) {
       case kF4: k.practice.slower = true; return true;
       case kF5: k.practice.save = slot; return true;
@@ -428,18 +425,14 @@ ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising, bool onTitle) {
       case kF7: k.input = true; return true;
       case kF8: k.rankAndClock = true; return true;
       case kBackspace:
-      case kShift:
-      case kCtrl: return true;
+      case kF2:
+      case kF3: return true;
       default: return false;
     }
   });
-  if (practising) {
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    k.practice.rewind = keys[SDL_SCANCODE_BACKSPACE] != 0 ||
-                        input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
-  } else if (onTitle && input_->ControllerHeld(SDL_CONTROLLER_BUTTON_Y)) {
-    k.practiceMenu = true;
-  }
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  k.practice.rewind = keys[SDL_SCANCODE_BACKSPACE] != 0 ||
+                      input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
   return k;
 }
 

@@ -40,7 +40,6 @@ struct ShellKeys {
   PracticeControls practice;
   // Each study overlay switched on or off.
   bool hitBoxes = false, input = false, rankAndClock = false;
-  bool practiceMenu = false;  // F2 (the pad's Y) on the title screen
 };
 
 // The display as the game sees it: every picture it shows goes to the window, with the shell's
@@ -93,9 +92,9 @@ class Window {
   // A frame of the open screens, with this frame's presses, in place of the game's frame; false
   // (and nothing done) when none is open.
   bool RunScreens();
-  // Takes the shell's keys out of the frame's keys: the practice keys while `practising`, F2 on
-  // the title screen (`onTitle`). Backspace (the pad's left shoulder) is read as held.
-  ShellKeys TakeShellKeys(FrameInput& in, bool practising, bool onTitle);
+  // Takes the practice keys out of the frame's keys while `practising`. Backspace (the pad's
+  // left shoulder) is read as held.
+  ShellKeys TakeShellKeys(FrameInput& in, bool practising);
   ShellDisplay& Shown() { return *shown_; }
   // A frame in which the game did not run: its last picture is shown again, paced as a frame.
   void ShowAgain(const BackBuffer& picture) { shown_->Present(picture); }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "practice/PracticeMenu.h"
+
 namespace xelto {
 
 namespace {
@@ -36,10 +38,29 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
   return BeginPractice(choice);
 }
 
-bool WindowGame::BeginPractice(const PracticeChoice& choice) {
-  std::string error;
-  if (!practice_.Begin(choice, &error)) {
-    std::fprintf(stderr, "xelto: practice: %s\n", error.c_str());
+void WindowGame::OpenScreensOnKeys() {
+  auto menu = [this]() -> std::unique_ptr<ShellScreen> {
+    if (practice_.Active() || session_.World().GmState != kStateTitle) return nullptr;
+    PracticeChoice first = practice_.Choice();
+    first.rank = session_.World().GmRank;  // the title's
+    return MakePracticeMenu(StartPoints(session_.Game().Stage()), first, [this](const PracticeChoice& c) {
+      std::string why;
+      BeginPractice(c, &why);
+      return why;
+    });
+  };
+  window_.Screens().OpenOnKey(keycode::kF1 + 1, menu);  // F2
+  window_.Screens().OpenOnPad(padbutton::kY, menu);
+}
+
+bool WindowGame::BeginPractice(const PracticeChoice& choice, std::string* error) {
+  std::string why;
+  if (!practice_.Begin(choice, &why)) {
+    if (error) {
+      *error = why;
+    } else {
+      std::fprintf(stderr, "xelto: practice: %s\n", why.c_str());
+    }
     return false;
   }
   window_.Shown().SetOverlay([this](BackBuffer& picture) {
@@ -83,8 +104,7 @@ void WindowGame::Run() {
       window_.FrameDone();
       continue;
     }
-    const bool onTitle = session_.World().GmState == kStateTitle;
-    const ShellKeys keys = window_.TakeShellKeys(in, practice_.Active(), onTitle);
+    const ShellKeys keys = window_.TakeShellKeys(in, practice_.Active());
     if (practice_.Active()) {
       PracticeFrame(in, keys);
       if (!session_.Running()) break;

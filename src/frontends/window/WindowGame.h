@@ -19,6 +19,7 @@ class WindowGame {
   WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper)
       : window_(window), session_(session), practice_(session) {
     practice_.SetKeeper(std::move(keeper));
+    OpenScreensOnKeys();
   }
 
   // Starts the practice game the command line asks for (--practice, --rank). False, said on
@@ -29,7 +30,10 @@ class WindowGame {
   void Run();
 
  private:
-  bool BeginPractice(const PracticeChoice& choice);
+  // F2 and the pad's Y open the practice menu on the title screen.
+  void OpenScreensOnKeys();
+  // False, with the reason in `error` (else said on standard error).
+  bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
   void PracticeFrame(FrameInput& in, const ShellKeys& keys);
   void Notice(std::string text);
 
