@@ -81,7 +81,7 @@ Replay PracticeSession::Record() const {
   r.frames = rewind_.Frames();
   r.score = w.GmScore;
   r.cleared = rewind_.Cleared();
-  r.final = GmStateHash(w);
+  r.final = rewind_.LastHash();
   r.input = rewind_.History();
   r.hashes = rewind_.Hashes();
   r.practice = ReplayPractice{choice_.start,  choice_.lives, choice_.weapon.kind, choice_.weapon.volleys,

@@ -11,13 +11,15 @@ void RewindBuffer::Reset(const GmWorld& start) {
   input_.clear();
   hashes_.clear();
   clearedAt_ = -1;
+  lastHash_ = GmStateHash(start);
   snapshots_.push_back({0, start});
 }
 
 void RewindBuffer::Record(const FrameInput& in, const GmWorld& after) {
   input_.push_back(in);
   const int64_t n = Frames();
-  if (n % kReplayHashEvery == 0) hashes_.emplace_back(n, GmStateHash(after));
+  lastHash_ = GmStateHash(after);
+  if (n % kReplayHashEvery == 0) hashes_.emplace_back(n, lastHash_);
   if (clearedAt_ < 0 && after.GmState == kStateClear) clearedAt_ = n;
   if (n % kSnapshotEvery != 0) return;
   snapshots_.push_back({n, after});
@@ -40,6 +42,7 @@ bool RewindBuffer::GoBack(int64_t to, GmWorld& world,
   input_.resize(static_cast<size_t>(to));
   std::erase_if(hashes_, [to](const auto& h) { return h.first > to; });
   if (clearedAt_ > to) clearedAt_ = -1;
+  lastHash_ = GmStateHash(world);
   return true;
 }
 

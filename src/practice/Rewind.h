@@ -50,6 +50,9 @@ class RewindBuffer {
   const std::vector<std::pair<int64_t, uint64_t>>& Hashes() const { return hashes_; }
   // The game as it counts now has cleared the stage.
   bool Cleared() const { return clearedAt_ >= 0; }
+  // The hash of the state after the last frame (a key that ends the program may change the
+  // world after it, as the pause does).
+  uint64_t LastHash() const { return lastHash_; }
 
  private:
   struct Snapshot {
@@ -60,6 +63,7 @@ class RewindBuffer {
   std::vector<FrameInput> input_;
   std::vector<std::pair<int64_t, uint64_t>> hashes_;
   int64_t clearedAt_ = -1;  // the first frame that ended in the stage-clear state
+  uint64_t lastHash_ = 0;
 };
 
 }  // namespace xelto

@@ -404,8 +404,9 @@ TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
 // ---------------------------------------------------------------------------------------------
 // Practice replays
 
-// A practice game with rewinds and a load, left with R: its replay, as the keeper got it.
-Replay PracticeGame() {
+// A practice game with rewinds and a load, left with R or ended from the pause screen (Esc, Esc):
+// its replay, as the keeper got it.
+Replay PracticeGame(bool quitFromPause = false) {
   std::vector<Replay> kept;
   PracticeRun p;
   p.practice.SetKeeper([&kept](const Replay& r) { kept.push_back(r); });
@@ -421,7 +422,14 @@ Replay PracticeGame() {
   for (int64_t k = 552; k <= 900; ++k) p.Play(k);
   p.practice.Frame(Played(551), {.load = 0});
   for (int64_t k = 552; k <= 1000; ++k) p.Play(k * 3);
-  EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kLeft);
+  if (quitFromPause) {
+    // The key that ends the program changes the world after the last frame (the saved state).
+    EXPECT_EQ(p.practice.Frame({{}, {27}}, {}), PracticeStep::kPlayed);
+    EXPECT_EQ(p.practice.Frame({{}, {27}}, {}), PracticeStep::kEnded);
+    p.practice.Leave();
+  } else {
+    EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kLeft);
+  }
   EXPECT_EQ(kept.size(), 1u);
   return kept.empty() ? Replay{} : kept[0];
 }
@@ -440,9 +448,11 @@ TEST(PracticeReplay, PlaysBackToItsRecordedFinalHashFromItsStartPoint) {
   ASSERT_TRUE(ParseReplay(text, parsed, &error)) << error;
   EXPECT_EQ(FormatReplay(parsed), text);
 
-  // Played back from a fresh start, and with one frame of input changed.
-  for (const bool changed : {false, true}) {
-    Replay played = parsed;
+  // Played back from a fresh start, and with one frame of input changed; and a game that ended
+  // from the pause screen.
+  for (const int run : {0, 1, 2}) {
+    const bool changed = run == 1;
+    Replay played = run == 2 ? PracticeGame(true) : parsed;
     if (changed) {
       for (size_t k = 100; k < 160; ++k) played.input[k].state = {1, 1, 0};
     }
@@ -458,8 +468,8 @@ TEST(PracticeReplay, PlaysBackToItsRecordedFinalHashFromItsStartPoint) {
     }
     EXPECT_EQ(sim.Session().Status(), 0);
     EXPECT_TRUE(sim.Session().Playback()->Done());
-    EXPECT_EQ(GmStateHash(sim.World()), r.final);
-    EXPECT_EQ(sim.World().GmScore, r.score);
+    EXPECT_EQ(GmStateHash(sim.World()), played.final);
+    EXPECT_EQ(sim.World().GmScore, played.score);
   }
 }
 

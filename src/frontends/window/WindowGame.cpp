@@ -1,6 +1,9 @@
 #include "frontends/window/WindowGame.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "practice/PracticeMenu.h"
 
@@ -35,7 +38,15 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
   PracticeChoice choice;
   choice.start = *start;
   choice.rank = options.rank != 0 ? options.rank : session_.World().GmRank;
-  return BeginPractice(choice);
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!BeginPractice(choice)) return false;
+  // For measuring: how long the start state took (XELTO_STATS=1).
+  if (const char* stats = std::getenv("XELTO_STATS"); stats && std::string_view(stats) == "1") {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::fprintf(stderr, "xelto: practice start %s made in %.1f ms\n",
+                 points[static_cast<size_t>(*start)].name.c_str(), ms);
+  }
+  return true;
 }
 
 void WindowGame::OpenScreensOnKeys() {
