@@ -17,43 +17,59 @@ namespace {
 
 using Behaviour = void (*)(GmGame&, TGmObj&);
 
-// The behaviour of each type, indexed by Kind; types without one (0) only take part in the rest
-// of the frame update.
-constexpr std::array<Behaviour, kTypeCount> GmBehaviours = {{
-    nullptr,           //  0 none
-    GmMyShip,          //  1 the player's ship
-    GmMyShot,          //  2 ship's shot: medium, side shots
-    GmEnemyWave,       //  3 wave enemy
-    GmMuzzleFlash,     //  4 muzzle flash
-    GmExplosion,       //  5 explosion
-    GmSpark,           //  6 hit spark
-    GmPowerItem,       //  7 power-up item
-    GmEnemyFormation,  //  8 formation
-    GmDashImage,       //  9 dash afterimage
-    GmMyShot,          // 10 ship's shot: large
-    GmMyShot,          // 11 ship's shot: small
-    GmPickupLabel,     // 12 pick-up label
-    GmEnemyHoming,     // 13 homing enemy
-    GmEnemyBullet,     // 14 enemy bullet
-    GmEnemyHover,      // 15 hovering large enemy
-    GmEnemyDive,       // 16 diving enemy
-    GmEnemyZigzag,     // 17 zigzag enemy
-    GmEnemySpawner,    // 18 spawner
-    GmEnemySine,       // 19 sine enemy
-    GmEnemyLoop,       // 20 looping enemy
-    GmBossPart,        // 21 boss arm, upper
-    GmBossPart,        // 22 boss arm, lower
-    GmBossPart,        // 23 boss shield
-    GmBossPart,        // 24 boss shield
-    GmBossPart,        // 25 boss shield
-    GmBossPart,        // 26 boss shield
-    GmBossPart,        // 27 boss shield
-    GmBossPart,        // 28 boss shield
-    GmBoss,            // 29 boss core
-    GmBossMissile,     // 30 boss missile
-    GmMissileSmoke,    // 31 missile smoke puff
-    GmBossBullet,      // 32 boss-arm bullet
-}};
+// The behaviour of each type; the types without one (kKindNone) only take part in the rest of the
+// frame update.
+struct BehaviourOf {
+  GmKind kind;
+  Behaviour step;
+};
+constexpr BehaviourOf kBehaviourRows[] = {
+    {kKindShip, GmMyShip},
+    {kKindShotMedium, GmMyShot},
+    {kKindShotLarge, GmMyShot},
+    {kKindShotSmall, GmMyShot},
+    {kKindMuzzleFlash, GmMuzzleFlash},
+    {kKindDashImage, GmDashImage},
+    {kKindExplosion, GmExplosion},
+    {kKindSpark, GmSpark},
+    {kKindItem, GmPowerItem},
+    {kKindLabel, GmPickupLabel},
+    {kKindWave, GmEnemyWave},
+    {kKindFormation, GmEnemyFormation},
+    {kKindHoming, GmEnemyHoming},
+    {kKindBullet, GmEnemyBullet},
+    {kKindHover, GmEnemyHover},
+    {kKindDive, GmEnemyDive},
+    {kKindZigzag, GmEnemyZigzag},
+    {kKindSpawner, GmEnemySpawner},
+    {kKindSine, GmEnemySine},
+    {kKindLoop, GmEnemyLoop},
+    {kKindArmUpper, GmBossPart},
+    {kKindArmLower, GmBossPart},
+    {kKindShieldUpper1, GmBossPart},
+    {kKindShieldLower1, GmBossPart},
+    {kKindShieldUpper2, GmBossPart},
+    {kKindShieldLower2, GmBossPart},
+    {kKindShieldUpper3, GmBossPart},
+    {kKindShieldLower3, GmBossPart},
+    {kKindBossCore, GmBoss},
+    {kKindMissile, GmBossMissile},
+    {kKindSmoke, GmMissileSmoke},
+    {kKindBossBullet, GmBossBullet},
+};
+
+// The same, indexed by Kind. Every type but kKindNone has its behaviour, and only one.
+constexpr std::array<Behaviour, kTypeCount> GmBehaviours = [] {
+  std::array<Behaviour, kTypeCount> t{};
+  for (const BehaviourOf& row : kBehaviourRows) t[static_cast<size_t>(row.kind)] = row.step;
+  return t;
+}();
+static_assert(std::size(kBehaviourRows) == kTypeCount - 1 && [] {
+  for (size_t k = 1; k < kTypeCount; ++k) {
+    if (GmBehaviours[k] == nullptr) return false;
+  }
+  return GmBehaviours[kKindNone] == nullptr;
+}());
 
 void SpriteUpdate(GmGame& g, const TGmObj& o) {
   TDDDDSprReg& spr = g.w.GmSprites[static_cast<size_t>(o.Spr)];
