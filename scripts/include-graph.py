@@ -8,11 +8,14 @@ floor is built on (its `xelto_floor(FOLDER LOWER...)` line in src/CMakeLists.txt
 turn). A folder without such a line has no lower floors: everything it includes from another
 folder runs uphill.
 
-Usage: scripts/include-graph.py [--check] [--top] [--floors FILE] [SRC]
+Usage: scripts/include-graph.py [--check] [--top] [--floors FILE] [--layout README] [SRC]
   --check         exit with status 1 when an include runs uphill or folders include each other
   --top           count each top folder of src/ as one (platform/sdl as platform), without floors
   --floors FILE   read the xelto_floor lines from FILE instead of SRC/CMakeLists.txt (to measure
                   an older tree, which had none, against a floor order written for it)
+  --layout README only check that the README's layout table (its rows `src/FOLDER/` | floors it
+                  builds on | ...) lists every folder of SRC that holds files, each with the
+                  floors its xelto_floor line names; exit with status 1 where it does not
   SRC             the source folder (default: src beside this script's folder)
 """
 import os
@@ -108,25 +111,66 @@ def circles(edges, folders):
     return out
 
 
+LAYOUT_ROW = re.compile(r"^\|\s*`src/([^`]*?)/?`\s*\|([^|]*)\|")
+
+
+def check_layout(readme, src, floors):
+    """The differences between the README's layout table and the folders and floors of src."""
+    with open(readme, encoding="utf-8") as f:
+        rows = {}
+        for line in f:
+            m = LAYOUT_ROW.match(line)
+            if m:
+                rows[m.group(1)] = sorted(re.findall(r"`([^`]+)`", m.group(2)))
+    folders = {folder_of(src, p) for p in source_files(src)}
+    wrong = ["%s: not in the layout table" % f for f in sorted(folders - set(rows))]
+    wrong += ["%s: in the layout table, but not a folder of src" % f
+              for f in sorted(set(rows) - folders)]
+    for f in sorted(folders & set(rows)):
+        declared = sorted(floors.get(f, []))
+        if rows[f] != declared:
+            wrong.append("%s: the table says it builds on %s, src/CMakeLists.txt on %s" %
+                         (f, " ".join(rows[f]) or "nothing", " ".join(declared) or "nothing"))
+    return wrong
+
+
+def option_value(args, name):
+    """Takes `name VALUE` out of args; the value, None when absent, False when it lacks one."""
+    if name not in args:
+        return None
+    at = args.index(name)
+    if at + 1 >= len(args):
+        return False
+    value = args[at + 1]
+    del args[at:at + 2]
+    return value
+
+
 def main(argv):
     global TOP
     check = "--check" in argv
     TOP = "--top" in argv
     args = [a for a in argv if a not in ("--check", "--top")]
-    floors_file = None
-    if "--floors" in args:
-        at = args.index("--floors")
-        if at + 1 >= len(args):
-            print("usage: include-graph.py [--check] [--top] [--floors FILE] [SRC]", file=sys.stderr)
-            return 2
-        floors_file = args[at + 1]
-        del args[at:at + 2]
+    floors_file = option_value(args, "--floors")
+    readme = option_value(args, "--layout")
+    if floors_file is False or readme is False:
+        print("usage: include-graph.py [--check] [--top] [--floors FILE] [--layout README] [SRC]",
+              file=sys.stderr)
+        return 2
     here = os.path.dirname(os.path.abspath(__file__))
     src = os.path.abspath(args[0] if args else os.path.join(here, "..", "src"))
-    if floors_file is not None and not os.path.isfile(floors_file):
-        print("include-graph.py: no file %s" % floors_file, file=sys.stderr)
-        return 2
+    for given in (floors_file, readme):
+        if given is not None and not os.path.isfile(given):
+            print("include-graph.py: no file %s" % given, file=sys.stderr)
+            return 2
     floors = {} if TOP else read_floors(floors_file or os.path.join(src, "CMakeLists.txt"))
+    if readme is not None:
+        wrong = check_layout(readme, src, floors)
+        for line in wrong:
+            print("layout table: " + line)
+        if not wrong:
+            print("layout table: every folder of src/, each on the floors it builds on")
+        return 1 if wrong else 0
 
     edges = {}  # folder -> {folder: include lines}
     lines = {}  # (from, to) -> first include line seen, for the uphill list
