@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   SessionSetup setup;
   if (!PrepareWindowGame(options, folders, setup)) return 1;
   Window window(folders);
-  if (!window.Open(setup.settings, setup.playback.has_value())) return 1;
+  const bool playback = setup.playback.has_value();
+  if (!window.Open(setup.settings, playback, options, setup.saveHiScore && !playback)) return 1;
   FrameSession session(window.Devices(), std::move(setup));
   if (!session.Start()) return 1;
   window.Watch(session);

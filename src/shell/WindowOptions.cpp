@@ -37,6 +37,20 @@ constexpr std::array kOptions = {
                   o.wrong = "--rank needs a rank 1..99, not \"" + v + "\"";
                 }
               }},
+    OptionRow{"--scale", "N", "window size as a whole factor 1..8 for this run (not saved)",
+              [](WindowOptions& o, const std::string& v) {
+                const auto n = GmStrToInt(v);
+                if (n && *n >= 1 && *n <= 8) {
+                  o.scale = *n;
+                } else {
+                  o.action = Action::kWrong;
+                  o.wrong = "--scale needs a whole number 1..8, not '" + v + "'";
+                }
+              }},
+    OptionRow{"--fullscreen", nullptr, "full screen for this run (not saved)",
+              [](WindowOptions& o, const std::string&) { o.fullScreen = true; }},
+    OptionRow{"--window", nullptr, "in a window for this run (not saved)",
+              [](WindowOptions& o, const std::string&) { o.fullScreen = false; }},
     OptionRow{"--help", nullptr, "print this help and exit",
               [](WindowOptions& o, const std::string&) { o.action = Action::kHelp; }},
     OptionRow{"--version", nullptr, "print the version and exit",
@@ -49,7 +63,8 @@ constexpr const char* kControls =
     "  Z or Space (button 0)                           fire; starts a game\n"
     "  X (button 1)                                    dash while moving; starts a game\n"
     "  left / right on the title screen                choose the rank 1..99\n"
-    "  Esc                                             pause; Esc again quits, R to the title\n"
+    "  Esc, pad Start                                  pause; Esc again quits, R to the title\n"
+    "  F1, pad Guide (or Back on the title screen)     options: volumes, scale, keys, buttons\n"
     "  R                                               back to the title screen\n"
     "  in practice: Backspace (held)                   rewind, up to 10 s\n"
     "  in practice: F5 / F9 (Shift, Ctrl: slots 2, 3)  save / load a state\n"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct WindowOptions {
   // N (checked against the stage once it is loaded); --rank R its rank, 0: the title's.
   std::string practice;
   int32_t rank = 0;
+  // For this run only, over the settings (never written): --scale N, --fullscreen, --window.
+  int32_t scale = 0;  // 0: as the settings say
+  std::optional<bool> fullScreen;
   std::string wrong;   // what could not be read, for the error line
 };
 

@@ -7,6 +7,7 @@
 
 #include "backends/sdl/SdlInput.h"
 #include "backends/sdl/SdlKeys.h"
+#include "shell/Controls.h"
 
 namespace xelto {
 namespace {

@@ -162,7 +162,11 @@ TEST(WindowCommandLine, OptionsHelpVersionAndWrongOnes) {
       {{"--help"}, Action::kHelp, ""},
       {{"--version"}, Action::kVersion, ""},
       {{"--replay"}, Action::kWrong, ""},
-      {{"--scale", "3"}, Action::kWrong, ""},
+      {{"--scale", "3"}, Action::kPlay, ""},
+      {{"--scale", "9"}, Action::kWrong, ""},
+      {{"--scale", "x"}, Action::kWrong, ""},
+      {{"--scale"}, Action::kWrong, ""},
+      {{"--window", "--fullscreen"}, Action::kPlay, ""},
       {{"-h"}, Action::kWrong, ""},
       {{"game.xrp"}, Action::kWrong, ""},
   };
@@ -172,6 +176,12 @@ TEST(WindowCommandLine, OptionsHelpVersionAndWrongOnes) {
     EXPECT_EQ(o.replay, c.replay) << testing::PrintToString(c.args);
     EXPECT_EQ(o.wrong.empty(), c.action != Action::kWrong) << testing::PrintToString(c.args);
   }
+  // For one run: the last of --fullscreen and --window holds.
+  const WindowOptions once = ParseWindowOptions({"--scale", "3", "--fullscreen", "--window"});
+  EXPECT_EQ(once.scale, 3);
+  EXPECT_EQ(once.fullScreen, false);
+  EXPECT_EQ(ParseWindowOptions({"--fullscreen"}).fullScreen, true);
+  EXPECT_EQ(ParseWindowOptions({}).fullScreen, std::nullopt);
   EXPECT_EQ(WindowVersion(), "xelto 1.0.0");
 
   GameFolders f;

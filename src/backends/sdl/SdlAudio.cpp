@@ -2,6 +2,7 @@
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "backends/fluid/FluidMusic.h"
@@ -46,6 +47,10 @@ SdlAudio::~SdlAudio() {
 
 SdlSound::SdlSound(const SdlAudio& audio) : open_(audio.Open()) {
   if (open_) Mix_Volume(-1, kEffectVolume);
+}
+
+void SdlSound::SetLevel(int32_t level) {
+  if (open_) Mix_Volume(-1, kEffectVolume * std::clamp(level, 0, 10) / 10);
 }
 
 bool SdlSound::LoadWave(int32_t channel, const std::string& path) {
@@ -108,6 +113,9 @@ void SdlMusic::Stop() {
 bool SdlMusic::Playing() { return synth_ && synth_->out.Playing(); }
 void SdlMusic::SetVolume(int32_t percent) {
   if (synth_) synth_->out.SetVolume(percent);
+}
+void SdlMusic::SetLevel(int32_t level) {
+  if (synth_) synth_->out.SetLevel(level);
 }
 std::string SdlMusic::SoundFontFor(const std::string& setting) {
   return setting.empty() ? DefaultSoundFont() : setting;

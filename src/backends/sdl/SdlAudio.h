@@ -41,6 +41,8 @@ class SdlSound final : public ISoundDevice {
 
   bool LoadWave(int32_t channel, const std::string& path) override;
   void Play(int32_t channel) override;
+  // The player's effects level 0..10; 10 is kEffectVolume.
+  void SetLevel(int32_t level);
 
  private:
   bool open_;
@@ -62,6 +64,8 @@ class SdlMusic final : public IMusicOutput {
   void Stop() override;
   bool Playing() override;
   void SetVolume(int32_t percent) override;
+  // The player's music level 0..10; 10 is the synthesizer's gain as it is.
+  void SetLevel(int32_t level);
 
   // The soundfont to use: the setting when it is not empty, else the system's.
   static std::string SoundFontFor(const std::string& setting);

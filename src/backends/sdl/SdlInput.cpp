@@ -125,8 +125,11 @@ InputState SdlInput::ReadDevice() const {
 void SdlInput::Latch() {
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
-  const InputState keyboard = MapKeyboard({keys, static_cast<size_t>(count)});
-  latched_ = MergeInput(ReadDevice(), keyboard);
+  const InputState keyboard =
+      keyboardMap_ ? keyboardMap_({keys, static_cast<size_t>(count)}) : InputState{};
+  InputState device = ReadDevice();
+  if (controller_ && padMap_) device = padMap_(device);
+  latched_ = MergeInput(device, keyboard);
 }
 
 }  // namespace xelto

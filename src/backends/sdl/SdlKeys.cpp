@@ -44,54 +44,6 @@ constexpr std::array<SDL_Keycode, 12> kFunctionKeys = {SDLK_F1, SDLK_F2,  SDLK_F
                                                        SDLK_F5, SDLK_F6,  SDLK_F7,  SDLK_F8,
                                                        SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12};
 
-// Button n of the key map and its keys (two at most).
-struct ButtonKeys {
-  SDL_Scancode first, second;
-};
-constexpr std::array<ButtonKeys, 16> kButtonKeys = {{
-    {SDL_SCANCODE_Z, SDL_SCANCODE_SPACE},
-    {SDL_SCANCODE_X, SDL_SCANCODE_ESCAPE},
-    {SDL_SCANCODE_C, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_A, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_S, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_D, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_1, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_2, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_3, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_4, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_5, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_6, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_7, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_8, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_9, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_0, SDL_SCANCODE_UNKNOWN},
-}};
-
-// A key of the stick and the direction it pushes.
-struct StickKey {
-  SDL_Scancode key;
-  int8_t left, right, up, down;
-};
-constexpr std::array<StickKey, 12> kStickKeys = {{
-    {SDL_SCANCODE_UP, 0, 0, 1, 0},
-    {SDL_SCANCODE_KP_8, 0, 0, 1, 0},
-    {SDL_SCANCODE_DOWN, 0, 0, 0, 1},
-    {SDL_SCANCODE_KP_2, 0, 0, 0, 1},
-    {SDL_SCANCODE_LEFT, 1, 0, 0, 0},
-    {SDL_SCANCODE_KP_4, 1, 0, 0, 0},
-    {SDL_SCANCODE_RIGHT, 0, 1, 0, 0},
-    {SDL_SCANCODE_KP_6, 0, 1, 0, 0},
-    {SDL_SCANCODE_KP_7, 1, 0, 1, 0},
-    {SDL_SCANCODE_KP_9, 0, 1, 1, 0},
-    {SDL_SCANCODE_KP_1, 1, 0, 0, 1},
-    {SDL_SCANCODE_KP_3, 0, 1, 0, 1},
-}};
-
-bool Held(std::span<const uint8_t> keys, SDL_Scancode code) {
-  const auto i = static_cast<size_t>(code);
-  return code != SDL_SCANCODE_UNKNOWN && i < keys.size() && keys[i] != 0;
-}
-
 int32_t ClampSign(int32_t v) { return std::clamp(v, int32_t{-1}, int32_t{1}); }
 
 }  // namespace
@@ -126,27 +78,6 @@ std::optional<uint16_t> VirtualKeyOf(SDL_Keycode sym) {
     if (sym == key) return vk;
   }
   return std::nullopt;
-}
-
-InputState MapKeyboard(std::span<const uint8_t> keys) {
-  InputState s;
-  for (size_t n = 0; n < kButtonKeys.size(); ++n) {
-    if (Held(keys, kButtonKeys[n].first) || Held(keys, kButtonKeys[n].second)) {
-      s.buttons |= uint32_t{1} << n;
-    }
-  }
-  // Each direction counts once however many keys push it, so that opposite directions cancel.
-  bool left = false, right = false, up = false, down = false;
-  for (const StickKey& k : kStickKeys) {
-    if (!Held(keys, k.key)) continue;
-    left |= k.left != 0;
-    right |= k.right != 0;
-    up |= k.up != 0;
-    down |= k.down != 0;
-  }
-  s.sx = int32_t{right} - int32_t{left};
-  s.sy = int32_t{down} - int32_t{up};
-  return s;
 }
 
 int32_t DeadZoneSign(int32_t axis, int32_t percent) {

@@ -27,11 +27,6 @@ enum class WindowKey { None, Screenshot, ToggleFullScreen };
 // F12 saves a screenshot; Alt+Enter switches between window and full screen.
 WindowKey WindowKeyOf(SDL_Keycode sym, uint16_t mod);
 
-// The input component's default key map applied to the keyboard state (indexed by scancode, the
-// keys' positions): Z/Space, X/Esc, C, A, S, D are buttons 0..5, the digit row 1..9, 0 buttons
-// 6..15, the cursor keys and the numeric pad the stick. Opposite directions cancel.
-InputState MapKeyboard(std::span<const uint8_t> keys);
-
 // The sign of a joystick axis (-32768..32767), 0 inside the dead zone of `percent` of full
 // deflection.
 int32_t DeadZoneSign(int32_t axis, int32_t percent = 5);

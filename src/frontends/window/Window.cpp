@@ -17,7 +17,9 @@
 
 #include "backends/sdl/SdlKeys.h"
 #include "lib/AtomicWrite.h"
+#include "lib/StrToInt.h"
 #include "shell/IniFile.h"
+#include "shell/OptionsScreen.h"
 #include "world/GmGlobal.h"
 
 namespace xelto {
@@ -59,11 +61,19 @@ constexpr const char* kControllerMappings = "gamecontrollerdb.txt";
 struct EarlySettings {
   int32_t scale = 0;
   std::string soundfont;
+  int32_t shot = 0, dash = 1;
+  Options options;
 };
 
 EarlySettings PeekSettings(const std::string& iniPath) {
   const TIniFile ini(iniPath);
   EarlySettings s;
+  // The game refuses to start on a button number it cannot read, and says so itself.
+  s.shot = GmStrToInt(ini.ReadString("button", "shot", "0")).value_or(0);
+  s.dash = GmStrToInt(ini.ReadString("button", "dash", "1")).value_or(1);
+  std::vector<std::string> warnings;
+  s.options = ReadOptions(ini, &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
   const std::string scale = ini.ReadString("disp", "scale", "");
   if (const auto v = ParseScale(scale)) {
     s.scale = *v;
@@ -240,9 +250,21 @@ Window::Window(GameFolders folders) : folders_(std::move(folders)) {}
 
 Window::~Window() { gSession = nullptr; }
 
-bool Window::Open(const std::string& iniPath, bool playback) {
+bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions& once,
+                  bool saveOptions) {
   playback_ = playback;
+  iniPath_ = saveOptions ? iniPath : std::string();
   const EarlySettings early = PeekSettings(iniPath);
+  options_ = saved_ = early.options;
+  keyMap_ = KeyMap{early.shot, early.dash, options_.keys};
+  shot_ = early.shot;
+  dash_ = early.dash;
+  // The command line over the options, the options over [disp].
+  const int32_t scale = once.scale ? once.scale : options_.scale.value_or(early.scale);
+  const std::optional<bool> full = once.fullScreen ? once.fullScreen : options_.fullScreen;
+  const FullScreen fullScreen = !full   ? FullScreen::AsSettings
+                                : *full ? FullScreen::On
+                                        : FullScreen::Off;
   // Our own handlers end the game, so SDL must not install its own. Until the frame loop runs
   // there is nothing to save, and a signal ends the program as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -261,7 +283,7 @@ bool Window::Open(const std::string& iniPath, bool playback) {
   // Without joysticks the game still runs on the keyboard (and without sound, silent: SdlAudio).
   SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   try {
-    display_ = std::make_unique<SdlDisplay>(early.scale);
+    display_ = std::make_unique<SdlDisplay>(scale, fullScreen);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xelto: %s\n", e.what());
     return false;
@@ -274,6 +296,18 @@ bool Window::Open(const std::string& iniPath, bool playback) {
   box_ = std::make_unique<SdlMessageBox>(display_->Window(), true);
   screens_ = std::make_unique<ScreenHost>(*display_);
   shown_ = std::make_unique<ShellDisplay>(*display_);
+  sound_->SetLevel(options_.effects);
+  music_->SetLevel(options_.music);
+  input_->SetMaps(
+      [this](std::span<const uint8_t> held) { return MapKeyboard(held, keyMap_); },
+      [this](const InputState& pad) { return MapPadButtons(pad, shot_, dash_, options_); });
+  const auto options = [this] { return MakeOptionsScreen(); };
+  screens_->OpenOnKey(keycode::kF1, options);
+  screens_->OpenOnPad(padbutton::kGuide, options);
+  screens_->OpenOnPad(padbutton::kBack, [this]() -> std::unique_ptr<ShellScreen> {
+    if (!session_ || session_->World().GmState != kStateTitle) return nullptr;
+    return MakeOptionsScreen();
+  });
   platform_ = std::make_unique<Platform>(
       Platform{*shown_, *input_, *sound_, *music_, clock_, *box_});
   return true;
@@ -352,11 +386,18 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
   }
   const int32_t code = key.keysym.scancode;
   if (screens_->Active()) {
-    screenEvents_.push_back({ScreenMoveOfKey(code), code, -1});
+    screenEvents_.push_back({ScreenMoveOf(code), code, -1});
     return true;
   }
   if (playback_) return key.keysym.sym != SDLK_ESCAPE;
   if (!key.repeat && screens_->OfferKey(code)) return true;
+  // The player's own pause key pauses and resumes, as the pad's Start (Esc keeps its rules).
+  if (code == keyMap_.KeyOf(Control::Pause) && code != keycode::kEscape) {
+    if (const auto vk = key.repeat ? std::nullopt : padKeys_.StartPressed(Paused(in))) {
+      in.keys.push_back(*vk);
+    }
+    return true;
+  }
   if (const auto vk = GameKeyOf(key.keysym.sym, key.keysym.mod, key.repeat)) in.keys.push_back(*vk);
   return true;
 }
@@ -377,6 +418,21 @@ void Window::PadButton(int32_t button, bool down, FrameInput& in) {
   if (vk) in.keys.push_back(*vk);
 }
 
+// The fixed keys of every screen, then the player's own keys for the directions and fire.
+ScreenMove Window::ScreenMoveOf(int32_t code) const {
+  const ScreenMove fixed = ScreenMoveOfKey(code);
+  if (fixed != ScreenMove::None) return fixed;
+  constexpr std::pair<Control, ScreenMove> kMoves[] = {{Control::Up, ScreenMove::Up},
+                                                       {Control::Down, ScreenMove::Down},
+                                                       {Control::Left, ScreenMove::Left},
+                                                       {Control::Right, ScreenMove::Right},
+                                                       {Control::Fire, ScreenMove::Choose}};
+  for (const auto& [control, move] : kMoves) {
+    if (keyMap_.KeyOf(control) == code) return move;
+  }
+  return ScreenMove::None;
+}
+
 // The left stick moves a screen's cursor once each time it leaves the middle.
 void Window::PadAxis(int32_t axis, int32_t value) {
   if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
@@ -390,6 +446,41 @@ void Window::PadAxis(int32_t axis, int32_t value) {
                               ? (now < 0 ? ScreenMove::Left : ScreenMove::Right)
                               : (now < 0 ? ScreenMove::Up : ScreenMove::Down);
   screenEvents_.push_back({move, 0, -1});
+}
+
+std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
+  OptionsDevices d;
+  d.musicLevel = [this](int32_t level) { music_->SetLevel(level); };
+  d.effectsLevel = [this](int32_t level) {
+    sound_->SetLevel(level);
+    sound_->Play(kSoundShot);
+  };
+  d.setScale = [this](int32_t scale) {
+    return scale ? display_->SetScale(scale) : display_->Scale();
+  };
+  d.mostScale = [this] { return display_->MostScale(); };
+  d.fullScreen = [this] { return display_->FullScreened(); };
+  d.toggleFullScreen = [this] { display_->ToggleFullScreen(); };
+  return std::make_unique<OptionsScreen>(options_, keyMap_, std::move(d),
+                                         [this] { SaveOptions(); });
+}
+
+// Only what the player changed is written, each key through the settings file's atomic writer;
+// the hi score keeps its own rules (written at the end, never lowered).
+void Window::SaveOptions() {
+  const auto changes = ChangedOptions(saved_, options_);
+  if (changes.empty() || iniPath_.empty()) return;
+  TIniFile ini(iniPath_);
+  for (const auto& [key, value] : changes) {
+    std::string error, warning;
+    if (!ini.WriteString("options", key, value, &error, &warning)) {
+      std::fprintf(stderr, "xelto: warning: the options could not be saved to %s: %s\n",
+                   iniPath_.c_str(), error.c_str());
+      return;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "xelto: warning: %s\n", warning.c_str());
+  }
+  saved_ = options_;
 }
 
 bool Window::RunScreens() {

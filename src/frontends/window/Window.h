@@ -19,6 +19,7 @@
 #include "practice/Practice.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
+#include "shell/Controls.h"
 #include "shell/GameFolders.h"
 #include "shell/PadKeys.h"
 #include "shell/WindowOptions.h"
@@ -77,7 +78,10 @@ class Window {
 
   // Opens SDL, the window and the sound for the settings in `iniPath`. False (said on standard
   // error) when there is no display. `playback`: the keys are a replay's, and Esc only ends it.
-  bool Open(const std::string& iniPath, bool playback);
+  // `once`: the command line's scale and full screen for this run. `saveOptions`: what the player
+  // changes in the options screen is saved into `iniPath`.
+  bool Open(const std::string& iniPath, bool playback, const WindowOptions& once = {},
+            bool saveOptions = false);
   // The devices, for the session.
   Platform& Devices() { return *platform_; }
 
@@ -111,6 +115,9 @@ class Window {
   };
 
   bool Key(const SDL_KeyboardEvent& key, FrameInput& in);
+  ScreenMove ScreenMoveOf(int32_t code) const;
+  std::unique_ptr<ShellScreen> MakeOptionsScreen();
+  void SaveOptions();
   void PadButton(int32_t button, bool down, FrameInput& in);
   void PadAxis(int32_t axis, int32_t value);
   // Pauses the game as Esc does, unless it is paused already (a second Esc would quit).
@@ -118,6 +125,10 @@ class Window {
   bool Paused(const FrameInput& in) const;
 
   GameFolders folders_;
+  std::string iniPath_;  // where the options are saved; empty: nowhere
+  Options options_, saved_;
+  KeyMap keyMap_;
+  int32_t shot_ = 0, dash_ = 1;
   bool playback_ = false;
   int status_ = 0;
   FrameSession* session_ = nullptr;

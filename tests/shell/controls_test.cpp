@@ -1,0 +1,187 @@
+// The player's controls and options: [options] read (bad values kept at their defaults with a line
+// that names the file, key and value), written back only where they changed, the key map with
+// rebound keys, the pad's rebound buttons, the keys that cannot be bound, and the options screen
+// binding a key as the player presses it.
+#include "shell/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/OptionsScreen.h"
+
+namespace xelto {
+namespace {
+
+constexpr int32_t kK = 14, kW = 26, kX = 27, kP = 19;
+
+TEST(Options, ReadFromTheSectionBadValuesKeepTheirDefaults) {
+  const TIniFile ini = TIniFile::FromText(
+      "Xelto.ini",
+      "[options]\nmusic=3\neffects=11\nscale=9\nfullscreen=on\nkey_fire=k\nkey_up=W\n"
+      "key_dash=F12\nkey_left=nosuchkey\nkey_pause=P\npad_fire=X\npad_dash=START\n");
+  std::vector<std::string> warnings;
+  const Options o = ReadOptions(ini, &warnings);
+  EXPECT_EQ(o.music, 3);
+  EXPECT_EQ(o.effects, kMostLevel);
+  EXPECT_EQ(o.scale, std::nullopt);
+  EXPECT_EQ(o.fullScreen, true);
+  EXPECT_EQ(o.keys[size_t(Control::Fire)], kK);
+  EXPECT_EQ(o.keys[size_t(Control::Up)], kW);
+  EXPECT_EQ(o.keys[size_t(Control::Pause)], kP);
+  EXPECT_EQ(o.keys[size_t(Control::Dash)], 0);
+  EXPECT_EQ(o.keys[size_t(Control::Left)], 0);
+  EXPECT_EQ(o.padFire, 2);
+  EXPECT_EQ(o.padDash, -1);
+  const std::vector<std::string> expected = {
+      "Xelto.ini [options] effects: '11' is not a whole number 0..10; the default is used",
+      "Xelto.ini [options] scale: '9' is not a whole number 1..8; [disp] scale is used",
+      "Xelto.ini [options] key_left: 'nosuchkey' is not the name of a key; the default key is used",
+      "Xelto.ini [options] key_dash: 'F12' belongs to the window; the default key is used",
+      "Xelto.ini [options] pad_dash: 'START' is not a pad button for it; the default button is "
+      "used",
+  };
+  EXPECT_EQ(warnings, expected);
+  // No section at all: everything as the game has always been.
+  EXPECT_EQ(ReadOptions(TIniFile::FromText("x.ini", "[env]\nhis=5\n"), nullptr), Options{});
+}
+
+TEST(Options, OnlyWhatChangedIsWrittenAndReadsBackTheSame) {
+  Options before;
+  EXPECT_TRUE(ChangedOptions(before, before).empty());
+  Options now = before;
+  now.effects = 0;
+  now.keys[size_t(Control::Fire)] = kK;
+  now.padDash = 3;
+  const auto changes = ChangedOptions(before, now);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"effects", "0"}, {"key_fire", "K"}, {"pad_dash", "Y"}};
+  EXPECT_EQ(changes, expected);
+  std::string text = "[env]\nhis=100\n";
+  for (const auto& [k, v] : changes) text = TIniFile::WithValue(text, "options", k, v);
+  EXPECT_EQ(ReadOptions(TIniFile::FromText("x.ini", text), nullptr), now);
+  // A key put back to its default is written empty, which reads as the default.
+  Options back = now;
+  back.keys[size_t(Control::Fire)] = 0;
+  const auto reset = ChangedOptions(now, back);
+  ASSERT_EQ(reset.size(), 1u);
+  EXPECT_EQ(reset[0], (std::pair<std::string, std::string>{"key_fire", ""}));
+}
+
+TEST(KeyNames, EveryCodeRoundTrips) {
+  for (int32_t code = 1; code < 300; ++code) {
+    EXPECT_EQ(KeyOfName(KeyName(code)), code) << KeyName(code);
+  }
+  EXPECT_EQ(KeyName(keycode::kSpace), "SPACE");
+  EXPECT_EQ(KeyName(96), "KP8");
+  for (int32_t b = 0; b < padbutton::kCount; ++b) EXPECT_EQ(PadButtonOfName(PadButtonName(b)), b);
+}
+
+std::vector<uint8_t> Held(std::initializer_list<int32_t> codes) {
+  std::vector<uint8_t> held(512, 0);
+  for (int32_t c : codes) held[size_t(c)] = 1;
+  return held;
+}
+
+TEST(KeyMap, AReboundKeyTakesItsDefaultsPlace) {
+  KeyMap map;
+  map.keys[size_t(Control::Fire)] = kK;
+  map.keys[size_t(Control::Up)] = kW;
+  struct Case {
+    std::initializer_list<int32_t> held;
+    InputState state;
+  } cases[] = {
+      {{kK}, {0, 0, 1}},                  // K fires
+      {{keycode::kZ}, {0, 0, 0}},         // Z no longer
+      {{keycode::kSpace}, {0, 0, 1}},     // the second fire key stays
+      {{kW}, {0, -1, 0}},                 // W is up
+      {{keycode::kUp}, {0, 0, 0}},        // the cursor key no longer
+      {{96}, {0, -1, 0}},                 // the numeric pad's 8 stays
+      {{kW, keycode::kDown}, {0, 0, 0}},  // opposite directions cancel
+      {{kX}, {0, 0, 2}},                  // dash as it was
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapKeyboard(Held(c.held), map), c.state);
+  // With fire on button 3 ([button] shot=3), its default key is that button's (A), and the
+  // player's fire key takes that one's place.
+  KeyMap three{3, 1, {}};
+  EXPECT_EQ(three.DefaultKey(Control::Fire), keycode::kA);
+  three.keys[size_t(Control::Fire)] = kK;
+  EXPECT_EQ(MapKeyboard(Held({kK}), three).buttons, 8u);
+  EXPECT_EQ(MapKeyboard(Held({keycode::kA}), three).buttons, 0u);
+}
+
+TEST(PadButtons, ThePlayersButtonsInTheFireAndDashPlaces) {
+  Options o;
+  EXPECT_EQ(MapPadButtons({0, 0, 0b101}, 0, 1, o), (InputState{0, 0, 0b101}));
+  o.padFire = 2;  // X fires
+  o.padDash = 0;  // A dashes
+  EXPECT_EQ(MapPadButtons({0, 0, 0b100}, 0, 1, o).buttons & 3u, 1u);
+  EXPECT_EQ(MapPadButtons({0, 0, 0b001}, 0, 1, o).buttons & 3u, 2u);
+  EXPECT_EQ(MapPadButtons({1, -1, 0b010}, 0, 1, o), (InputState{1, -1, 0}));
+}
+
+TEST(KeyMap, TheWindowsKeysAndTakenKeysAreRefused) {
+  const KeyMap map;
+  for (int32_t code :
+       {keycode::kF1, keycode::kF12, keycode::kLeftAlt, keycode::kRightAlt, keycode::kEscape}) {
+    EXPECT_TRUE(RefuseKey(map, Control::Fire, code)) << KeyName(code);
+  }
+  EXPECT_EQ(RefuseKey(map, Control::Fire, kX), "X IS DASH ALREADY");
+  EXPECT_EQ(RefuseKey(map, Control::Fire, kK), std::nullopt);
+  EXPECT_EQ(RefuseKey(map, Control::Fire, keycode::kZ), std::nullopt);  // its own key
+  EXPECT_EQ(RefuseKey(map, Control::Pause, keycode::kEscape), std::nullopt);
+  EXPECT_TRUE(RefusePadButton(padbutton::kStart));
+  EXPECT_FALSE(RefusePadButton(padbutton::kY));
+}
+
+// The options screen as the player goes through it: levels heard at once, a key bound by
+// pressing it, a refused key saying why and waiting on, the close saving.
+TEST(OptionsScreen, BindsAKeyAsPressedAndRefusesTheWindows) {
+  Options o;
+  KeyMap map;
+  std::vector<int32_t> effects;
+  int32_t closed = 0;
+  OptionsDevices d;
+  d.musicLevel = [](int32_t) {};
+  d.effectsLevel = [&effects](int32_t l) { effects.push_back(l); };
+  int32_t scale = 2;
+  d.setScale = [&scale](int32_t s) { return s ? (scale = s) : scale; };
+  d.mostScale = [] { return 3; };
+  d.fullScreen = [] { return false; };
+  d.toggleFullScreen = [] {};
+  OptionsScreen screen(o, map, d, [&closed] { ++closed; });
+  const auto move = [&screen](ScreenMove m) { screen.Handle({m, 0, -1}); };
+  const auto key = [&screen](int32_t code) { screen.Handle({ScreenMove::None, code, -1}); };
+  move(ScreenMove::Down);  // effects
+  move(ScreenMove::Left);
+  move(ScreenMove::Left);
+  EXPECT_EQ(o.effects, 8);
+  EXPECT_EQ(effects, (std::vector<int32_t>{9, 8}));
+  move(ScreenMove::Down);  // scale: up to the most that fits
+  move(ScreenMove::Right);
+  move(ScreenMove::Right);
+  EXPECT_EQ(o.scale, 3);
+  for (int32_t i = 0; i < 6; ++i) move(ScreenMove::Down);  // fire key
+  move(ScreenMove::Choose);
+  key(keycode::kF1);
+  EXPECT_EQ(screen.Said(), "F1 IS KEPT BY THE WINDOW");
+  EXPECT_FALSE(screen.Closed());
+  key(kX);
+  EXPECT_EQ(screen.Said(), "X IS DASH ALREADY");
+  key(kK);
+  EXPECT_EQ(screen.Said(), "FIRE IS K");
+  EXPECT_EQ(o.keys[size_t(Control::Fire)], kK);
+  EXPECT_EQ(map.KeyOf(Control::Fire), kK);
+  // Bound to its default again: stored as the default.
+  move(ScreenMove::Choose);
+  key(keycode::kZ);
+  EXPECT_EQ(o.keys[size_t(Control::Fire)], 0);
+  EXPECT_EQ(closed, 0);
+  key(keycode::kF1);
+  EXPECT_TRUE(screen.Closed());
+  EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace xelto
