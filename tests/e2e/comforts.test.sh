@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window as a player expects it, played on a private X server (Xvfb) with a small window
 # manager: a pause that holds against the keys of the desktop and the loss of focus, Esc held
-# down, and a scale too large for the screen. Screenshots and logs stay in the build folder
+# down; the options screen over play (the game waits, its replay has no frames of it), the effects
+# at level 0, a rebound fire key; a scale too large for the screen. Screenshots and logs stay in the build folder
 # (e2e-artifacts/comforts/).
 #
 # Usage: comforts.test.sh GAME_DIR SOURCE_DIR
@@ -107,7 +108,93 @@ press Escape
 wait_end pause
 expect_quiet_stderr pause
 
-# ---- 2: a scale too large for the screen ----
+# ---- 2: the options screen over play ----
+step "options screen: the game waits behind it, and its replay has no frames of it"
+write_ini "$WORK/rank1.ini"
+play_frames "$WORK/rank1.ini"
+DIR=$(make_folder options)
+write_ini "$DIR/Xelto.ini"
+cp "$DIR/Xelto.ini" "$WORK/options.ini.before"
+start_game "$DIR" options SDL_AUDIODRIVER=dummy
+game_began=$SECONDS
+press z
+sleep 0.5
+k1=$(play_frame before-options)
+xdotool key F1
+sleep 0.3
+grab options-open
+still options-open 2
+# Up twice from the first item goes round to the page of the controls; Esc closes the page, then
+# the screen.
+xdotool key Up Up Return
+sleep 0.3
+grab controls-page
+xdotool key Escape
+sleep 0.1
+grab options-again
+ae=$(pixels_differ "$ART/options-open.png" "$ART/options-again.png")
+[ "$ae" != 0 ] || fail "options: the cursor did not move"
+xdotool key Escape
+k2=$(play_frame after-options)
+echo "options: frame $k1 of play before, frame $k2 after 2.5 s with the screen open"
+[ "$k2" -gt "$k1" ] && [ "$k2" -lt $((k1 + 90)) ] ||
+  fail "options: play did not go on from the frame it left ($k1, then $k2)"
+sleep 0.5
+press Escape
+sleep 0.2
+press Escape
+wait_end options
+seconds=$((SECONDS - game_began))
+replay=$(ls "$DIR"/replays/*.xrp)
+frames=$(sed -n 's/^frames //p' "$replay")
+echo "options: the replay has $frames frames for a game of $seconds s with 2.3 s of options"
+[ "$frames" -le $(((seconds - 2) * 60)) ] || fail "options: the replay holds the frames of the options screen"
+cmp -s "$DIR/Xelto.ini" <(sed 's/^his=007$/his=7/' "$WORK/options.ini.before") ||
+  fail "options: the settings file changed although nothing was chosen"
+cp "$WORK/options.ini.before" "$WORK/sim.ini"
+(cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --replay "$replay") >/dev/null 2>"$WORK/sim.stderr" ||
+  { cat "$WORK/sim.stderr"; fail "options: the replay does not play back in step"; }
+echo "options: the replay plays back in step in xelto-sim"
+
+step "effects at 0: the shots are silent, the music plays on"
+DIR=$(make_folder quiet)
+write_ini "$DIR/Xelto.ini"
+printf '[options]\neffects=0\n' >>"$DIR/Xelto.ini"
+AUDIO=$WORK/quiet.raw
+start_game "$DIR" quiet SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+sleep 0.5
+start_at=$(audio_mark "$AUDIO")
+xdotool keydown z
+sleep 3.5
+release_at=$(audio_mark "$AUDIO")
+xdotool keyup z
+press Escape
+sleep 0.2
+press Escape
+wait_end quiet
+python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
+  --z tapped --music on | tee "$ART/quiet-audio.txt" || fail "effects at 0: a shot was heard"
+
+step "a rebound fire key fires"
+DIR=$(make_folder rebound)
+write_ini "$DIR/Xelto.ini"
+printf '[options]\nkey_fire=K\n' >>"$DIR/Xelto.ini"
+AUDIO=$WORK/rebound.raw
+start_game "$DIR" rebound SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+sleep 0.5
+start_at=$(audio_mark "$AUDIO")
+xdotool keydown k
+sleep 3.5
+release_at=$(audio_mark "$AUDIO")
+xdotool keyup k
+press Escape
+sleep 0.2
+press Escape
+wait_end rebound
+python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
+  --z held --music on | tee "$ART/rebound-audio.txt" || fail "rebound fire key: no shots"
+
+# ---- 3: a scale too large for the screen ----
 step "scale=8 on a 1280 x 1024 screen"
 kill "$WM_PID" "$XVFB_PID" 2>/dev/null || true
 wait "$WM_PID" "$XVFB_PID" 2>/dev/null || true
