@@ -39,6 +39,19 @@ moving() {
   [ "$ae" != 0 ] || fail "$1: the game does not move"
 }
 
+# first_play_frame NAME: the first frame of play the window shows within 2 s (the screen over it
+# may take a frame or two to go).
+first_play_frame() {
+  local deadline=$((SECONDS + 2)) k
+  while :; do
+    grab "$1"
+    k=$(frame_of "$ART/$1.png")
+    [ -n "$k" ] && { echo "$k"; return 0; }
+    [ $SECONDS -ge $deadline ] && fail "$1: no frame of play shows ($ART/$1.png)"
+    sleep 0.05
+  done
+}
+
 running() { kill -0 "$GAME_PID" 2>/dev/null || fail "$1: xelto has ended"; }
 
 start_xvfb
@@ -135,7 +148,7 @@ grab options-again
 ae=$(pixels_differ "$ART/options-open.png" "$ART/options-again.png")
 [ "$ae" != 0 ] || fail "options: the cursor did not move"
 xdotool key Escape
-k2=$(play_frame after-options)
+k2=$(first_play_frame after-options)
 echo "options: frame $k1 of play before, frame $k2 after 2.5 s with the screen open"
 [ "$k2" -gt "$k1" ] && [ "$k2" -lt $((k1 + 90)) ] ||
   fail "options: play did not go on from the frame it left ($k1, then $k2)"

@@ -245,12 +245,18 @@ play_frames() {
   (cd "$WORK/play" && identify -format '%# %t\n' $(seq -f '%g.png' 2 "$n")) >"$WORK/play.hashes"
 }
 
+# frame_of PNG: which frame after the start the picture is, or nothing.
+frame_of() {
+  local h
+  h=$(identify -format '%#' "$1")
+  awk -v h="$h" '$1 == h { print $2; exit }' "$WORK/play.hashes"
+}
+
 # play_frame NAME: grabs the window and prints which frame after the start it shows (or fails).
 play_frame() {
   grab "$1"
-  local h k
-  h=$(identify -format '%#' "$ART/$1.png")
-  k=$(awk -v h="$h" '$1 == h { print $2; exit }' "$WORK/play.hashes")
+  local k
+  k=$(frame_of "$ART/$1.png")
   [ -n "$k" ] || fail "$1: the window shows no frame of the first $PLAY_FRAMES of play ($ART/$1.png)"
   echo "$k"
 }
