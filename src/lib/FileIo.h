@@ -96,6 +96,25 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nul
 std::optional<std::string> ReadFileOf(FileKind kind, const std::string& path, std::string* why,
                                       int* err = nullptr);
 
+// Reads the file `path` of `kind` whole and parses its text with `parse(text, error)`. Where
+// either fails, *error (when given) names the file: "cannot open " + `name` + path + ": " + the
+// reason, or path + ": " + what the parser said.
+template <class Parse>
+bool ParseFileOf(FileKind kind, const std::string& path, std::string_view name, Parse&& parse,
+                 std::string* error) {
+  std::string why;
+  const std::optional<std::string> text = ReadFileOf(kind, path, &why);
+  if (!text) {
+    if (error) *error = "cannot open " + std::string(name) + path + ": " + why;
+    return false;
+  }
+  if (!parse(std::string_view(*text), error)) {
+    if (error) *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
 // For a file handed by name to a library that opens it itself: opens it without blocking and
 // checks that it is a plain file within the limit of its kind. The open descriptor, or -1 with
 // the reason in `why`.

@@ -101,17 +101,10 @@ bool ParseInputScript(std::string_view text, std::vector<FrameInput>& frames, st
 }
 
 bool LoadInputScript(const std::string& path, std::vector<FrameInput>& frames, std::string* error) {
-  std::string why;
-  const auto text = ReadFileOf(FileKind::kInput, path, &why);
-  if (!text) {
-    if (error) *error = "cannot open " + path + ": " + why;
-    return false;
-  }
-  if (!ParseInputScript(*text, frames, error)) {
-    if (error) *error = path + ": " + *error;
-    return false;
-  }
-  return true;
+  return ParseFileOf(
+      FileKind::kInput, path, "",
+      [&](std::string_view text, std::string* e) { return ParseInputScript(text, frames, e); },
+      error);
 }
 
 std::string FormatFrameInput(const FrameInput& in) {

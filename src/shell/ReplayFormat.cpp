@@ -213,17 +213,9 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
 }
 
 bool LoadReplay(const std::string& path, Replay& r, std::string* error) {
-  std::string why;
-  const auto text = ReadFileOf(FileKind::kReplay, path, &why);
-  if (!text) {
-    if (error) *error = "cannot open the replay " + path + ": " + why;
-    return false;
-  }
-  if (!ParseReplay(*text, r, error)) {
-    if (error) *error = path + ": " + *error;
-    return false;
-  }
-  return true;
+  return ParseFileOf(
+      FileKind::kReplay, path, "the replay ",
+      [&](std::string_view text, std::string* e) { return ParseReplay(text, r, e); }, error);
 }
 
 }  // namespace xelto
