@@ -231,12 +231,14 @@ struct GmWorld {
   uint32_t FFpsTick;
 };
 
-// Game states.
-inline constexpr int32_t kStateTitle = 0;
-inline constexpr int32_t kStateStart = 1;
-inline constexpr int32_t kStatePlay = 2;
-inline constexpr int32_t kStateOver = 3;
-inline constexpr int32_t kStateClear = 4;
-inline constexpr int32_t kStatePause = 5;
+// The game states (GmWorld::GmState).
+enum GmStateId : int32_t {
+  kStateTitle,  // 0 the title screen
+  kStateStart,  // 1 the start banner
+  kStatePlay,   // 2 play
+  kStateOver,   // 3 the game over banner
+  kStateClear,  // 4 the stage clear banner
+  kStatePause,  // 5 the pause screen
+};
 
 }  // namespace xelto
