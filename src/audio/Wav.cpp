@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "lib/Bytes.h"
+
 namespace xelto {
 
 namespace {
@@ -14,10 +16,6 @@ constexpr int32_t kExtensible = 0xFFFE;
 constexpr int32_t kMinRate = 1000;
 constexpr int32_t kMaxRate = 192000;
 
-uint32_t Le16(std::span<const uint8_t> b, size_t at) { return b[at] | (uint32_t{b[at + 1]} << 8); }
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-  return Le16(b, at) | (Le16(b, at + 2) << 16);
-}
 bool Is(std::span<const uint8_t> b, size_t at, const char* id) {
   return std::memcmp(&b[at], id, 4) == 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/Bytes.h"
 #include "lib/FileIo.h"
 #include "render/Pixels.h"
 
@@ -26,14 +27,6 @@ enum : uint32_t {
   kBiPng = 5,
   kBiAlphaBitfields = 6
 };
-
-// Little-endian reads; every caller has checked that the bytes are there.
-uint32_t Le16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
-}
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-  return Le16(b, at) | (Le16(b, at + 2) << 16);
-}
 
 // One colour channel of a 16- or 32-bit pixel, scaled to 8 bits by its mask.
 struct Channel {
