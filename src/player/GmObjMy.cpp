@@ -12,11 +12,8 @@
 namespace xelto {
 namespace {
 
-// The ship's phases (its Mode word).
-constexpr int32_t kShipWaiting = 0;
-constexpr int32_t kShipEntry = 1;
-constexpr int32_t kShipControl = 2;
-constexpr int32_t kShipDash = 3;
+// The ship's phases (its Mode word), as the enemies name theirs.
+enum GmShipMode : int32_t { kShipWaiting, kShipEntry, kShipControl, kShipDash };
 
 // A new ship waits off the left edge at mid-height, protected, for 61 frames (the counter must
 // exceed 60), then flies in at 4 pixels a frame until its centre is past the middle.
