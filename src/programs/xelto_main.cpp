@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   if (!session.Start()) return 1;
   window.Watch(session);
   // A replay played back makes no practice game; a practice game's replay is kept.
-  WindowGame game(window, session, ReplayKeeper(folders.replays));
+  WindowGame game(window, session, ReplayKeeper(folders.replays), folders.replays);
   if (!game.StartPractice(options)) {
     window.End(session);
     return 2;

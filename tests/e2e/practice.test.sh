@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Practice in the real window, on a private X server (Xvfb), sound on SDL's disk driver:
-# `xelto --practice boss` shows the boss's first frames (the very pictures xelto-sim draws for the
-# same practice game) and makes its start state in under half a second; Backspace held for longer
-# than the game has run takes the picture back to the practice game's first frame, seen seconds
-# before, and on release the game plays on from there.
+# Practice and the replay theatre in the real window, on a private X server (Xvfb), sound on
+# SDL's disk driver: `xelto --practice boss` shows the boss's first frames (the very pictures
+# xelto-sim draws for the same practice game) and makes its start state in under half a second;
+# Backspace held for longer than the game has run takes the picture back to the practice game's
+# first frame, seen seconds before, and on release the game plays on from there. Then F3 on the
+# title screen lists the kept replays, and one plays to its end (fast forward) with sound and
+# the list comes back.
 #
 # Usage: practice.test.sh GAME_DIR SOURCE_DIR
 set -euo pipefail
@@ -65,21 +67,41 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 python3 "$HERE/mini_wm.py" >"$ART/wm.log" 2>&1 &
 WM_PID=$!
 
+# start_game NAME [ARG...]: xelto in the game folder, its sound into $WORK/NAME.raw; waits for
+# its window and gives it the keyboard.
+start_game() {
+  local name=$1
+  shift
+  (cd "$DIR" && exec env -u SDL_VIDEODRIVER XELTO_NO_MESSAGEBOX=1 XELTO_STATS=1 SDL_AUDIODRIVER=disk \
+     SDL_DISKAUDIOFILE="$WORK/$name.raw" \
+     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$HERE/lsan.supp:print_suppressions=0" \
+     ./xelto "$@" >"$ART/$name.stdout" 2>"$ART/$name.stderr") &
+  GAME_PID=$!
+  WIN=""
+  for _ in $(seq 100); do
+    WIN=$(xdotool search --name '^タイトル$' 2>/dev/null | tail -n 1 || true)
+    [ -n "$WIN" ] && break
+    kill -0 "$GAME_PID" 2>/dev/null || { cat "$ART/$name.stderr"; fail "$name: xelto ended before its window showed"; }
+    sleep 0.05
+  done
+  [ -n "$WIN" ] || fail "$name: no window within 5 s"
+  timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+}
+
+# quit NAME: Esc twice ends the program, with status 0.
+quit() {
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Escape
+  for _ in $(seq 50); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
+  local status=0
+  wait "$GAME_PID" || status=$?
+  GAME_PID=""
+  [ "$status" = 0 ] || { cat "$ART/$1.stderr"; fail "$1: xelto ended with status $status"; }
+}
+
 launched=$(date +%s%N)
-(cd "$DIR" && exec env -u SDL_VIDEODRIVER XELTO_NO_MESSAGEBOX=1 XELTO_STATS=1 SDL_AUDIODRIVER=disk \
-   SDL_DISKAUDIOFILE="$WORK/audio.raw" \
-   LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$HERE/lsan.supp:print_suppressions=0" \
-   ./xelto --practice boss --rank 3 >"$ART/xelto.stdout" 2>"$ART/xelto.stderr") &
-GAME_PID=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^タイトル$' 2>/dev/null | tail -n 1 || true)
-  [ -n "$WIN" ] && break
-  kill -0 "$GAME_PID" 2>/dev/null || { cat "$ART/xelto.stderr"; fail "xelto ended before its window showed"; }
-  sleep 0.05
-done
-[ -n "$WIN" ] || fail "no window within 5 s"
-timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+start_game xelto --practice boss --rank 3
 
 # The boss: the window shows one of the practice game's first frames.
 seen=""
@@ -115,14 +137,7 @@ on=$(frame_of "$ART/played-on.png")
 echo "released: the game plays on${on:+ (frame $on)}"
 
 # Esc twice ends the program; the hi score of the settings is the player's, not practice's.
-xdotool key Escape
-sleep 0.3
-xdotool key Escape
-for _ in $(seq 50); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
-status=0
-wait "$GAME_PID" || status=$?
-GAME_PID=""
-[ "$status" = 0 ] || { cat "$ART/xelto.stderr"; fail "xelto ended with status $status"; }
+quit xelto
 grep -q '^his=7$' "$DIR/Xelto.ini" || fail "practice changed the hi score: $(grep his "$DIR/Xelto.ini")"
 # The practice game was kept as a practice replay, which xelto-sim plays back to its final hash.
 replay=$(ls "$DIR"/replays/practice-*.xrp 2>/dev/null | head -n 1)
@@ -131,4 +146,44 @@ head -n 2 "$replay"
 cp "$replay" "$ART/"
 (cd "$GAME_DIR" && "$SIM" --ini "$DIR/Xelto.ini" --replay "$replay") || fail "the practice replay does not play back"
 echo "xelto-sim --replay: the practice replay plays back to its final hash"
+
+# The theatre: a game of the player's kept beside the practice game, 10 s long.
+head -n 602 "$2/tests/scenarios/clear_rank3.txt" >"$WORK/short.txt"
+echo "0 0 0 82" >>"$WORK/short.txt"
+cp "$DIR/Xelto.ini" "$WORK/sim.ini"  # xelto-sim saves its game's hi score there
+(cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --frames 605 --input "$WORK/short.txt" \
+   --record "$DIR/replays/20261218-120000-1500.xrp") || fail "xelto-sim --record did not run"
+start_game theatre
+sleep 0.5
+xdotool key F3
+sleep 0.5
+# The list's panel, without the dimmed picture around it.
+panel() { convert "$1" -crop 272x192+24+24 -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+import -window "$WIN" "$ART/theatre-list.png"
+mark=$(stat -c %s "$WORK/theatre.raw" 2>/dev/null || echo 0)
+xdotool key Down
+sleep 0.2
+import -window "$WIN" "$ART/theatre-list-2.png"
+[ "$(panel "$ART/theatre-list.png")" != "$(panel "$ART/theatre-list-2.png")" ] || fail "the list has one replay only"
+xdotool key Return
+sleep 1
+import -window "$WIN" "$ART/theatre-play.png"
+[ "$(panel "$ART/theatre-play.png")" != "$(panel "$ART/theatre-list-2.png")" ] || fail "the theatre did not play the replay"
+xdotool key Tab
+back=""
+for _ in $(seq 60); do
+  import -window "$WIN" "$ART/theatre-end.png"
+  [ "$(panel "$ART/theatre-end.png")" = "$(panel "$ART/theatre-list-2.png")" ] && { back=1; break; }
+  sleep 0.2
+done
+[ -n "$back" ] || fail "the replay did not play to its end and give the list back ($ART/theatre-end.png)"
+echo "the theatre played the replay to its end, then showed its list again"
+sound=$(python3 -c 'import sys; d=open(sys.argv[1],"rb").read()[int(sys.argv[2]):]; print(sum(1 for b in d[::64] if b))' \
+  "$WORK/theatre.raw" "$mark")
+[ "$sound" -gt 0 ] || fail "the theatre's replay played without sound"
+echo "sound while it played: $sound nonzero samples of every 64th byte"
+xdotool key Escape
+sleep 0.3
+quit theatre
+grep -q '^his=7$' "$DIR/Xelto.ini" || fail "the theatre changed the hi score: $(grep his "$DIR/Xelto.ini")"
 echo "PASS"

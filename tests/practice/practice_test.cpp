@@ -17,6 +17,7 @@
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
 #include "practice/PracticeMenu.h"
+#include "practice/Theatre.h"
 #include "world/GmStage.h"
 
 namespace xelto {
@@ -531,6 +532,131 @@ TEST(PracticeReplay, TheFolderKeepsPracticeGamesApartFromThePlayers) {
     named += n.starts_with("practice-") && n.ends_with("-1234.xrp");
   }
   EXPECT_EQ(named, 1);
+  std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The theatre
+
+// A game of the player's: 900 frames of the clear's input, then R.
+Replay PlayersGame() {
+  std::vector<Replay> kept;
+  test::Sim sim(BuiltStage(), test::DefaultIni(3), [&kept](SessionSetup& s) {
+    s.onReplay = [&kept](const Replay& r) { kept.push_back(r); };
+  });
+  const auto& clear = ClearInput();
+  for (size_t k = 0; k < 900; ++k) sim.Step(clear[k].state, clear[k].keys);
+  sim.Step({}, {82});
+  sim.Step();
+  EXPECT_EQ(kept.size(), 1u);
+  return kept.empty() ? Replay{} : kept[0];
+}
+
+TEST(Theatre, PlaysAReplayToItsEndSeeksByStatesAndPutsTheTitleBack) {
+  const Replay r = PlayersGame();
+  ASSERT_GE(r.hashes.size(), 2u);
+  PracticeRun p(test::DefaultIni(7));
+  p.sim.Steps(5, test::Press(0, 1));  // the title's rank moved to 8
+  p.sim.Step();
+  p.sim.World().GmHiScore = 300;
+  const GmWorld title = p.sim.World();
+  Theatre theatre(p.sim.Session());
+  std::string error;
+  ASSERT_TRUE(theatre.Begin(r, &error)) << error;
+  // Seeking lands on the recorded states, back and on.
+  for (const int32_t seek : {1, 1, -1}) theatre.Frame({.seek = seek});
+  EXPECT_EQ(theatre.FrameNo(), 300);
+  EXPECT_EQ(p.Hash(), r.hashes[0].second);
+  theatre.Frame({.pause = true});
+  EXPECT_EQ(theatre.Frame({}), TheatreStep::kHeld);
+  EXPECT_EQ(theatre.Frame({.step = true}), TheatreStep::kPlayed);
+  EXPECT_EQ(theatre.FrameNo(), 301);
+  // Going on at four frames to one shown.
+  EXPECT_EQ(theatre.Frame({.pause = true, .fast = true}), TheatreStep::kPlayed);
+  int64_t displayFrames = 1;
+  while (theatre.Frame({}) == TheatreStep::kPlayed) ++displayFrames;
+  EXPECT_EQ(theatre.FrameNo(), r.frames);
+  EXPECT_EQ(displayFrames, (r.frames - 301 + 3) / 4);
+  EXPECT_EQ(p.Hash(), r.final);
+  EXPECT_EQ(p.sim.World().GmHiScore, 300);  // a replay's score is never the hi score
+  theatre.Leave();
+  EXPECT_EQ(GmStateHash(p.sim.World()), GmStateHash(title));
+  EXPECT_EQ(p.sim.World().GmRank, 8);
+  EXPECT_EQ(p.sim.World().GmHiScore, 300);
+  EXPECT_EQ(p.sim.World().GmState, kStateTitle);
+}
+
+TEST(Theatre, RefusesAnotherStageADivergingGameAndAnEndOfTheProgram) {
+  const Replay good = PlayersGame();
+  struct Case {
+    const char* name;
+    std::function<void(Replay&)> spoil;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"another stage", [](Replay& r) { r.stage ^= 1; }, "the stage file differs"},
+      {"diverging", [](Replay& r) { for (size_t k = 100; k < 160; ++k) r.input[k].state = {1, 1, 0}; },
+       "replay out of sync at frame 300"},
+      {"Esc on the pause screen",
+       [](Replay& r) {
+         r.input[50].keys = {27};
+         r.input[51].keys = {27};
+       },
+       "replay out of sync at frame 52"},
+  };
+  for (const Case& c : cases) {
+    PracticeRun p;
+    p.sim.Step();
+    const uint64_t title = p.Hash();
+    Replay r = good;
+    c.spoil(r);
+    Theatre theatre(p.sim.Session());
+    std::string error;
+    EXPECT_FALSE(theatre.Begin(r, &error)) << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    EXPECT_FALSE(theatre.Active());
+    EXPECT_TRUE(p.sim.Session().Running()) << c.name;
+    EXPECT_EQ(p.Hash(), title) << c.name;
+  }
+}
+
+TEST(Theatre, TheListShowsEachKeptReplayAndWhyOneCannotPlay) {
+  char tmpl[] = "/tmp/xelto-theatre-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  Replay r;
+  r.frames = 3600;
+  r.input.resize(3600);
+  r.rank = 12;
+  r.score = 4500;
+  r.cleared = true;
+  r.stage = 77;
+  r.date = "2026-12-18T11:40:00Z";
+  for (int64_t k = 300; k <= 3600; k += 300) r.hashes.emplace_back(k, 0);
+  std::ofstream(dir / "20261218-114100-4500.xrp") << FormatReplay(r);
+  r.stage = 78;
+  std::ofstream(dir / "20261218-120000-4500.xrp") << FormatReplay(r);
+  std::ofstream(dir / "20261218-130000-10.xrp") << "XELTO-REPLAY 1\nbroken\n";
+  const std::vector<TheatreEntry> list = TheatreEntries(dir, 77);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_NE(list[0].refused.find("DAMAGED"), std::string::npos);  // the most recent first
+  EXPECT_EQ(list[1].refused, "RECORDED ON ANOTHER STAGE FILE");
+  EXPECT_EQ(list[2].refused, "");
+  EXPECT_EQ(list[2].when, "12-18 11:40");
+  EXPECT_EQ(list[2].frames, 3600);
+  EXPECT_TRUE(list[2].cleared);
+  std::vector<std::string> played;
+  auto menu = MakeTheatreList(list, [&played](const TheatreEntry& t) {
+    played.push_back(t.path.filename().string());
+    return std::string();
+  });
+  menu->Handle({ScreenMove::Down, 0, -1});
+  menu->Handle({ScreenMove::Choose, 0, -1});
+  EXPECT_EQ(menu->Said(), "RECORDED ON ANOTHER STAGE FILE");
+  EXPECT_TRUE(played.empty());
+  menu->Handle({ScreenMove::Down, 0, -1});
+  menu->Handle({ScreenMove::Choose, 0, -1});
+  EXPECT_EQ(played, std::vector<std::string>{"20261218-114100-4500.xrp"});
+  EXPECT_TRUE(menu->Closed());
   std::filesystem::remove_all(dir);
 }
 

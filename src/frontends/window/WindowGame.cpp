@@ -62,6 +62,57 @@ void WindowGame::OpenScreensOnKeys() {
   };
   window_.Screens().OpenOnKey(keycode::kF1 + 1, menu);  // F2
   window_.Screens().OpenOnPad(padbutton::kY, menu);
+  auto list = [this]() -> std::unique_ptr<ShellScreen> {
+    if (practice_.Active() || theatre_.Active() || session_.World().GmState != kStateTitle) return nullptr;
+    return TheatreList();
+  };
+  window_.Screens().OpenOnKey(keycode::kF1 + 2, list);  // F3
+  window_.Screens().OpenOnPad(padbutton::kX, list);
+}
+
+std::unique_ptr<ShellScreen> WindowGame::TheatreList() {
+  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Game().StageFingerprint());
+  // The cursor where it was: on the replay last played.
+  int32_t cursor = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].path == lastPlayed_) cursor = static_cast<int32_t>(i);
+  }
+  return MakeTheatreList(std::move(entries),
+                         [this](const TheatreEntry& t) -> std::string {
+                           lastPlayed_ = t.path;
+                           Replay r;
+                           std::string why;
+                           if (!LoadReplay(t.path.string(), r, &why)) return why;
+                           if (!theatre_.Begin(std::move(r), &why)) return why;
+                           window_.Shown().SetOverlay([this](BackBuffer& picture) {
+                             theatre_.DrawBar(picture, session_.Game().Assets().GmSurfaces[0]);
+                           });
+                           return {};
+                         },
+                         cursor);
+}
+
+// The theatre's keys; none of the player's reach the game, which plays the replay's.
+void WindowGame::TheatreFrame(FrameInput& in) {
+  TheatreControls c;
+  for (const uint16_t key : in.keys) {
+    switch (key) {
+      case 27: c.leave = true; break;         // Esc
+      case 32: c.pause = true; break;         // Space
+      case 9: c.fast = true; break;           // Tab
+      case 190: c.step = true; break;         // .
+      case 37: c.seek = -1; break;            // left
+      case 39: c.seek = 1; break;             // right
+      default: break;
+    }
+  }
+  const TheatreStep step = theatre_.Frame(c);
+  if (step == TheatreStep::kHeld) window_.ShowAgain(session_.Picture());
+  if (step == TheatreStep::kEnded) {
+    theatre_.Leave();
+    window_.Shown().SetOverlay(nullptr);
+    window_.Screens().Open(TheatreList());
+  }
 }
 
 bool WindowGame::BeginPractice(const PracticeChoice& choice, std::string* error) {
@@ -116,7 +167,9 @@ void WindowGame::Run() {
       continue;
     }
     const ShellKeys keys = window_.TakeShellKeys(in, practice_.Active());
-    if (practice_.Active()) {
+    if (theatre_.Active()) {
+      TheatreFrame(in);
+    } else if (practice_.Active()) {
       PracticeFrame(in, keys);
       if (!session_.Running()) break;
     } else if (!session_.RunFrame(in)) {
@@ -125,6 +178,7 @@ void WindowGame::Run() {
     window_.FrameDone();
   }
   practice_.Leave();
+  theatre_.Leave();
   window_.Shown().SetOverlay(nullptr);
 }
 

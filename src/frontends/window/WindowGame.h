@@ -2,12 +2,15 @@
 // its tools (rewind, save states, slow motion) and study overlays.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frontends/window/Window.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
+#include "practice/Theatre.h"
 #include "session/FrameSession.h"
 #include "shell/WindowOptions.h"
 
@@ -15,9 +18,11 @@ namespace xelto {
 
 class WindowGame {
  public:
-  // `keeper` gets each practice game's replay.
-  WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper)
-      : window_(window), session_(session), practice_(session) {
+  // `keeper` gets each practice game's replay; the theatre lists the replays in `replays`.
+  WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper,
+             std::filesystem::path replays)
+      : window_(window), session_(session), practice_(session), theatre_(session),
+        replays_(std::move(replays)) {
     practice_.SetKeeper(std::move(keeper));
     OpenScreensOnKeys();
   }
@@ -30,8 +35,11 @@ class WindowGame {
   void Run();
 
  private:
-  // F2 and the pad's Y open the practice menu on the title screen.
+  // On the title screen F2 and the pad's Y open the practice menu, F3 and the pad's X the
+  // replay theatre's list.
   void OpenScreensOnKeys();
+  std::unique_ptr<ShellScreen> TheatreList();
+  void TheatreFrame(FrameInput& in);
   // False, with the reason in `error` (else said on standard error).
   bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
   void PracticeFrame(FrameInput& in, const ShellKeys& keys);
@@ -40,6 +48,9 @@ class WindowGame {
   Window& window_;
   FrameSession& session_;
   PracticeSession practice_;
+  Theatre theatre_;
+  std::filesystem::path replays_;
+  std::filesystem::path lastPlayed_;  // the replay the theatre's list was left for
   StudyOverlays overlays_;
   std::string notice_;
   int32_t noticeFrames_ = 0;

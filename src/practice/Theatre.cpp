@@ -1,0 +1,223 @@
+#include "practice/Theatre.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <system_error>
+
+#include "render/FontText.h"
+#include "shell/GmReplay.h"
+
+namespace xelto {
+
+namespace {
+
+constexpr int32_t kBandAccent = 2;
+
+std::string Clock(int64_t frames) {
+  const int64_t s = frames / 60;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+  return buf;
+}
+
+void FillBox(BackBuffer& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, kBackH); ++y) {
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, kBackW); ++x) b.px[static_cast<size_t>(y * kBackW + x)] = c;
+  }
+}
+
+}  // namespace
+
+bool Theatre::Begin(Replay r, std::string* error) {
+  auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (active_) return fail("a replay is playing");
+  if (r.input.empty()) return fail("the replay has no frames");
+  ReplayPlayback prepare(r);
+  GmWorld& w = s_.World();
+  before_ = std::make_unique<GmWorld>(w);
+  s_.SetRecording(false);
+  auto undo = [&](std::string why) {
+    s_.Game().SetQuiet(false);
+    s_.Game().PracticeRules() = {};
+    w = *before_;
+    s_.SetRecording(true);
+    return fail(std::move(why));
+  };
+  std::string why;
+  if (!prepare.Prepare(w, s_.Game().StageFingerprint(), &why)) return undo(why);
+  if (const auto start = PracticePlaybackStart(r); start && !start(s_, &why)) return undo(why);
+  // Through once, unseen and quiet: the game must go as recorded, and the states are kept.
+  r_ = std::move(r);
+  snapshots_.assign(1, w);
+  s_.Game().SetQuiet(true);
+  size_t hash = 0;
+  const int64_t frames = Frames();
+  for (int64_t k = 1; k <= frames; ++k) {
+    const FrameInput& in = r_.input[static_cast<size_t>(k - 1)];
+    const std::string outOfSync = "replay out of sync at frame " + std::to_string(k);
+    // Esc on the pause screen would end the program: no recorded game has it.
+    if (w.GmState == kStatePause && std::ranges::find(in.keys, kVkEscape) != in.keys.end()) return undo(outOfSync);
+    if (!s_.RunFrame(in, FrameMode::kUnseen)) return undo(outOfSync);
+    if (w.GmState == kStateTitle && k < frames) return undo(outOfSync);
+    if (hash < r_.hashes.size() && r_.hashes[hash].first == k) {
+      if (GmStateHash(w) != r_.hashes[hash].second) return undo(outOfSync);
+      ++hash;
+    }
+    if (k % kSnapshotEvery == 0) snapshots_.push_back(w);
+  }
+  if (GmStateHash(w) != r_.final) return undo("replay out of sync at frame " + std::to_string(frames));
+  s_.Game().SetQuiet(false);
+  w = snapshots_.front();
+  KeepHiScore();
+  frame_ = 0;
+  paused_ = fast_ = false;
+  active_ = true;
+  return true;
+}
+
+void Theatre::Leave() {
+  if (!active_) return;
+  active_ = false;
+  s_.Game().SetQuiet(false);
+  s_.Game().PracticeRules() = {};
+  s_.World() = *before_;
+  s_.SetRecording(true);
+  snapshots_.clear();
+  r_ = Replay{};
+}
+
+void Theatre::RunSeen(FrameMode mode) {
+  s_.RunFrame(r_.input[static_cast<size_t>(frame_)], mode);
+  ++frame_;
+  KeepHiScore();
+}
+
+// The state after frame `to` from the nearest kept state before it; frame `to` itself is run
+// drawn, so that its picture is shown.
+void Theatre::SeekTo(int64_t to) {
+  to = std::clamp<int64_t>(to, 1, Frames());
+  const size_t at = static_cast<size_t>((to - 1) / kSnapshotEvery);
+  s_.Game().SetQuiet(true);
+  s_.World() = snapshots_[at];
+  for (frame_ = static_cast<int64_t>(at) * kSnapshotEvery; frame_ < to - 1; ++frame_) {
+    s_.RunFrame(r_.input[static_cast<size_t>(frame_)], FrameMode::kUnseen);
+  }
+  RunSeen(FrameMode::kQuiet);
+}
+
+TheatreStep Theatre::Frame(const TheatreControls& c) {
+  if (!active_) return TheatreStep::kEnded;
+  if (c.leave) {
+    Leave();
+    return TheatreStep::kEnded;
+  }
+  if (c.pause) paused_ = !paused_;
+  if (c.fast) fast_ = !fast_;
+  if (c.seek != 0) {
+    SeekTo(frame_ + c.seek * kSeekFrames);
+    return TheatreStep::kPlayed;
+  }
+  if (frame_ >= Frames()) return TheatreStep::kEnded;
+  if (paused_) {
+    if (!c.step) return TheatreStep::kHeld;
+    RunSeen(FrameMode::kSeen);
+    return TheatreStep::kPlayed;
+  }
+  for (int32_t k = fast_ ? kFast : 1; k > 1 && frame_ < Frames() - 1; --k) {
+    s_.RunFrame(r_.input[static_cast<size_t>(frame_++)], FrameMode::kUnseen);
+  }
+  RunSeen(FrameMode::kSeen);
+  return TheatreStep::kPlayed;
+}
+
+void Theatre::DrawBar(BackBuffer& picture, const Surface& font) const {
+  const int32_t x0 = 8, x1 = kBackW - 8, y0 = 224, y1 = 228;
+  FillBox(picture, x0, y0, x1, y1, Rgb565(70, 70, 90));
+  const int64_t frames = std::max<int64_t>(Frames(), 1);
+  const int32_t filled = static_cast<int32_t>((x1 - x0) * std::min(frame_, frames) / frames);
+  FillBox(picture, x0, y0, x0 + filled, y1, Rgb565(255, 200, 60));
+  // A mark at every tenth kept state (20 s).
+  for (int64_t f = 0; f < frames; f += 10 * kSnapshotEvery) {
+    const int32_t x = x0 + static_cast<int32_t>((x1 - x0) * f / frames);
+    FillBox(picture, x, y1, x + 1, y1 + 2, Rgb565(200, 200, 220));
+  }
+  std::string line = Clock(frame_) + "/" + Clock(frames) + (fast_ ? " X4" : "") + (paused_ ? " PAUSED" : "");
+  line.resize(std::max<size_t>(line.size(), 17), ' ');
+  line += "SPC . TAB <> ESC";
+  DrawFontText(picture, 1, 29, line, kBandAccent, font, false);
+}
+
+std::vector<TheatreEntry> TheatreEntries(const std::filesystem::path& folder, uint64_t stage) {
+  std::vector<TheatreEntry> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.path().extension() != ".xrp") continue;
+    TheatreEntry t;
+    t.path = e.path();
+    t.practice = e.path().filename().string().starts_with("practice-");
+    Replay r;
+    std::string why;
+    if (!LoadReplay(e.path().string(), r, &why)) {
+      t.refused = "DAMAGED: " + why;
+    } else {
+      t.score = r.score;
+      t.rank = r.rank;
+      t.frames = r.frames;
+      t.cleared = r.cleared;
+      t.practice = r.practice.has_value();
+      if (r.stage != stage) t.refused = "RECORDED ON ANOTHER STAGE FILE";
+      // "2026-12-18T11:40:00Z" as "12-18 11:40".
+      if (r.date.size() >= 16) t.when = r.date.substr(5, 5) + " " + r.date.substr(11, 5);
+    }
+    out.push_back(std::move(t));
+  }
+  // The most recent first: the files are named after the time they were saved.
+  auto stamp = [](const TheatreEntry& t) {
+    std::string n = t.path.filename().string();
+    if (n.starts_with("practice-")) n.erase(0, 9);
+    return n;
+  };
+  std::ranges::sort(out, [&](const TheatreEntry& a, const TheatreEntry& b) { return stamp(a) > stamp(b); });
+  return out;
+}
+
+std::unique_ptr<MenuScreen> MakeTheatreList(std::vector<TheatreEntry> entries,
+                                            std::function<std::string(const TheatreEntry&)> play,
+                                            int32_t cursor) {
+  auto menu = std::make_unique<MenuScreen>("REPLAYS", "FIRE PLAY   ESC BACK");
+  if (entries.empty()) menu->Say("NO REPLAYS KEPT YET", Ink::Plain);
+  MenuScreen* self = menu.get();
+  auto shared = std::make_shared<std::function<std::string(const TheatreEntry&)>>(std::move(play));
+  for (TheatreEntry& t : entries) {
+    char label[48];
+    std::snprintf(label, sizeof label, "%s%s %7d", t.practice ? "P " : "", t.when.empty() ? "--" : t.when.c_str(),
+                  t.score);
+    char value[32];
+    if (t.refused.empty()) {
+      std::snprintf(value, sizeof value, "R%d %s%s", t.rank, Clock(t.frames).c_str(), t.cleared ? " CLEAR" : "");
+    } else {
+      std::snprintf(value, sizeof value, "%s", t.refused.starts_with("DAMAGED") ? "DAMAGED" : "OTHER STAGE");
+    }
+    menu->Add({label, [v = std::string(value)] { return v; }, nullptr, [self, shared, t] {
+                 std::string why = t.refused.empty() ? (*shared)(t) : t.refused;
+                 if (why.empty()) {
+                   self->Close();
+                   return;
+                 }
+                 // The font has capitals only.
+                 for (char& ch : why) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                 if (why.size() > 36) why.resize(36);
+                 self->Say(why);
+               }});
+  }
+  for (int32_t k = 0; k < cursor && k + 1 < static_cast<int32_t>(menu->Size()); ++k) {
+    menu->Handle({ScreenMove::Down, 0, -1});
+  }
+  return menu;
+}
+
+}  // namespace xelto
