@@ -16,7 +16,8 @@ if(TARGET xelto)
 endif()
 
 install(DIRECTORY ${XELTO_GAME_DIR}/bmp ${XELTO_GAME_DIR}/wav DESTINATION ${XELTO_INSTALL_DATADIR})
-install(FILES ${XELTO_GAME_DIR}/data/stage01.dat DESTINATION ${XELTO_INSTALL_DATADIR}/data)
+install(FILES ${XELTO_GAME_DIR}/data/stage01.dat ${XELTO_GAME_DIR}/data/demo.xrp
+        DESTINATION ${XELTO_INSTALL_DATADIR}/data)
 install(FILES ${XELTO_GAME_DIR}/odn201.mid ${XELTO_GAME_DIR}/odn202.mid ${XELTO_GAME_DIR}/odn203.mid
         ${CMAKE_SOURCE_DIR}/data/Xelto.ini DESTINATION ${XELTO_INSTALL_DATADIR})
 

@@ -14,6 +14,7 @@
 #include "SimFixture.h"
 #include "GameFixture.h"
 #include "motion/GmAtari.h"
+#include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
 #include "practice/PracticeMenu.h"
@@ -658,6 +659,74 @@ TEST(Theatre, TheListShowsEachKeptReplayAndWhyOneCannotPlay) {
   EXPECT_EQ(played, std::vector<std::string>{"20261218-114100-4500.xrp"});
   EXPECT_TRUE(menu->Closed());
   std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The attract mode
+
+std::string BuiltDemo() { return (std::filesystem::path(XELTO_GAME_DIR) / "data/demo.xrp").string(); }
+
+TEST(Attract, TheCommittedDemoIsTheRankThreeClearAndPlaysBackToItsFinalHash) {
+  Replay demo;
+  std::string error;
+  ASSERT_TRUE(LoadReplay(BuiltDemo(), demo, &error)) << error;
+  EXPECT_TRUE(demo.cleared);
+  EXPECT_EQ(demo.rank, 3);
+  test::Sim sim(BuiltStage(), test::DefaultIni(), [&demo](SessionSetup& s) { s.playback = demo; });
+  ASSERT_TRUE(sim.started);
+  while (sim.Session().Running()) sim.Step();
+  EXPECT_EQ(sim.Session().Status(), 0);
+  EXPECT_TRUE(sim.Session().Playback()->Done());
+  EXPECT_EQ(GmStateHash(sim.World()), demo.final);
+}
+
+TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
+  PracticeRun p(test::DefaultIni(4));
+  const std::filesystem::path replays = p.sim.folder.Path("replays");
+  AttractMode attract(p.sim.Session(), replays, BuiltDemo());
+  // The title's rank moved to 6, a hi score of the player's.
+  for (int k = 0; k < 2; ++k) {
+    p.sim.Step(test::Press(0, 1));
+    p.sim.Step();
+  }
+  p.sim.World().GmHiScore = 500;
+  const GmWorld title = p.sim.World();
+  const FrameInput nothing{};
+  auto idle = [&](int64_t frames) {
+    for (int64_t k = 0; k < frames; ++k) {
+      if (attract.Idle(nothing)) return k + 1;
+      p.sim.Step();
+    }
+    return int64_t{0};
+  };
+  // A press starts the count again.
+  EXPECT_EQ(idle(1000), 0);
+  EXPECT_FALSE(attract.Idle({test::Press(1), {}}));
+  p.sim.Step(test::Press(1));
+  p.sim.World() = title;  // the press started no game: the title is as it was
+  EXPECT_EQ(idle(AttractMode::kIdleFrames), AttractMode::kIdleFrames);
+  ASSERT_TRUE(attract.Active());
+  EXPECT_EQ(attract.Playing().Frames(), 11435);  // no game kept: the demo
+  for (int k = 0; k < 600; ++k) ASSERT_TRUE(attract.Frame(nothing));
+  EXPECT_GT(p.sim.World().GmScore, 0);
+  // Any press ends it: the title as it was left.
+  EXPECT_FALSE(attract.Frame({{}, {32}}));
+  EXPECT_FALSE(attract.Active());
+  EXPECT_EQ(GmStateHash(p.sim.World()), GmStateHash(title));
+  EXPECT_EQ(p.sim.World().GmRank, 6);
+  EXPECT_EQ(p.sim.World().GmHiScore, 500);
+
+  // With a game of the player's kept, that one; and 60 s at most.
+  const Replay mine = PlayersGame();
+  std::string error;
+  ASSERT_TRUE(SaveReplay(replays, mine, &error)) << error;
+  EXPECT_EQ(idle(AttractMode::kIdleFrames), AttractMode::kIdleFrames);
+  ASSERT_TRUE(attract.Active());
+  EXPECT_EQ(attract.Playing().Frames(), mine.frames);
+  int64_t shown = 0;
+  while (attract.Frame(nothing)) ++shown;
+  EXPECT_EQ(shown, std::min<int64_t>(mine.frames, AttractMode::kDemoFrames));
+  EXPECT_EQ(GmStateHash(p.sim.World()), GmStateHash(title));
 }
 
 }  // namespace

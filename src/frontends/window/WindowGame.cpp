@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "practice/PracticeMenu.h"
+#include "render/FontText.h"
 
 namespace xelto {
 
@@ -167,8 +168,14 @@ void WindowGame::Run() {
       continue;
     }
     const ShellKeys keys = window_.TakeShellKeys(in, practice_.Active());
-    if (theatre_.Active()) {
+    if (attract_.Active()) {
+      if (!attract_.Frame(in)) window_.Shown().SetOverlay(nullptr);
+    } else if (theatre_.Active()) {
       TheatreFrame(in);
+    } else if (attract_.Idle(in)) {
+      window_.Shown().SetOverlay([this](BackBuffer& picture) {
+        DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Game().Assets().GmSurfaces[0], true);
+      });
     } else if (practice_.Active()) {
       PracticeFrame(in, keys);
       if (!session_.Running()) break;
@@ -179,6 +186,7 @@ void WindowGame::Run() {
   }
   practice_.Leave();
   theatre_.Leave();
+  attract_.Leave();
   window_.Shown().SetOverlay(nullptr);
 }
 

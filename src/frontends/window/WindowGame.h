@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontends/window/Window.h"
+#include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
 #include "practice/Theatre.h"
@@ -18,11 +19,14 @@ namespace xelto {
 
 class WindowGame {
  public:
+  // The committed demo the attract mode plays when no game of the player's is kept.
+  static constexpr const char* kDemoFile = "data/demo.xrp";
+
   // `keeper` gets each practice game's replay; the theatre lists the replays in `replays`.
   WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper,
              std::filesystem::path replays)
       : window_(window), session_(session), practice_(session), theatre_(session),
-        replays_(std::move(replays)) {
+        attract_(session, replays, kDemoFile), replays_(std::move(replays)) {
     practice_.SetKeeper(std::move(keeper));
     OpenScreensOnKeys();
   }
@@ -49,6 +53,7 @@ class WindowGame {
   FrameSession& session_;
   PracticeSession practice_;
   Theatre theatre_;
+  AttractMode attract_;
   std::filesystem::path replays_;
   std::filesystem::path lastPlayed_;  // the replay the theatre's list was left for
   StudyOverlays overlays_;
