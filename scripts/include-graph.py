@@ -227,6 +227,8 @@ def main(argv):
         missing = sorted(f for f in order if f not in floors)
         if missing:
             print("folders without a floor: " + " ".join(missing))
+    elif TOP:
+        print("top folders only (--top): not checked against the floors")
     else:
         print("no floors declared (no xelto_floor lines in src/CMakeLists.txt)")
     if check and (uphill or loops or (floors and any(f not in floors for f in order))):
