@@ -64,11 +64,13 @@ constexpr std::array<Behaviour, kTypeCount> GmBehaviours = [] {
   for (const BehaviourOf& row : kBehaviourRows) t[static_cast<size_t>(row.kind)] = row.step;
   return t;
 }();
-static_assert(std::size(kBehaviourRows) == kTypeCount - 1 && [] {
+static_assert([] {
+  std::array<int32_t, kTypeCount> rows{};
+  for (const BehaviourOf& row : kBehaviourRows) ++rows[static_cast<size_t>(row.kind)];
   for (size_t k = 1; k < kTypeCount; ++k) {
-    if (GmBehaviours[k] == nullptr) return false;
+    if (rows[k] != 1) return false;
   }
-  return GmBehaviours[kKindNone] == nullptr;
+  return rows[kKindNone] == 0;
 }());
 
 void SpriteUpdate(GmGame& g, const TGmObj& o) {
