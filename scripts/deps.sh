@@ -9,8 +9,8 @@
 set -euo pipefail
 what=${1:-play}
 
-packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev
-          libpng-dev fluid-soundfont-gm timgm6mb-soundfont)
+packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev
+          libpng-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
 case $what in
   play) ;;
   test)

@@ -46,7 +46,9 @@ bool TFrm_main::ReadInt(std::string_view section, std::string_view key, int32_t&
     out = *value;
     return true;
   }
-  startupError_ = GmNotIntegerMessage(text);
+  // The game's own text first; then, in English, which file and key, and what was read.
+  startupError_ = GmNotIntegerMessage(text) + "\n" + iniPath_ + " [" + std::string(section) + "] " +
+                  std::string(key) + ": '" + text + "' is not a whole number";
   p_.box.Error(startupError_);
   return false;
 }

@@ -85,18 +85,30 @@ std::optional<std::string> RefuseEvent(const TGmEvent& e) {
   return std::nullopt;
 }
 
-// One line into an event, or the error message.
-std::optional<std::string> ParseEventLine(std::string_view line, TGmEvent& e) {
+// Why a line is no event: the game's own text, and the same in English.
+struct LineError {
+  std::string message, english;
+};
+
+// One line into an event, or why it is none.
+std::optional<LineError> ParseEventLine(std::string_view line, TGmEvent& e) {
   constexpr size_t kFields = 7;
   // Fields after the seventh are ignored, so they are not even split off.
   const std::vector<std::string> fields = GmSplitFields(line, kFields);
   if (fields.size() < kFields) {
-    return "リストのインデックスが範囲を超えています (" + std::to_string(fields.size()) + ")";
+    return LineError{
+        "リストのインデックスが範囲を超えています (" + std::to_string(fields.size()) + ")",
+        std::to_string(fields.size()) + " fields where an event has 7"};
   }
+  constexpr std::array<const char*, kFields> kNames = {"time",      "type",   "x",    "y",
+                                                       "direction", "parent", "speed"};
   std::array<int32_t*, kFields> into = {&e.Time, &e.Kind, &e.X, &e.Y, &e.Dir, &e.Parent, &e.VX};
   for (size_t i = 0; i < kFields; ++i) {
     const auto value = GmStrToInt(fields[i]);
-    if (!value) return GmNotIntegerMessage(fields[i]);
+    if (!value) {
+      return LineError{GmNotIntegerMessage(fields[i]),
+                       std::string(kNames[i]) + " '" + fields[i] + "' is not a whole number"};
+    }
     *into[i] = *value;
   }
   return std::nullopt;
@@ -166,7 +178,9 @@ bool GmParseStage(std::string_view text, std::string_view fileName, GmStage& sta
   for (size_t i = 0; scan.Next(line); ++i) {
     TGmEvent& e = stage.GmEvents[i];
     if (auto failed = ParseEventLine(line, e)) {
-      err = *failed;
+      // The game's own text first; then, in English, where and what was read.
+      err = failed->message + "\n" + std::string(fileName) + " line " + std::to_string(i + 1) +
+            ": " + failed->english;
       stage = GmStage{};
       return false;
     }

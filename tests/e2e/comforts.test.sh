@@ -2,7 +2,8 @@
 # The window as a player expects it, played on a private X server (Xvfb) with a small window
 # manager: a pause that holds against the keys of the desktop and the loss of focus, Esc held
 # down; the options screen over play (the game waits, its replay has no frames of it), the effects
-# at level 0, a rebound fire key; a scale too large for the screen. Screenshots and logs stay in the build folder
+# at level 0, a rebound fire key; the box for a missing settings file; a scale too large for the
+# screen. (That the box draws the game's Japanese text as the font does is tests/sdl/TextBoxTest.) Screenshots and logs stay in the build folder
 # (e2e-artifacts/comforts/).
 #
 # Usage: comforts.test.sh GAME_DIR SOURCE_DIR
@@ -207,7 +208,40 @@ wait_end rebound
 python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
   --z held --music on | tee "$ART/rebound-audio.txt" || fail "rebound fire key: no shots"
 
-# ---- 3: a scale too large for the screen ----
+# ---- 3: an error a player can read ----
+step "the settings file missing: a box with the game's text, legible, and where in English"
+DIR=$(make_folder nosettings)
+rm -f "$DIR/data/Xelto.ini"
+mkdir -p "$WORK/nosettings-home"
+(cd "$DIR" && exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME="$WORK/nosettings-home/config" \
+   XDG_DATA_HOME="$WORK/nosettings-home/data" SDL_AUDIODRIVER=dummy ./xelto \
+   >"$ART/nosettings.stdout" 2>"$ART/nosettings.stderr") &
+GAME_PID=$!
+BOX=""
+for i in $(seq 100); do
+  # The game's window and the box both bear the game's caption; the box is the smaller.
+  BOX=$(xwininfo -root -tree | awk '/"タイトル"/ && $0 !~ /320x240|640x480|960x720|1280x960/ { print $1; exit }')
+  [ -n "$BOX" ] && break
+  kill -0 "$GAME_PID" 2>/dev/null || { cat "$ART/nosettings.stderr"; fail "no settings: xelto ended without a box"; }
+  sleep 0.1
+done
+[ -n "$BOX" ] || fail "no settings: no box within 10 s"
+sleep 0.3
+import -window "$BOX" "$ART/error-box.png"
+echo "no settings: box $(identify -format '%wx%h' "$ART/error-box.png"), $ART/error-box.png"
+grep -qF "'' は整数ではありません" "$ART/nosettings.stderr" || fail "no settings: not the game's text"
+grep -qF "$DIR/data/Xelto.ini [button] shot: '' is not a whole number" "$ART/nosettings.stderr" ||
+  fail "no settings: the English line does not name the file and key"
+timeout 5 xdotool windowfocus --sync "$BOX" 2>/dev/null || xdotool windowfocus "$BOX"
+xdotool key Return
+for i in $(seq 50); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
+status=0
+wait "$GAME_PID" || status=$?
+GAME_PID=""
+[ "$status" = 1 ] || fail "no settings: exit status $status after the box, not 1"
+echo "no settings: Enter closed the box, status 1"
+
+# ---- 4: a scale too large for the screen ----
 step "scale=8 on a 1280 x 1024 screen"
 kill "$WM_PID" "$XVFB_PID" 2>/dev/null || true
 wait "$WM_PID" "$XVFB_PID" 2>/dev/null || true

@@ -196,19 +196,24 @@ TEST(Hud, HiScoreFollowsTheScoreInTheSameFrame) {
 }
 
 TEST(Startup, IntegerKeysMustHoldIntegers) {
+  // The game's own text, then in English the file, the section and key, and what was read.
   struct Case {
-    std::string ini, message;
+    std::string ini, message, where;
   };
   const Case cases[] = {
-      {"", "'' は整数ではありません"},
-      {"[button]\nshot=z\n", "'z' は整数ではありません"},
-      {"[button]\nshot=0\ndash=1\n[env]\nhis=12x\n", "'12x' は整数ではありません"},
-      {"[button]\nshot=0\ndash=1\n[env]\nhis=5\ngamelv=\n", "'' は整数ではありません"},
+      {"", "'' は整数ではありません", " [button] shot: '' is not a whole number"},
+      {"[button]\nshot=z\n", "'z' は整数ではありません",
+       " [button] shot: 'z' is not a whole number"},
+      {"[button]\nshot=0\ndash=1\n[env]\nhis=12x\n", "'12x' は整数ではありません",
+       " [env] his: '12x' is not a whole number"},
+      {"[button]\nshot=0\ndash=1\n[env]\nhis=5\ngamelv=\n", "'' は整数ではありません",
+       " [env] gamelv: '' is not a whole number"},
   };
   for (const Case& c : cases) {
     Sim sim("", c.ini);
     EXPECT_FALSE(sim.started);
-    EXPECT_EQ(sim.Frm().StartupError(), c.message);
+    EXPECT_EQ(sim.Frm().StartupError(),
+              c.message + "\n" + sim.folder.Path("Xelto.ini").string() + c.where);
     EXPECT_FALSE(sim.Frm().Running());
   }
 }
@@ -225,7 +230,9 @@ TEST(Startup, SwitchesAreOnOnlyForLowerCaseOn) {
 TEST(Startup, BadStageStopsTheStartUp) {
   Sim sim("1,2,3\n");
   EXPECT_FALSE(sim.started);
-  EXPECT_EQ(sim.Frm().StartupError(), "リストのインデックスが範囲を超えています (3)");
+  EXPECT_EQ(sim.Frm().StartupError(),
+            "リストのインデックスが範囲を超えています (3)\n"
+            "data/stage01.dat line 1: 3 fields where an event has 7");
 }
 
 TEST(HiScore, WrittenBackAtTheEndChangingOnlyItsValue) {

@@ -90,7 +90,8 @@ TEST_F(SimBinary, StartUpErrorRunsNoFrameAndLeavesTheHiScore) {
   const std::string ini = File("Xelto.ini", "[button]\nshot=fire\n[env]\nhis=999\n");
   const Result r = Run("--ini " + ini + " --frames 10 --trace -");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "xelto-sim: 'fire' は整数ではありません\n");
+  EXPECT_EQ(r.err, "xelto-sim: 'fire' は整数ではありません\n" + ini +
+                       " [button] shot: 'fire' is not a whole number\n");
   EXPECT_TRUE(r.lines("F ").empty());
   EXPECT_EQ(Slurp(ini), "[button]\nshot=fire\n[env]\nhis=999\n");
 }

@@ -180,7 +180,27 @@ TEST(GmParseStage, SystemErrors) {
   for (const Case& c : cases) {
     GmStage stage;
     const std::string error = Parse(c.text, stage);
-    EXPECT_EQ(error, c.want) << testing::PrintToString(std::string(c.text));
+    // The game's own text is the first line; an English line follows it.
+    EXPECT_EQ(error.substr(0, error.find('\n')), c.want)
+        << testing::PrintToString(std::string(c.text));
+  }
+}
+
+// Below the game's text, in English: the file, the line, the field and what was read.
+TEST(GmParseStage, SystemErrorsSayWhereInEnglish) {
+  const struct {
+    const char* text;
+    std::string english;
+  } cases[] = {
+      {"0,3,330,100,0,0", "line 1: 6 fields where an event has 7"},
+      {"0,3,330,100,0,0,0\n0,3,x,100,0,0,0", "line 2: x 'x' is not a whole number"},
+      {"a,b,c,d,e,f,g", "line 1: time 'a' is not a whole number"},
+      {"0,3,330,100,0,0,0x10", "line 1: speed '0x10' is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    GmStage stage;
+    const std::string error = Parse(c.text, stage);
+    EXPECT_EQ(error.substr(error.find('\n') + 1), std::string(kFile) + " " + c.english);
   }
 }
 

@@ -4,10 +4,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "backends/sdl/SdlTextBox.h"
 
 namespace xelto {
 
@@ -39,11 +42,25 @@ SdlMessageBox::SdlMessageBox(SDL_Window* window, bool canShow) : window_(window)
   canShow_ = canShow && !(off && std::strcmp(off, "1") == 0);
 }
 
+constexpr const char* kTitle = "タイトル";
+
 void SdlMessageBox::Show(Uint32 flags, std::string_view text) {
   const std::string message(text);
   std::fprintf(stderr, "xelto: %s\n", message.c_str());
   std::fflush(stderr);
-  if (canShow_) SDL_ShowSimpleMessageBox(flags, "タイトル", message.c_str(), window_);
+  if (!canShow_ || ShowTextBox(kTitle, message)) return;
+  // Without a font of ours, SDL's own box: its X11 fonts show only the English lines legibly.
+  std::string english;
+  for (size_t start = 0; start <= message.size();) {
+    const size_t end = std::min(message.find('\n', start), message.size());
+    const std::string line = message.substr(start, end - start);
+    if (std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+      english += (english.empty() ? "" : "\n") + line;
+    }
+    start = end + 1;
+  }
+  SDL_ShowSimpleMessageBox(flags, kTitle, english.empty() ? message.c_str() : english.c_str(),
+                           window_);
 }
 
 void SdlMessageBox::Warning(std::string_view text) { Show(SDL_MESSAGEBOX_WARNING, text); }
