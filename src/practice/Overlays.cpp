@@ -88,8 +88,8 @@ void Input(BackBuffer& b, const GmWorld& w, const InputState& in, const Surface&
 
 }  // namespace
 
-void DrawStudyOverlays(BackBuffer& picture, GmWorld& world, const GmStage& stage, const Surface& font,
-                       const StudyOverlays& on, const StudyStatus& status) {
+void DrawStudyOverlays(BackBuffer& picture, GmWorld& world, const GmStage& stage,
+                       const Surface& font, const StudyOverlays& on, const StudyStatus& status) {
   if (on.hitBoxes) HitBoxes(picture, world, stage);
   if (on.input) Input(picture, world, status.input, font);
   char buf[48];

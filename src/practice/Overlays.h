@@ -27,15 +27,15 @@ inline constexpr uint16_t kBoxItem = Rgb565(255, 255, 64);
 
 // What the practice line and the input overlay show.
 struct StudyStatus {
-  InputState input{};     // the last frame's
-  int64_t frame = 0;      // the frames of the practice game
-  int32_t slowDown = 1;   // 1, 2 or 4
-  std::string notice;     // the last save or load, a rewind ("<<")
+  InputState input{};    // the last frame's
+  int64_t frame = 0;     // the frames of the practice game
+  int32_t slowDown = 1;  // 1, 2 or 4
+  std::string notice;    // the last save or load, a rewind ("<<")
 };
 
 // Draws the overlays that are on, and the practice line ("PRACTICE", the speed, the notice),
 // over `picture`.
-void DrawStudyOverlays(BackBuffer& picture, GmWorld& world, const GmStage& stage, const Surface& font,
-                       const StudyOverlays& on, const StudyStatus& status);
+void DrawStudyOverlays(BackBuffer& picture, GmWorld& world, const GmStage& stage,
+                       const Surface& font, const StudyOverlays& on, const StudyStatus& status);
 
 }  // namespace xelto

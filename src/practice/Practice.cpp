@@ -84,8 +84,13 @@ Replay PracticeSession::Record() const {
   r.final = rewind_.LastHash();
   r.input = rewind_.History();
   r.hashes = rewind_.Hashes();
-  r.practice = ReplayPractice{choice_.start,  choice_.lives, choice_.weapon.kind, choice_.weapon.volleys,
-                              choice_.weapon.shots, rewinds_, loads_};
+  r.practice = ReplayPractice{choice_.start,
+                              choice_.lives,
+                              choice_.weapon.kind,
+                              choice_.weapon.volleys,
+                              choice_.weapon.shots,
+                              rewinds_,
+                              loads_};
   return r;
 }
 

@@ -28,11 +28,11 @@ struct PracticeControls {
 
 // What a frame of practice did.
 enum class PracticeStep {
-  kPlayed,    // a frame of the game ran and was shown
-  kRewound,   // the game went a frame back; that frame's picture was shown again
-  kHeld,      // slow motion (or a rewind at its limit): no frame ran; the last picture stays
-  kLeft,      // the game went back to the title screen: practice is over
-  kEnded,     // the program ended
+  kPlayed,   // a frame of the game ran and was shown
+  kRewound,  // the game went a frame back; that frame's picture was shown again
+  kHeld,     // slow motion (or a rewind at its limit): no frame ran; the last picture stays
+  kLeft,     // the game went back to the title screen: practice is over
+  kEnded,    // the program ended
 };
 
 // The choice a practice replay was played with.
@@ -67,7 +67,9 @@ class PracticeSession {
 
   // 1, 2 or 4: the frames of the display for each frame of the game.
   int32_t SlowDown() const { return slowDown_; }
-  bool SlotFilled(int32_t slot) const { return slot >= 0 && slot < kSlots && slots_[static_cast<size_t>(slot)].has_value(); }
+  bool SlotFilled(int32_t slot) const {
+    return slot >= 0 && slot < kSlots && slots_[static_cast<size_t>(slot)].has_value();
+  }
   const RewindBuffer& History() const { return rewind_; }
   // The input of the last frame that ran (for the input overlay).
   const FrameInput& LastInput() const { return last_; }

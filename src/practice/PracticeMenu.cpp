@@ -19,8 +19,9 @@ void StepRound(int32_t& value, int32_t step, int32_t lo, int32_t hi) {
 
 }  // namespace
 
-std::unique_ptr<MenuScreen> MakePracticeMenu(std::vector<StartPoint> points, PracticeChoice first,
-                                             std::function<std::string(const PracticeChoice&)> play) {
+std::unique_ptr<MenuScreen> MakePracticeMenu(
+    std::vector<StartPoint> points, PracticeChoice first,
+    std::function<std::string(const PracticeChoice&)> play) {
   auto menu = std::make_unique<MenuScreen>("PRACTICE", "FIRE START   ESC BACK");
   // The choice lives as long as the menu's items.
   auto c = std::make_shared<PracticeChoice>(first);
@@ -33,7 +34,10 @@ std::unique_ptr<MenuScreen> MakePracticeMenu(std::vector<StartPoint> points, Pra
              [c](int32_t s) { StepRound(c->rank, s, 1, 99); }, nullptr});
   // Lives: 1..9, then unlimited (0) after 9 and before 1.
   menu->Add({"LIVES",
-             [c] { return c->lives == kUnlimitedLives ? std::string("UNLIMITED") : std::to_string(c->lives); },
+             [c] {
+               return c->lives == kUnlimitedLives ? std::string("UNLIMITED")
+                                                  : std::to_string(c->lives);
+             },
              [c](int32_t s) {
                int32_t v = c->lives == kUnlimitedLives ? 10 : c->lives;
                StepRound(v, s, 1, 10);

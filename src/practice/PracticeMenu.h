@@ -14,7 +14,8 @@ namespace xelto {
 
 // `play` gets the choice when the player starts it and says why it could not start (empty: it
 // started, and the menu closes).
-std::unique_ptr<MenuScreen> MakePracticeMenu(std::vector<StartPoint> points, PracticeChoice first,
-                                             std::function<std::string(const PracticeChoice&)> play);
+std::unique_ptr<MenuScreen> MakePracticeMenu(
+    std::vector<StartPoint> points, PracticeChoice first,
+    std::function<std::string(const PracticeChoice&)> play);
 
 }  // namespace xelto

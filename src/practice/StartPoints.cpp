@@ -30,7 +30,9 @@ std::vector<StartPoint> StartPoints(const GmStage& stage) {
   for (int32_t i = 0; i < count && boss < 0; ++i) {
     if (stage.GmEvents[static_cast<size_t>(i)].Kind == kBossCore) boss = i;
   }
-  auto event = [&stage](int32_t i) -> const TGmEvent& { return stage.GmEvents[static_cast<size_t>(i)]; };
+  auto event = [&stage](int32_t i) -> const TGmEvent& {
+    return stage.GmEvents[static_cast<size_t>(i)];
+  };
   std::vector<StartPoint> points{{"STAGE", 0, -1}};
   for (int32_t i = 0; i < count; ++i) {
     const TGmEvent& e = event(i);
@@ -45,7 +47,8 @@ std::vector<StartPoint> StartPoints(const GmStage& stage) {
 std::optional<int32_t> StartPointOf(std::string_view text, const std::vector<StartPoint>& points) {
   if (text == "stage") return 0;
   if (text == "boss") {
-    if (points.size() > 1 && points.back().name == "BOSS") return static_cast<int32_t>(points.size() - 1);
+    if (points.size() > 1 && points.back().name == "BOSS")
+      return static_cast<int32_t>(points.size() - 1);
     return std::nullopt;
   }
   const auto n = GmStrToInt(std::string(text));
@@ -55,10 +58,12 @@ std::optional<int32_t> StartPointOf(std::string_view text, const std::vector<Sta
   return *n;
 }
 
-std::optional<std::string> CheckChoice(const PracticeChoice& c, const std::vector<StartPoint>& points) {
+std::optional<std::string> CheckChoice(const PracticeChoice& c,
+                                       const std::vector<StartPoint>& points) {
   if (c.start < 0 || c.start >= static_cast<int32_t>(points.size())) return "no such start point";
   if (c.rank < 1 || c.rank > 99) return "the rank must be 1..99";
-  if (c.lives != kUnlimitedLives && (c.lives < 1 || c.lives > 9)) return "the lives must be 1..9 or unlimited";
+  if (c.lives != kUnlimitedLives && (c.lives < 1 || c.lives > 9))
+    return "the lives must be 1..9 or unlimited";
   const WeaponChoice& w = c.weapon;
   if (w.kind < 1 || w.kind > 3 || w.volleys < 2 || w.volleys > 4 || w.shots < 1 || w.shots > 3) {
     return "the weapon must be a shot 1..3, volleys 2..4 and shots 1..3";
@@ -85,7 +90,9 @@ bool MakeStartState(FrameSession& session, const PracticeChoice& c, std::string*
   frm.PracticeRules() = {.protectShip = true, .unlimitedLives = true};
   const int64_t most = int64_t{clock} * kClockFrames + kSpareFrames;
   const FrameInput nothing{};
-  auto reached = [&] { return w.GmEventIndex > point.event && w.GmEventTime > clock && ShipControlled(w); };
+  auto reached = [&] {
+    return w.GmEventIndex > point.event && w.GmEventTime > clock && ShipControlled(w);
+  };
   for (int64_t frame = 0; !reached(); ++frame) {
     if (frame >= most || !session.RunFrame(nothing, FrameMode::kUnseen) ||
         (w.GmState != kStateStart && w.GmState != kStatePlay)) {

@@ -5,8 +5,8 @@
 // is made by one fixed procedure, so that the same choice always gives the same game: a game is
 // started at the chosen rank, and its frames are run (unseen, with nothing pressed, the ship
 // protected and its lives never running out) until the stage's script has carried out the
-// point's event, the clock is past the point's time and the ship is under the player's control. Then the practice's lives and
-// weapon are put in.
+// point's event, the clock is past the point's time and the ship is under the player's control.
+// Then the practice's lives and weapon are put in.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,8 @@
 namespace xelto {
 
 struct StartPoint {
-  std::string name;   // "STAGE", "CHECKPOINT 1", ..., "BOSS"
-  int32_t clock = 0;  // the stage clock whose events have been carried out at the start
+  std::string name;    // "STAGE", "CHECKPOINT 1", ..., "BOSS"
+  int32_t clock = 0;   // the stage clock whose events have been carried out at the start
   int32_t event = -1;  // the stage's event that makes the point (none for the beginning)
   bool operator==(const StartPoint&) const = default;
 };
@@ -52,7 +52,8 @@ struct PracticeChoice {
 std::optional<int32_t> StartPointOf(std::string_view text, const std::vector<StartPoint>& points);
 
 // A choice within its bounds, or the reason it is not.
-std::optional<std::string> CheckChoice(const PracticeChoice& c, const std::vector<StartPoint>& points);
+std::optional<std::string> CheckChoice(const PracticeChoice& c,
+                                       const std::vector<StartPoint>& points);
 
 // Makes the start state of `c` in `session`: a game started and played by the procedure above.
 // The practice rules (protection, unlimited lives) are left as the choice asks. False with the

@@ -17,13 +17,15 @@ constexpr int32_t kBandAccent = 2;
 std::string Clock(int64_t frames) {
   const int64_t s = frames / 60;
   char buf[24];
-  std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+  std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60),
+                static_cast<long long>(s % 60));
   return buf;
 }
 
 void FillBox(BackBuffer& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
   for (int32_t y = std::max(y0, 0); y < std::min(y1, kBackH); ++y) {
-    for (int32_t x = std::max(x0, 0); x < std::min(x1, kBackW); ++x) b.px[static_cast<size_t>(y * kBackW + x)] = c;
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, kBackW); ++x)
+      b.px[static_cast<size_t>(y * kBackW + x)] = c;
   }
 }
 
@@ -60,7 +62,8 @@ bool Theatre::Begin(Replay r, std::string* error) {
     const FrameInput& in = r_.input[static_cast<size_t>(k - 1)];
     const std::string outOfSync = "replay out of sync at frame " + std::to_string(k);
     // Esc on the pause screen would end the program: no recorded game has it.
-    if (w.GmState == kStatePause && std::ranges::find(in.keys, kVkEscape) != in.keys.end()) return undo(outOfSync);
+    if (w.GmState == kStatePause && std::ranges::find(in.keys, kVkEscape) != in.keys.end())
+      return undo(outOfSync);
     if (!s_.RunFrame(in, FrameMode::kUnseen)) return undo(outOfSync);
     if (w.GmState == kStateTitle && k < frames) return undo(outOfSync);
     if (hash < r_.hashes.size() && r_.hashes[hash].first == k) {
@@ -69,7 +72,8 @@ bool Theatre::Begin(Replay r, std::string* error) {
     }
     if (k % kSnapshotEvery == 0) snapshots_.push_back(w);
   }
-  if (GmStateHash(w) != r_.final) return undo("replay out of sync at frame " + std::to_string(frames));
+  if (GmStateHash(w) != r_.final)
+    return undo("replay out of sync at frame " + std::to_string(frames));
   s_.Game().SetQuiet(false);
   w = snapshots_.front();
   KeepHiScore();
@@ -145,7 +149,8 @@ void Theatre::DrawBar(BackBuffer& picture, const Surface& font) const {
     const int32_t x = x0 + static_cast<int32_t>((x1 - x0) * f / frames);
     FillBox(picture, x, y1, x + 1, y1 + 2, Rgb565(200, 200, 220));
   }
-  std::string line = Clock(frame_) + "/" + Clock(frames) + (fast_ ? " X4" : "") + (paused_ ? " PAUSED" : "");
+  std::string line =
+      Clock(frame_) + "/" + Clock(frames) + (fast_ ? " X4" : "") + (paused_ ? " PAUSED" : "");
   line.resize(std::max<size_t>(line.size(), 17), ' ');
   line += "SPC . TAB <> ESC";
   DrawFontText(picture, 1, 29, line, kBandAccent, font, false);
@@ -181,7 +186,8 @@ std::vector<TheatreEntry> TheatreEntries(const std::filesystem::path& folder, ui
     if (n.starts_with("practice-")) n.erase(0, 9);
     return n;
   };
-  std::ranges::sort(out, [&](const TheatreEntry& a, const TheatreEntry& b) { return stamp(a) > stamp(b); });
+  std::ranges::sort(
+      out, [&](const TheatreEntry& a, const TheatreEntry& b) { return stamp(a) > stamp(b); });
   return out;
 }
 
@@ -194,22 +200,26 @@ std::unique_ptr<MenuScreen> MakeTheatreList(std::vector<TheatreEntry> entries,
   auto shared = std::make_shared<std::function<std::string(const TheatreEntry&)>>(std::move(play));
   for (TheatreEntry& t : entries) {
     char label[48];
-    std::snprintf(label, sizeof label, "%s%s %7d", t.practice ? "P " : "", t.when.empty() ? "--" : t.when.c_str(),
-                  t.score);
+    std::snprintf(label, sizeof label, "%s%s %7d", t.practice ? "P " : "",
+                  t.when.empty() ? "--" : t.when.c_str(), t.score);
     char value[32];
     if (t.refused.empty()) {
-      std::snprintf(value, sizeof value, "R%d %s%s", t.rank, Clock(t.frames).c_str(), t.cleared ? " CLEAR" : "");
+      std::snprintf(value, sizeof value, "R%d %s%s", t.rank, Clock(t.frames).c_str(),
+                    t.cleared ? " CLEAR" : "");
     } else {
-      std::snprintf(value, sizeof value, "%s", t.refused.starts_with("DAMAGED") ? "DAMAGED" : "OTHER STAGE");
+      std::snprintf(value, sizeof value, "%s",
+                    t.refused.starts_with("DAMAGED") ? "DAMAGED" : "OTHER STAGE");
     }
-    menu->Add({label, [v = std::string(value)] { return v; }, nullptr, [self, shared, t] {
+    menu->Add({label, [v = std::string(value)] { return v; }, nullptr,
+               [self, shared, t] {
                  std::string why = t.refused.empty() ? (*shared)(t) : t.refused;
                  if (why.empty()) {
                    self->Close();
                    return;
                  }
                  // The font has capitals only.
-                 for (char& ch : why) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                 for (char& ch : why)
+                   ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
                  if (why.size() > 36) why.resize(36);
                  self->Say(why);
                }});

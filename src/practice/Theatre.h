@@ -18,11 +18,11 @@
 namespace xelto {
 
 struct TheatreControls {
-  bool pause = false;    // pause or go on
-  bool step = false;     // one frame, while paused
-  bool fast = false;     // fast forward (x4) on or off
-  int32_t seek = 0;      // -1 or +1: five seconds back or on
-  bool leave = false;    // back to the list
+  bool pause = false;  // pause or go on
+  bool step = false;   // one frame, while paused
+  bool fast = false;   // fast forward (x4) on or off
+  int32_t seek = 0;    // -1 or +1: five seconds back or on
+  bool leave = false;  // back to the list
 };
 
 enum class TheatreStep { kPlayed, kHeld, kEnded };
@@ -58,16 +58,16 @@ class Theatre {
 
   FrameSession& s_;
   Replay r_;
-  std::unique_ptr<GmWorld> before_;        // the world when the theatre began
-  std::deque<GmWorld> snapshots_;          // after frames 0, 120, 240, ...
-  int64_t frame_ = 0;                      // frames played
+  std::unique_ptr<GmWorld> before_;  // the world when the theatre began
+  std::deque<GmWorld> snapshots_;    // after frames 0, 120, 240, ...
+  int64_t frame_ = 0;                // frames played
   bool paused_ = false, fast_ = false, active_ = false;
 };
 
 // One line of the theatre's list: what the kept replay is, or why it cannot be played.
 struct TheatreEntry {
   std::filesystem::path path;
-  std::string when;   // "12-18 11:40"
+  std::string when;  // "12-18 11:40"
   int32_t score = 0;
   int32_t rank = 0;
   int64_t frames = 0;

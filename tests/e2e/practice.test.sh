@@ -12,102 +12,50 @@ set -euo pipefail
 
 GAME_DIR=$(cd "$1" && pwd)
 HERE=$(cd "$2" && pwd)/tests/e2e
-ART=$(dirname "$GAME_DIR")/e2e-practice
+ART=$(dirname "$GAME_DIR")/e2e-artifacts/practice
 SIM=$GAME_DIR/xelto-sim
+SCREEN_W=640
+SCREEN_H=480
+PLAY_FRAMES=0
 # Frames of the practice game drawn by xelto-sim to recognise the window's pictures by.
 SIM_FRAMES=120
 
-for tool in Xvfb xdotool import convert md5sum; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test)"; exit 1; }
-done
-
-rm -rf "$ART"
-mkdir -p "$ART"
-exec > >(tee "$ART/summary.txt") 2>&1
-WORK=$(mktemp -d /tmp/xelto-practice.XXXXXX)
-XVFB_PID="" WM_PID="" GAME_PID=""
-cleanup() {
-  local pid
-  for pid in $GAME_PID $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
-  for pid in $GAME_PID $WM_PID $XVFB_PID; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "(screenshots and logs: $ART)" >&2
-  exit 1
-}
+source "$HERE/window_lib.sh"
 
 # The game folder: the settings beside a copy of the program, the window at scale 1.
-DIR=$WORK/game
-mkdir -p "$DIR"
-cp "$GAME_DIR/xelto" "$DIR/"
-cp -r "$GAME_DIR/bmp" "$GAME_DIR/wav" "$GAME_DIR/data" "$DIR/"
-cp "$GAME_DIR"/*.mid "$DIR/"
-printf '[disp]\nscale=1\n[button]\nshot=0\ndash=1\n[env]\nhis=7\ngamelv=1\n' >"$DIR/Xelto.ini"
+DIR=$(make_folder game)
+write_ini "$DIR/Xelto.ini"
 
 # What the practice game shows in its first frames, and the trace that says where the boss is.
-(cd "$GAME_DIR" && "$SIM" --ini "$DIR/Xelto.ini" --practice boss --rank 3 --frames $SIM_FRAMES \
+cp "$DIR/Xelto.ini" "$WORK/sim.ini"
+(cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --practice boss --rank 3 --frames $SIM_FRAMES \
    --trace "$WORK/sim.trace" $(for k in $(seq $SIM_FRAMES); do printf -- '--shot %d:%s/sim-%03d.png ' \
    "$k" "$WORK" "$k"; done)) || fail "xelto-sim --practice boss did not run"
 grep -q '^O 33 29 ' "$WORK/sim.trace" || fail "xelto-sim's practice game has no boss core"
-# The picture above the bottom text row: the window writes the practice line there.
-pixels() { convert "$1" -crop 320x232+0+0 -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+# The picture above the bottom text row (the window writes the practice line there), by hash.
+pixels() { convert "$1" -crop 320x232+0+0 +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 for k in $(seq $SIM_FRAMES); do echo "$(pixels "$WORK/sim-$(printf %03d "$k").png") $k"; done >"$WORK/sim.sums"
-frame_of() { { grep "^$(pixels "$1") " "$WORK/sim.sums" || true; } | head -n 1 | cut -d' ' -f2; }
-
-: >"$WORK/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$WORK/display" >"$ART/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$WORK/display")"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-python3 "$HERE/mini_wm.py" >"$ART/wm.log" 2>&1 &
-WM_PID=$!
-
-# start_game NAME [ARG...]: xelto in the game folder, its sound into $WORK/NAME.raw; waits for
-# its window and gives it the keyboard.
-start_game() {
-  local name=$1
-  shift
-  (cd "$DIR" && exec env -u SDL_VIDEODRIVER XELTO_NO_MESSAGEBOX=1 XELTO_STATS=1 SDL_AUDIODRIVER=disk \
-     SDL_DISKAUDIOFILE="$WORK/$name.raw" \
-     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$HERE/lsan.supp:print_suppressions=0" \
-     ./xelto "$@" >"$ART/$name.stdout" 2>"$ART/$name.stderr") &
-  GAME_PID=$!
-  WIN=""
-  for _ in $(seq 100); do
-    WIN=$(xdotool search --name '^タイトル$' 2>/dev/null | tail -n 1 || true)
-    [ -n "$WIN" ] && break
-    kill -0 "$GAME_PID" 2>/dev/null || { cat "$ART/$name.stderr"; fail "$name: xelto ended before its window showed"; }
-    sleep 0.05
-  done
-  [ -n "$WIN" ] || fail "$name: no window within 5 s"
-  timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
-}
+practice_frame_of() { { grep "^$(pixels "$1") " "$WORK/sim.sums" || true; } | head -n 1 | cut -d' ' -f2; }
 
 # quit NAME: Esc twice ends the program, with status 0.
 quit() {
   xdotool key Escape
   sleep 0.3
   xdotool key Escape
-  for _ in $(seq 50); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
-  local status=0
-  wait "$GAME_PID" || status=$?
-  GAME_PID=""
-  [ "$status" = 0 ] || { cat "$ART/$1.stderr"; fail "$1: xelto ended with status $status"; }
+  wait_end "$1"
 }
 
+start_xvfb
+start_wm
 launched=$(date +%s%N)
-start_game xelto --practice boss --rank 3
+start_game "$DIR" xelto XELTO_STATS=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/xelto.raw" -- \
+  --practice boss --rank 3
 
 # The boss: the window shows one of the practice game's first frames.
 seen=""
 for i in $(seq 40); do
   import -window "$WIN" "$ART/boss.png"
-  seen=$(frame_of "$ART/boss.png")
+  seen=$(practice_frame_of "$ART/boss.png")
   [ -n "$seen" ] && break
 done
 [ -n "$seen" ] || fail "the window never showed the practice game's first $SIM_FRAMES frames ($ART/boss.png)"
@@ -122,17 +70,17 @@ awk -v ms="$made" 'BEGIN { exit !(ms < 500) }' || fail "the practice start took 
 # Rewind: 3 s of play, then Backspace held for 4 s: back to the first frame, seen 3 s before.
 sleep 3
 import -window "$WIN" "$ART/played.png"
-[ "$(frame_of "$ART/played.png")" = "" ] || fail "after 3 s the game still shows its first frames"
+[ "$(practice_frame_of "$ART/played.png")" = "" ] || fail "after 3 s the game still shows its first frames"
 xdotool keydown BackSpace
 sleep 4.5
 import -window "$WIN" "$ART/rewound.png"
 xdotool keyup BackSpace
-back=$(frame_of "$ART/rewound.png")
+back=$(practice_frame_of "$ART/rewound.png")
 [ "$back" = 1 ] || fail "Backspace held did not take the picture back to the first frame (frame '${back}')"
 echo "Backspace held 4.5 s: the window shows the practice game's frame 1 again"
 sleep 1
 import -window "$WIN" "$ART/played-on.png"
-on=$(frame_of "$ART/played-on.png")
+on=$(practice_frame_of "$ART/played-on.png")
 [ "$on" != 1 ] || fail "released, the game does not play on"
 echo "released: the game plays on${on:+ (frame $on)}"
 
@@ -153,7 +101,7 @@ echo "0 0 0 82" >>"$WORK/short.txt"
 cp "$DIR/Xelto.ini" "$WORK/sim.ini"  # xelto-sim saves its game's hi score there
 (cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --frames 605 --input "$WORK/short.txt" \
    --record "$DIR/replays/20261218-120000-1500.xrp") || fail "xelto-sim --record did not run"
-start_game theatre
+start_game "$DIR" theatre SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/theatre.raw"
 sleep 0.5
 xdotool key F3
 sleep 0.5

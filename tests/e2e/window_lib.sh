@@ -112,14 +112,18 @@ player=kept as it is
 EOF
 }
 
-# start_game DIR NAME [VAR=VALUE...]: runs DIR/xelto (working directory DIR) with SDL on the X
-# server and the given environment; waits for its window and gives it the keyboard focus.
+# start_game DIR NAME [VAR=VALUE...] [-- ARG...]: runs DIR/xelto (working directory DIR) with SDL
+# on the X server, the given environment and arguments; waits for its window and gives it the
+# keyboard focus.
 start_game() {
   local dir=$1 name=$2
   shift 2
+  local vars=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do vars+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
   (cd "$dir" && exec env -u SDL_VIDEODRIVER XELTO_NO_MESSAGEBOX=1 \
-     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$HERE/lsan.supp:print_suppressions=0" "$@" ./xelto \
-     >"$ART/$name.stdout" 2>"$ART/$name.stderr") &
+     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$HERE/lsan.supp:print_suppressions=0" "${vars[@]}" \
+     ./xelto "$@" >"$ART/$name.stdout" 2>"$ART/$name.stderr") &
   GAME_PID=$!
   WIN=""
   local i

@@ -1,5 +1,7 @@
 // Practice: the start points and their procedure, rewind, save states, slow motion, and a
 // practice game kept apart from the player's (no hi score, no replay of the player's).
+#include "practice/Practice.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "SimFixture.h"
 #include "GameFixture.h"
+#include "SimFixture.h"
 #include "motion/GmAtari.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
-#include "practice/Practice.h"
 #include "practice/PracticeMenu.h"
 #include "practice/Theatre.h"
 #include "world/GmStage.h"
@@ -31,14 +32,17 @@ std::string Slurp(const std::filesystem::path& p) {
   return ss.str();
 }
 
-std::string BuiltStage() { return Slurp(std::filesystem::path(XELTO_GAME_DIR) / "data/stage01.dat"); }
+std::string BuiltStage() {
+  return Slurp(std::filesystem::path(XELTO_GAME_DIR) / "data/stage01.dat");
+}
 
 // The committed rank-3 clear's frames: movement, fire and dashes to play practice with.
 const std::vector<FrameInput>& ClearInput() {
   static const std::vector<FrameInput> frames = [] {
     std::vector<FrameInput> f;
     std::string error;
-    EXPECT_TRUE(LoadInputScript(std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank3.txt", f, &error))
+    EXPECT_TRUE(LoadInputScript(std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/clear_rank3.txt",
+                                f, &error))
         << error;
     return f;
   }();
@@ -65,7 +69,9 @@ struct PracticeRun {
     EXPECT_TRUE(ok) << error;
     return ok;
   }
-  PracticeStep Play(int64_t k, PracticeControls controls = {}) { return practice.Frame(Played(k), controls); }
+  PracticeStep Play(int64_t k, PracticeControls controls = {}) {
+    return practice.Frame(Played(k), controls);
+  }
   uint64_t Hash() { return GmStateHash(sim.World()); }
 
   test::Sim sim;
@@ -89,7 +95,8 @@ TEST(PracticeStartPoints, ComeFromTheScrollChangesBeforeTheBossAndTheBoss) {
   };
   const std::vector<Case> cases = {
       // Scroll changes at 10 and 30 before the boss at 40; the one at 50 comes after it.
-      {"5,3,340,80,0,0,0\n10,1000,6,0,0,0,0\n30,1000,2,0,0,0,0\n40,29,360,130,0,0,0\n50,1000,1,0,0,0,0\n",
+      {"5,3,340,80,0,0,0\n10,1000,6,0,0,0,0\n30,1000,2,0,0,0,0\n40,29,360,130,0,0,0\n50,1000,1,0,0,"
+       "0,0\n",
        {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 30}, {"BOSS", 40}}},
       // No boss: every scroll change is a checkpoint; one at clock 0 is the beginning itself.
       {"0,1000,4,0,0,0,0\n20,1000,6,0,0,0,0\n", {{"STAGE", 0}, {"CHECKPOINT 1", 20}}},
@@ -107,10 +114,19 @@ TEST(PracticeStartPoints, ComeFromTheScrollChangesBeforeTheBossAndTheBoss) {
 }
 
 TEST(PracticeStartPoints, CommandLineNamesAndChoiceBounds) {
-  const std::vector<StartPoint> points = {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 30}, {"BOSS", 40}};
+  const std::vector<StartPoint> points = {
+      {"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 30}, {"BOSS", 40}};
   const std::vector<std::pair<std::string, std::optional<int32_t>>> names = {
-      {"stage", 0}, {"boss", 3}, {"1", 1}, {"2", 2}, {"3", std::nullopt}, {"0", std::nullopt},
-      {"-1", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt}, {"BOSS", std::nullopt}};
+      {"stage", 0},
+      {"boss", 3},
+      {"1", 1},
+      {"2", 2},
+      {"3", std::nullopt},
+      {"0", std::nullopt},
+      {"-1", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {"BOSS", std::nullopt}};
   for (const auto& [text, want] : names) EXPECT_EQ(StartPointOf(text, points), want) << text;
   EXPECT_EQ(StartPointOf("boss", {{"STAGE", 0}}), std::nullopt);
 
@@ -120,13 +136,18 @@ TEST(PracticeStartPoints, CommandLineNamesAndChoiceBounds) {
     return c;
   };
   EXPECT_FALSE(CheckChoice(PracticeChoice{}, points));
-  EXPECT_FALSE(CheckChoice(with([](auto& c) { c.lives = kUnlimitedLives; c.rank = 99; c.start = 3; }), points));
+  EXPECT_FALSE(CheckChoice(with([](auto& c) {
+                             c.lives = kUnlimitedLives;
+                             c.rank = 99;
+                             c.start = 3;
+                           }),
+                           points));
   EXPECT_FALSE(CheckChoice(with([](auto& c) { c.weapon = {3, 4, 3}; }), points));
   for (const PracticeChoice& bad :
-       {with([](auto& c) { c.start = 4; }), with([](auto& c) { c.rank = 0; }), with([](auto& c) { c.rank = 100; }),
-        with([](auto& c) { c.lives = 10; }), with([](auto& c) { c.lives = -1; }),
-        with([](auto& c) { c.weapon.kind = 0; }), with([](auto& c) { c.weapon.volleys = 5; }),
-        with([](auto& c) { c.weapon.shots = 4; })}) {
+       {with([](auto& c) { c.start = 4; }), with([](auto& c) { c.rank = 0; }),
+        with([](auto& c) { c.rank = 100; }), with([](auto& c) { c.lives = 10; }),
+        with([](auto& c) { c.lives = -1; }), with([](auto& c) { c.weapon.kind = 0; }),
+        with([](auto& c) { c.weapon.volleys = 5; }), with([](auto& c) { c.weapon.shots = 4; })}) {
     EXPECT_TRUE(CheckChoice(bad, points));
   }
 }
@@ -166,7 +187,8 @@ TEST(PracticeStart, TheStageStartIsANormalGameStartWithTheShipIn) {
   EXPECT_EQ(w.GmState, kStateStart);
   EXPECT_EQ(w.GmScore, 0);
   EXPECT_GE(w.GmObjs[0].Mode, 2);  // under the player's control
-  EXPECT_EQ(p.sim.Frm().PracticeRules(), (GmPracticeRules{.protectShip = false, .unlimitedLives = true}));
+  EXPECT_EQ(p.sim.Frm().PracticeRules(),
+            (GmPracticeRules{.protectShip = false, .unlimitedLives = true}));
 }
 
 TEST(PracticeStart, AStageThatNeverGetsThereLeavesTheTitleScreenAsItWas) {
@@ -192,7 +214,8 @@ TEST(PracticeRules, ProtectionAndUnlimitedLivesOnAHit) {
     int32_t left;  // ships left after the hit
     int32_t mode;  // the ship's phase: 0 when it was lost
   };
-  for (const Case& c : {Case{{}, 2, 0}, Case{{.protectShip = true}, 3, 2}, Case{{.unlimitedLives = true}, 3, 0}}) {
+  for (const Case& c :
+       {Case{{}, 2, 0}, Case{{.protectShip = true}, 3, 2}, Case{{.unlimitedLives = true}, 3, 0}}) {
     test::World t(1);
     t.w.GmLeft = 3;
     t.w.GmState = kStatePlay;
@@ -223,7 +246,8 @@ TEST(PracticeRewind, GoingBackShowsThePicturesBackwardsAndPlaysOnAsNeverRewound)
   }
   for (int64_t back = 1; back <= kBack; ++back) {
     ASSERT_EQ(rewound.practice.Frame({}, {.rewind = true}), PracticeStep::kRewound);
-    ASSERT_EQ(PictureHash(rewound.sim.Session().Picture()), pictures[static_cast<size_t>(kPlayed - back)])
+    ASSERT_EQ(PictureHash(rewound.sim.Session().Picture()),
+              pictures[static_cast<size_t>(kPlayed - back)])
         << "the picture " << back << " frames back";
   }
   EXPECT_EQ(rewound.practice.History().Frames(), kPlayed - kBack);
@@ -231,7 +255,8 @@ TEST(PracticeRewind, GoingBackShowsThePicturesBackwardsAndPlaysOnAsNeverRewound)
   for (int64_t k = kPlayed - kBack + 1; k <= kPlayed + 300; ++k) rewound.Play(k);
   for (int64_t k = 1; k <= kPlayed + 300; ++k) straight.Play(k);
   EXPECT_EQ(rewound.Hash(), straight.Hash());
-  EXPECT_EQ(PictureHash(rewound.sim.Session().Picture()), PictureHash(straight.sim.Session().Picture()));
+  EXPECT_EQ(PictureHash(rewound.sim.Session().Picture()),
+            PictureHash(straight.sim.Session().Picture()));
 }
 
 TEST(PracticeRewind, ReachesTenSecondsBackAndNoFurtherInLittleMemory) {
@@ -287,7 +312,8 @@ TEST(PracticeSaveStates, ALoadedStatePlaysOnAsTheSavedGameAndSlotsAreApart) {
 TEST(PracticeSlowMotion, HalfAndQuarterSpeedRunAFrameEverySecondAndFourthTime) {
   PracticeRun p;
   ASSERT_TRUE(p.Begin({.start = 0, .rank = 1}));
-  for (const auto& [slowDown, ran] : std::vector<std::pair<int32_t, int64_t>>{{2, 8}, {4, 4}, {1, 16}}) {
+  for (const auto& [slowDown, ran] :
+       std::vector<std::pair<int32_t, int64_t>>{{2, 8}, {4, 4}, {1, 16}}) {
     p.practice.Frame(Played(0), {.slower = true});
     ASSERT_EQ(p.practice.SlowDown(), slowDown);
     const int64_t before = p.practice.History().Frames();
@@ -316,15 +342,16 @@ TEST(PracticeMenu, ChoosesTheStartTheRankTheLivesAndTheWeapon) {
     for (ScreenMove m : moves) menu->Handle({m, 0, -1});
   };
   using M = ScreenMove;
-  go({M::Left});                                       // start: round to the boss
-  go({M::Down, M::Right, M::Right});                   // rank 98 -> 99 -> 1
-  go({M::Down, M::Left, M::Left, M::Left});            // lives 3 -> 2 -> 1 -> unlimited
-  go({M::Down, M::Right, M::Right, M::Right});         // shot small -> medium -> large -> small
-  go({M::Down, M::Right, M::Right});                   // volleys 2 -> 3 -> 4
-  go({M::Down, M::Left});                              // shots 1 -> 3
+  go({M::Left});                                // start: round to the boss
+  go({M::Down, M::Right, M::Right});            // rank 98 -> 99 -> 1
+  go({M::Down, M::Left, M::Left, M::Left});     // lives 3 -> 2 -> 1 -> unlimited
+  go({M::Down, M::Right, M::Right, M::Right});  // shot small -> medium -> large -> small
+  go({M::Down, M::Right, M::Right});            // volleys 2 -> 3 -> 4
+  go({M::Down, M::Left});                       // shots 1 -> 3
   go({M::Down, M::Choose});
   ASSERT_EQ(played.size(), 1u);
-  EXPECT_EQ(played[0], (PracticeChoice{.start = 2, .rank = 1, .lives = kUnlimitedLives, .weapon = {1, 4, 3}}));
+  EXPECT_EQ(played[0],
+            (PracticeChoice{.start = 2, .rank = 1, .lives = kUnlimitedLives, .weapon = {1, 4, 3}}));
   EXPECT_FALSE(menu->Closed());
   EXPECT_EQ(menu->Said(), "NOT NOW");
   answer.clear();
@@ -344,13 +371,14 @@ TEST(PracticeOverlays, HitBoxesAreTheCollisionCodesBoxesInTheColoursOfTheirSides
     uint16_t colour;  // 0: no box drawn
   };
   const Case cases[] = {
-      {kPoolShip, 1, 40, 120, kBoxShip},       {kPoolPlayer, 11, 100, 40, kBoxShot},
-      {kPoolEnemy, 4, 100, 200, 0},             // a muzzle flash hits nothing
-      {kPoolEnemy, 16, 200, 60, kBoxEnemy},    {kPoolEnemy, 14, 200, 140, kBoxBullet},
+      {kPoolShip, 1, 40, 120, kBoxShip},    {kPoolPlayer, 11, 100, 40, kBoxShot},
+      {kPoolEnemy, 4, 100, 200, 0},  // a muzzle flash hits nothing
+      {kPoolEnemy, 16, 200, 60, kBoxEnemy}, {kPoolEnemy, 14, 200, 140, kBoxBullet},
       {kPoolEnemy, 7, 280, 200, kBoxItem},
   };
   std::vector<int32_t> slots;
-  for (const Case& c : cases) slots.push_back(GmObjCreate(t.g, c.pool, c.kind, c.x * 32, c.y * 32, 0, 0, 0));
+  for (const Case& c : cases)
+    slots.push_back(GmObjCreate(t.g, c.pool, c.kind, c.x * 32, c.y * 32, 0, 0, 0));
   BackBuffer picture;  // black
   Surface font(8, 8);
   DrawStudyOverlays(picture, t.w, t.stage, font, {.hitBoxes = true}, {});
@@ -359,7 +387,8 @@ TEST(PracticeOverlays, HitBoxesAreTheCollisionCodesBoxesInTheColoursOfTheirSides
     const Rect box = GmHitBox(t.g, t.obj(slots[i]));
     ASSERT_LT(box.left, box.right) << "kind " << cases[i].kind;
     EXPECT_EQ(picture.At(box.left, box.top), cases[i].colour) << "kind " << cases[i].kind;
-    EXPECT_EQ(picture.At(box.right - 1, box.bottom - 1), cases[i].colour) << "kind " << cases[i].kind;
+    EXPECT_EQ(picture.At(box.right - 1, box.bottom - 1), cases[i].colour)
+        << "kind " << cases[i].kind;
     // Only the outline: inside, the picture is as it was.
     if (box.right - box.left > 2 && box.bottom - box.top > 2) {
       EXPECT_EQ(picture.At(box.left + 1, box.top + 1), 0) << "kind " << cases[i].kind;
@@ -399,7 +428,8 @@ TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
   ASSERT_TRUE(p.Begin({.start = 1, .rank = 20, .lives = kUnlimitedLives, .weapon = {3, 4, 3}}));
   for (int64_t k = 1; k <= 2000; ++k) p.Play(k);
   p.sim.Finish();
-  EXPECT_NE(p.sim.folder.Read("Xelto.ini").find("his=500"), std::string::npos) << p.sim.folder.Read("Xelto.ini");
+  EXPECT_NE(p.sim.folder.Read("Xelto.ini").find("his=500"), std::string::npos)
+      << p.sim.folder.Read("Xelto.ini");
   EXPECT_EQ(kept.size(), 1u);
 }
 
@@ -487,9 +517,11 @@ TEST(PracticeReplay, DamagedPracticeLinesAreRefused) {
   EXPECT_EQ(out.practice, ReplayPractice{});
   const std::string line = "practice 0 3 1 2 1 0 0\n";
   ASSERT_NE(good.find(line), std::string::npos);
-  for (const char* bad : {"practice 0 3 1 2 1 0\n", "practice 0 3 1 2 1 0 0 0\n", "practice 0 10 1 2 1 0 0\n",
-                          "practice 0 3 4 2 1 0 0\n", "practice 0 3 1 5 1 0 0\n", "practice -1 3 1 2 1 0 0\n",
-                          "practice 0 3 1 2 1 -5 0\n", "practice\n", "practice 0 3 1 2 1 0 0\npractice 0 3 1 2 1 0 0\n"}) {
+  for (const char* bad :
+       {"practice 0 3 1 2 1 0\n", "practice 0 3 1 2 1 0 0 0\n", "practice 0 10 1 2 1 0 0\n",
+        "practice 0 3 4 2 1 0 0\n", "practice 0 3 1 5 1 0 0\n", "practice -1 3 1 2 1 0 0\n",
+        "practice 0 3 1 2 1 -5 0\n", "practice\n",
+        "practice 0 3 1 2 1 0 0\npractice 0 3 1 2 1 0 0\n"}) {
     std::string text = good;
     text.replace(text.find(line), line.size(), bad);
     EXPECT_FALSE(ParseReplay(text, out, &error)) << bad;
@@ -502,11 +534,13 @@ TEST(PracticeReplay, TheFolderKeepsPracticeGamesApartFromThePlayers) {
   const std::filesystem::path dir = mkdtemp(tmpl);
   std::vector<std::string> player, practice;
   for (int k = 0; k < 8; ++k) {  // old, low scores
-    player.push_back("20261218-09" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "00-" + std::to_string(k * 10) + ".xrp");
+    player.push_back("20261218-09" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "00-" +
+                     std::to_string(k * 10) + ".xrp");
   }
   for (int k = 0; k < 30; ++k) {  // newer, higher scores
     char name[64];
-    std::snprintf(name, sizeof name, "practice-20261218-10%02d00-%d.xrp", k, (k * 37) % 30 * 1000 + 5000);
+    std::snprintf(name, sizeof name, "practice-20261218-10%02d00-%d.xrp", k,
+                  (k * 37) % 30 * 1000 + 5000);
     practice.push_back(name);
   }
   for (const auto& n : player) std::ofstream(dir / n) << "XELTO-REPLAY 1\n";
@@ -514,7 +548,9 @@ TEST(PracticeReplay, TheFolderKeepsPracticeGamesApartFromThePlayers) {
   std::set<std::string> removed;
   for (const auto& p : ReplaysToRemove(dir)) removed.insert(p.filename().string());
   for (const auto& n : player) EXPECT_FALSE(removed.count(n)) << n;
-  for (int k = 20; k < 30; ++k) EXPECT_FALSE(removed.count(practice[static_cast<size_t>(k)])) << practice[static_cast<size_t>(k)];
+  for (int k = 20; k < 30; ++k)
+    EXPECT_FALSE(removed.count(practice[static_cast<size_t>(k)]))
+        << practice[static_cast<size_t>(k)];
   EXPECT_GE(removed.size(), 30u - 20u);
   EXPECT_LE(removed.size(), 30u - 10u);
   for (const auto& n : removed) EXPECT_TRUE(n.starts_with("practice-")) << n;
@@ -596,7 +632,10 @@ TEST(Theatre, RefusesAnotherStageADivergingGameAndAnEndOfTheProgram) {
   };
   const Case cases[] = {
       {"another stage", [](Replay& r) { r.stage ^= 1; }, "the stage file differs"},
-      {"diverging", [](Replay& r) { for (size_t k = 100; k < 160; ++k) r.input[k].state = {1, 1, 0}; },
+      {"diverging",
+       [](Replay& r) {
+         for (size_t k = 100; k < 160; ++k) r.input[k].state = {1, 1, 0};
+       },
        "replay out of sync at frame 300"},
       {"Esc on the pause screen",
        [](Replay& r) {
@@ -664,7 +703,9 @@ TEST(Theatre, TheListShowsEachKeptReplayAndWhyOneCannotPlay) {
 // ---------------------------------------------------------------------------------------------
 // The attract mode
 
-std::string BuiltDemo() { return (std::filesystem::path(XELTO_GAME_DIR) / "data/demo.xrp").string(); }
+std::string BuiltDemo() {
+  return (std::filesystem::path(XELTO_GAME_DIR) / "data/demo.xrp").string();
+}
 
 TEST(Attract, TheCommittedDemoIsTheRankThreeClearAndPlaysBackToItsFinalHash) {
   Replay demo;

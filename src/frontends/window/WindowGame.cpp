@@ -43,7 +43,8 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
   if (!BeginPractice(choice)) return false;
   // For measuring: how long the start state took (XELTO_STATS=1).
   if (const char* stats = std::getenv("XELTO_STATS"); stats && std::string_view(stats) == "1") {
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::fprintf(stderr, "xelto: practice start %s made in %.1f ms\n",
                  points[static_cast<size_t>(*start)].name.c_str(), ms);
   }
@@ -55,16 +56,18 @@ void WindowGame::OpenScreensOnKeys() {
     if (practice_.Active() || session_.World().GmState != kStateTitle) return nullptr;
     PracticeChoice first = practice_.Choice();
     first.rank = session_.World().GmRank;  // the title's
-    return MakePracticeMenu(StartPoints(session_.Game().Stage()), first, [this](const PracticeChoice& c) {
-      std::string why;
-      BeginPractice(c, &why);
-      return why;
-    });
+    return MakePracticeMenu(StartPoints(session_.Game().Stage()), first,
+                            [this](const PracticeChoice& c) {
+                              std::string why;
+                              BeginPractice(c, &why);
+                              return why;
+                            });
   };
   window_.Screens().OpenOnKey(keycode::kF1 + 1, menu);  // F2
   window_.Screens().OpenOnPad(padbutton::kY, menu);
   auto list = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || theatre_.Active() || session_.World().GmState != kStateTitle) return nullptr;
+    if (practice_.Active() || theatre_.Active() || session_.World().GmState != kStateTitle)
+      return nullptr;
     return TheatreList();
   };
   window_.Screens().OpenOnKey(keycode::kF1 + 2, list);  // F3
@@ -78,19 +81,20 @@ std::unique_ptr<ShellScreen> WindowGame::TheatreList() {
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].path == lastPlayed_) cursor = static_cast<int32_t>(i);
   }
-  return MakeTheatreList(std::move(entries),
-                         [this](const TheatreEntry& t) -> std::string {
-                           lastPlayed_ = t.path;
-                           Replay r;
-                           std::string why;
-                           if (!LoadReplay(t.path.string(), r, &why)) return why;
-                           if (!theatre_.Begin(std::move(r), &why)) return why;
-                           window_.Shown().SetOverlay([this](BackBuffer& picture) {
-                             theatre_.DrawBar(picture, session_.Game().Assets().GmSurfaces[0]);
-                           });
-                           return {};
-                         },
-                         cursor);
+  return MakeTheatreList(
+      std::move(entries),
+      [this](const TheatreEntry& t) -> std::string {
+        lastPlayed_ = t.path;
+        Replay r;
+        std::string why;
+        if (!LoadReplay(t.path.string(), r, &why)) return why;
+        if (!theatre_.Begin(std::move(r), &why)) return why;
+        window_.Shown().SetOverlay([this](BackBuffer& picture) {
+          theatre_.DrawBar(picture, session_.Game().Assets().GmSurfaces[0]);
+        });
+        return {};
+      },
+      cursor);
 }
 
 // The theatre's keys; none of the player's reach the game, which plays the replay's.
@@ -98,12 +102,12 @@ void WindowGame::TheatreFrame(FrameInput& in) {
   TheatreControls c;
   for (const uint16_t key : in.keys) {
     switch (key) {
-      case 27: c.leave = true; break;         // Esc
-      case 32: c.pause = true; break;         // Space
-      case 9: c.fast = true; break;           // Tab
-      case 190: c.step = true; break;         // .
-      case 37: c.seek = -1; break;            // left
-      case 39: c.seek = 1; break;             // right
+      case 27: c.leave = true; break;  // Esc
+      case 32: c.pause = true; break;  // Space
+      case 9: c.fast = true; break;    // Tab
+      case 190: c.step = true; break;  // .
+      case 37: c.seek = -1; break;     // left
+      case 39: c.seek = 1; break;      // right
       default: break;
     }
   }

@@ -25,8 +25,12 @@ class WindowGame {
   // `keeper` gets each practice game's replay; the theatre lists the replays in `replays`.
   WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper,
              std::filesystem::path replays)
-      : window_(window), session_(session), practice_(session), theatre_(session),
-        attract_(session, replays, kDemoFile), replays_(std::move(replays)) {
+      : window_(window),
+        session_(session),
+        practice_(session),
+        theatre_(session),
+        attract_(session, replays, kDemoFile),
+        replays_(std::move(replays)) {
     practice_.SetKeeper(std::move(keeper));
     OpenScreensOnKeys();
   }
