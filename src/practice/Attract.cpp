@@ -44,11 +44,25 @@ bool AttractMode::Begin() {
 
 bool AttractMode::Frame(const FrameInput& in) {
   if (!theatre_.Active()) return false;
-  if (Pressed(in) || shown_++ >= kDemoFrames || theatre_.Frame({}) == TheatreStep::kEnded) {
+  if (Pressed(in)) {
+    Leave();
+    holding_ = true;
+    return false;
+  }
+  if (shown_++ >= kDemoFrames || theatre_.Frame({}) == TheatreStep::kEnded) {
     Leave();
     return false;
   }
   return true;
+}
+
+void AttractMode::HoldBack(FrameInput& in) {
+  if (!holding_) return;
+  if (in.state == InputState{}) {
+    holding_ = false;
+    return;
+  }
+  in.state = {};
 }
 
 void AttractMode::Leave() {

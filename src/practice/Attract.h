@@ -31,6 +31,9 @@ class AttractMode {
   bool Frame(const FrameInput& in);
   void Leave();
   const Theatre& Playing() const { return theatre_; }
+  // The press that ended the demo is not the player's game's: until the stick and the buttons
+  // are all let go, the game gets nothing of them (they would start a game on the title screen).
+  void HoldBack(FrameInput& in);
 
  private:
   bool Begin();
@@ -41,6 +44,7 @@ class AttractMode {
   std::string demo_;
   int64_t idle_ = 0;
   int64_t shown_ = 0;
+  bool holding_ = false;  // a press ended the demo and is not let go yet
 };
 
 }  // namespace xelto

@@ -751,11 +751,23 @@ TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
   for (int k = 0; k < 600; ++k) ASSERT_TRUE(attract.Frame(nothing));
   EXPECT_GT(p.sim.World().GmScore, 0);
   // Any press ends it: the title as it was left.
-  EXPECT_FALSE(attract.Frame({{}, {32}}));
+  EXPECT_FALSE(attract.Frame({test::Press(1), {}}));
   EXPECT_FALSE(attract.Active());
   EXPECT_EQ(GmStateHash(p.sim.World()), GmStateHash(title));
   EXPECT_EQ(p.sim.World().GmRank, 6);
   EXPECT_EQ(p.sim.World().GmHiScore, 500);
+  // The fire button that ended it, still held, starts no game; pressed again, it does.
+  for (const auto& [state, gameState] :
+       std::vector<std::pair<InputState, int32_t>>{{test::Press(1), kStateTitle},
+                                                   {test::Press(1), kStateTitle},
+                                                   {{}, kStateTitle},
+                                                   {test::Press(1), kStateStart}}) {
+    FrameInput in{state, {}};
+    attract.HoldBack(in);
+    p.sim.Step(in.state);
+    EXPECT_EQ(p.sim.World().GmState, gameState);
+  }
+  p.sim.World() = title;
 
   // With a game of the player's kept, that one; and 60 s at most.
   const Replay mine = PlayersGame();

@@ -172,6 +172,7 @@ void WindowGame::Run() {
       continue;
     }
     const ShellKeys keys = window_.TakeShellKeys(in, practice_.Active());
+    attract_.HoldBack(in);
     if (attract_.Active()) {
       if (!attract_.Frame(in)) window_.Shown().SetOverlay(nullptr);
     } else if (theatre_.Active()) {
