@@ -177,4 +177,15 @@ bool MakeSettingsIfMissing(const GameFolders& folders, std::string* error) {
   return ok;
 }
 
+std::vector<std::string> ControllerMappingFiles(const GameFolders& folders) {
+  constexpr const char* kName = "gamecontrollerdb.txt";
+  std::vector<std::string> files;
+  if (!folders.data.empty()) files.push_back((folders.data / kName).string());
+  if (!folders.settings.empty() && !folders.portable) {
+    const std::string mine = (folders.settings.parent_path() / kName).string();
+    if (files.empty() || files.front() != mine) files.push_back(mine);
+  }
+  return files;
+}
+
 }  // namespace xelto

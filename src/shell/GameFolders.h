@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace xelto {
 
@@ -52,6 +53,11 @@ GameFolders LocateGameFolders(const std::filesystem::path& programDir,
 // The folders of the running program, with the data folder where this build installs it and the
 // process's own environment.
 GameFolders LocateProgramFolders();
+
+// SDL's extra controller mappings (gamecontrollerdb.txt), in the order they are read: the data
+// folder's, then the one in the folder of the player's settings file (his mapping of a
+// controller wins). Never beside the program, which is /usr/games when installed.
+std::vector<std::string> ControllerMappingFiles(const GameFolders& folders);
 
 // Makes the player's settings file from the shipped default when there is none yet (its folder
 // too, rw for the player alone). True when the settings file exists afterwards; false with the

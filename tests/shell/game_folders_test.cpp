@@ -228,5 +228,26 @@ TEST(WindowCommandLine, PracticeAndItsRank) {
   }
 }
 
+// The controller mappings come from the data folder and the player's settings folder, never from
+// beside the program (/usr/games when installed).
+TEST(ControllerMappings, TheDataFolderThenThePlayers) {
+  GameFolders installed;
+  installed.program = "/usr/games";
+  installed.data = "/usr/share/xelto";
+  installed.settings = "/home/p/.config/xelto/Xelto.ini";
+  EXPECT_EQ(ControllerMappingFiles(installed),
+            (std::vector<std::string>{"/usr/share/xelto/gamecontrollerdb.txt",
+                                      "/home/p/.config/xelto/gamecontrollerdb.txt"}));
+  GameFolders portable = installed;
+  portable.portable = true;  // the settings beside the program: its folder is the data's
+  EXPECT_EQ(ControllerMappingFiles(portable),
+            (std::vector<std::string>{"/usr/share/xelto/gamecontrollerdb.txt"}));
+  GameFolders defaultsOnly;  // no home: the shipped settings in the data folder
+  defaultsOnly.data = "/opt/x";
+  defaultsOnly.settings = "/opt/x/Xelto.ini";
+  EXPECT_EQ(ControllerMappingFiles(defaultsOnly),
+            (std::vector<std::string>{"/opt/x/gamecontrollerdb.txt"}));
+}
+
 }  // namespace
 }  // namespace xelto

@@ -55,8 +55,6 @@ void SaveTheGame() {
   if (gSession) gSession->End();
 }
 
-constexpr const char* kControllerMappings = "gamecontrollerdb.txt";
-
 // What the window settings ask of the display and the music before anything opens.
 struct EarlySettings {
   int32_t scale = 0;
@@ -144,18 +142,6 @@ bool PrepareSettings(GameFolders& folders) {
                error.c_str());
   folders.settings = folders.defaults;
   return false;
-}
-
-// Extra controller mappings: the game's in its data folder, then the player's beside his settings
-// (his mapping of a controller wins).
-std::vector<std::string> ControllerMappingFiles(const GameFolders& folders) {
-  std::vector<std::string> files;
-  if (!folders.data.empty()) files.push_back((folders.data / kControllerMappings).string());
-  if (!folders.settings.empty() && !folders.portable) {
-    const std::string mine = (folders.settings.parent_path() / kControllerMappings).string();
-    if (files.empty() || files.front() != mine) files.push_back(mine);
-  }
-  return files;
 }
 
 }  // namespace
@@ -386,7 +372,10 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
   }
   const int32_t code = key.keysym.scancode;
   if (screens_->Active()) {
-    screenEvents_.push_back({ScreenMoveOf(code), code, -1});
+    // Esc held closes one screen, not the one below it too.
+    if (!(key.repeat && code == keycode::kEscape)) {
+      screenEvents_.push_back({ScreenMoveOf(code), code, -1});
+    }
     return true;
   }
   if (playback_) return key.keysym.sym != SDLK_ESCAPE;
