@@ -256,6 +256,28 @@ bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes,
       warning);
 }
 
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  const int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc == 0 || (errno != EINVAL && errno != ENOSYS)) return rc;
+#endif
+  // A file system without RENAME_NOREPLACE: a hard link fails the same way on a taken name.
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str());
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has no hard links either; the page is the only program that
+  // writes there, so a name seen free stays free until the rename.
+  if (errno != EEXIST) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+      errno = EEXIST;
+      return -1;
+    }
+    if (errno == ENOENT) return ::rename(from.c_str(), to.c_str());
+  }
+#endif
+  return -1;
+}
+
 std::optional<std::string> WriteNewFile(const std::string& folder, const std::string& stem,
                                         const std::string& ext, std::string_view bytes,
                                         std::string* why) {
@@ -269,14 +291,7 @@ std::optional<std::string> WriteNewFile(const std::string& folder, const std::st
     return fail(std::string(failed) + " " + temp.path(), errno);
   for (int n = 1; n < 1000; ++n) {
     const std::string path = folder + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + ext;
-    int rc = ::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without RENAME_NOREPLACE: a hard link fails the same way on a taken name
-      // (and the temporary file goes when `temp` does).
-      rc = ::link(temp.path().c_str(), path.c_str());
-      if (rc == 0) ::unlink(temp.path().c_str());
-    }
-    if (rc == 0) {
+    if (RenameNoReplace(temp.path(), path) == 0) {
       temp.Keep();
       SyncFolder(folder);
       return path;

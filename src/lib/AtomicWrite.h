@@ -33,6 +33,12 @@ bool EditFile(FileKind kind, const std::string& path, const FileEdit& edit, std:
 bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes, std::string* error,
                  std::string* warning = nullptr);
 
+// Renames `from` to `to` unless `to` is taken: 0, or -1 with errno (EEXIST for a taken name).
+// RENAME_NOREPLACE, or a hard link where the file system has no such rename; in the browser's
+// file system, which has neither, a rename after checking that the name is free (the page is the
+// only program that writes there).
+int RenameNoReplace(const std::string& from, const std::string& to);
+
 // Writes `bytes` as a new file in `folder`, named `stem` + `ext`, or `stem`-2 + `ext`, -3, ...
 // when the name is taken. Whole or not at all (renamed with RENAME_NOREPLACE), and never over
 // anything that is there, a link someone planted included. The path written, or nullopt with the

@@ -149,8 +149,9 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
       case 3: ok = value.size() == 16 && ParseWhole(value, r.stage, 16); break;
       case 4:
         // Printable text only: a control character (a CR above all) would not read back the same.
-        ok = std::ranges::none_of(
-            value, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        ok = std::none_of(value.begin(), value.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
         r.date = std::string(value);
         break;
       case 5:

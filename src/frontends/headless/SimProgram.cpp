@@ -75,7 +75,8 @@ bool ParseSimOptions(std::span<char* const> args, SimOptions& opt) {
     // Every other option takes the next argument as its value.
     if (i + 1 >= args.size()) return false;
     const char* v = args[++i];
-    const auto file = std::ranges::find_if(kFileOptions, [&](const FileOption& o) { return a == o.name; });
+    const auto file = std::find_if(std::begin(kFileOptions), std::end(kFileOptions),
+                                   [&](const FileOption& o) { return a == o.name; });
     if (file != std::end(kFileOptions)) {
       opt.*(file->field) = v;
     } else if (a == "--frames") {
