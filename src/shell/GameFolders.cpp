@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/AtomicWrite.h"
 #include "lib/FileIo.h"
 
 namespace xelto {
@@ -49,13 +50,17 @@ std::string ErrnoText(std::string_view what, const fs::path& path, int err) {
 // Creates the missing folders of `dir`, each new one rwx for the owner alone.
 bool MakeFolders(const fs::path& dir, std::string* error) {
   fs::path at;
+  std::error_code ec;
   for (const fs::path& part : dir) {
     at /= part;
     if (::mkdir(at.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    *error = ErrnoText("cannot create the folder", at, errno);
+    // A folder that is there will do, whatever mkdir said of it (the browser's file system
+    // answers EINVAL for its root).
+    const int err = errno;
+    if (fs::is_directory(at, ec)) continue;
+    *error = ErrnoText("cannot create the folder", at, err);
     return false;
   }
-  std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     *error = ErrnoText("cannot create the folder", dir, ENOTDIR);
     return false;
@@ -157,8 +162,9 @@ bool MakeSettingsIfMissing(const GameFolders& folders, std::string* error) {
   }
   const fs::path dir = target.parent_path();
   if (!MakeFolders(dir, error)) return false;
-  // Written whole under a temporary name, then linked into place: a second program starting at
-  // the same moment finds either no file or the whole one, and never has its file replaced.
+  // Written whole under a temporary name, then moved into place, never over a file there: a
+  // second program starting at the same moment finds either no file or the whole one, and never
+  // has its file replaced.
   std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   UniqueFd fd(::mkstemp(temp.data()));
   if (fd.Get() < 0) {
@@ -169,7 +175,7 @@ bool MakeSettingsIfMissing(const GameFolders& folders, std::string* error) {
   ok = fd.Close() == 0 && ok;
   if (!ok) {
     *error = ErrnoText("cannot write", temp, errno);
-  } else if (::link(temp.c_str(), target.c_str()) != 0 && errno != EEXIST) {
+  } else if (RenameNoReplace(temp, target.string()) != 0 && errno != EEXIST) {
     *error = ErrnoText("cannot create", target, errno);
     ok = false;
   }

@@ -391,6 +391,10 @@ void TFrm_main::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   idleInstalled_ = false;
+  SaveHiScore();
+}
+
+void TFrm_main::SaveHiScore() {
   // A hi score that was never read is never written: the stored one survives.
   if (!hiScoreRead_ || !saveHiScore_) return;
   const int32_t mine = world_.GmHiScore;

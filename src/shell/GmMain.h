@@ -65,6 +65,9 @@ class TFrm_main final : private IGmServices {
   // The end of the program: writes the hi score back (only if it was read). Runs once; later
   // calls do nothing.
   void FormDestroy();
+  // Writes the hi score back now (only if it was read), as the end of the program does: for
+  // front ends whose program has no end of its own (a page is closed without warning).
+  void SaveHiScore();
   // The music player's 10 ms timer.
   void MusicTimer();
 
