@@ -44,8 +44,6 @@ constexpr std::array<SDL_Keycode, 12> kFunctionKeys = {SDLK_F1, SDLK_F2,  SDLK_F
                                                        SDLK_F5, SDLK_F6,  SDLK_F7,  SDLK_F8,
                                                        SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12};
 
-int32_t ClampSign(int32_t v) { return std::clamp(v, int32_t{-1}, int32_t{1}); }
-
 }  // namespace
 
 WindowKey WindowKeyOf(SDL_Keycode sym, uint16_t mod) {
@@ -78,17 +76,6 @@ std::optional<uint16_t> VirtualKeyOf(SDL_Keycode sym) {
     if (sym == key) return vk;
   }
   return std::nullopt;
-}
-
-int32_t DeadZoneSign(int32_t axis, int32_t percent) {
-  const int32_t zone = 32767 * std::clamp(percent, int32_t{0}, int32_t{100}) / 100;
-  if (axis > zone) return 1;
-  if (axis < -zone) return -1;
-  return 0;
-}
-
-InputState MergeInput(const InputState& a, const InputState& b) {
-  return {ClampSign(a.sx + b.sx), ClampSign(a.sy + b.sy), a.buttons | b.buttons};
 }
 
 }  // namespace xelto

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/Platform.h"
+#include "platform/Sticks.h"
 
 namespace xelto {
 
@@ -26,13 +27,5 @@ std::optional<uint16_t> GameKeyOf(SDL_Keycode sym, uint16_t mod, bool repeat);
 enum class WindowKey { None, Screenshot, ToggleFullScreen };
 // F12 saves a screenshot; Alt+Enter switches between window and full screen.
 WindowKey WindowKeyOf(SDL_Keycode sym, uint16_t mod);
-
-// The sign of a joystick axis (-32768..32767), 0 inside the dead zone of `percent` of full
-// deflection.
-int32_t DeadZoneSign(int32_t axis, int32_t percent = 5);
-
-// Two sources held at once: buttons add up, and so do the stick's signs, clamped to -1..+1, so a
-// joystick pushed right while the left key is held reads 0, as two opposite keys do.
-InputState MergeInput(const InputState& a, const InputState& b);
 
 }  // namespace xelto
