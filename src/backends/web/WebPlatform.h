@@ -1,0 +1,116 @@
+// The machine as the browser page gives it: the canvas, the keyboard and pads, Web Audio for the
+// effects and the music, the page's clock and its message line. The page's own script
+// (xelto_page.js) does the JavaScript side; these classes call it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backends/web/WebKeys.h"
+#include "platform/Platform.h"
+
+namespace xelto {
+
+// The canvas: a present keeps a copy of the picture (the game that drew it may be gone by the
+// next animation frame), and Show hands the last one to the canvas once per animation frame,
+// however many frames ran in it.
+class WebDisplay final : public IDisplay {
+ public:
+  bool TestMode(int32_t, int32_t, int32_t) override { return true; }
+  // Browsers enter full screen only on a key press or a click: the page does at the next one.
+  bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override;
+  void WaitVBlank() override {}
+  void Present(const BackBuffer& back) override;
+  void HideCursor() override {}
+
+  // Draws the last picture presented, if it is new.
+  void Show();
+  int64_t Presented() const { return presented_; }
+
+ private:
+  BackBuffer last_;
+  bool fresh_ = false;
+  int64_t presented_ = 0;
+  std::vector<uint8_t> rgba_ = std::vector<uint8_t>(size_t{kBackW} * kBackH * 4, 255);
+};
+
+// The keyboard and the first pad, read once per frame.
+class WebInput final : public IInputDevice {
+ public:
+  void Reinit() override { latched_ = {}; }
+  InputState Read() override { return latched_; }
+
+  // How the held keys (indexed by key code) and a pad's state in a game controller's order are
+  // read as the game's stick and buttons: the player's controls, kept above the back end, as the
+  // window's input takes them. Without a keyboard map the keyboard gives nothing.
+  using KeyboardMap = std::function<InputState(std::span<const uint8_t>)>;
+  using PadMap = std::function<InputState(const InputState&)>;
+  void SetMaps(KeyboardMap keyboard, PadMap pad) {
+    keyboardMap_ = std::move(keyboard);
+    padMap_ = std::move(pad);
+  }
+  // A key went down or up (by its `code`); false for a key without a key code.
+  bool Key(const std::string& code, bool down);
+  // Every key up (the page lost the focus and would not hear them come up).
+  void ReleaseAll() { held_.fill(0); }
+  // Reads the keys and the pads for the coming frame.
+  void Latch();
+
+ private:
+  std::array<uint8_t, kWebKeyCodes> held_{};
+  InputState latched_;
+  KeyboardMap keyboardMap_;
+  PadMap padMap_;
+};
+
+// The four effects through Web Audio, each channel restarted by its next play.
+class WebSound final : public ISoundDevice {
+ public:
+  bool LoadWave(int32_t channel, const std::string& path) override;
+  void Play(int32_t channel) override;
+};
+
+// The music: the tracks rendered from the MIDI files when the page was built, played by Web
+// Audio. The player's rules (fades, the remembered request) stay the music player's.
+class WebMusic final : public IMusicOutput {
+ public:
+  bool Available() override { return true; }
+  bool Load(int32_t index, const std::string& path, std::string* why) override;
+  void Start(int32_t index, bool repeat) override;
+  void Stop() override;
+  bool Playing() override;
+  void SetVolume(int32_t percent) override;
+};
+
+class WebClock final : public IClock {
+ public:
+  uint32_t TimeGetTime() override;
+  uint32_t GetTickCount() override { return TimeGetTime(); }
+};
+
+// Message boxes as a line on the page (and on the console).
+class WebMessageBox final : public IMessageBox {
+ public:
+  void Warning(std::string_view text) override;
+  void Error(std::string_view text) override;
+  // The last text shown since Forget.
+  const std::string& Last() const { return last_; }
+  void Forget() { last_.clear(); }
+
+ private:
+  std::string last_;
+};
+
+// What the page's script is told besides.
+namespace page {
+// The player's files changed: the page writes them to the browser's storage.
+void FilesChanged();
+void Timedemo(const std::string& line);
+}  // namespace page
+
+}  // namespace xelto
