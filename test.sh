@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in the release build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the fuzzers and the soak.
+# Sets up, builds and runs every test: once in the release build (and the page in headless
+# Chromium), once under AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzzers and the
+# soak.
 #   ./test.sh           everything, as CI runs it (about 6 minutes the first time on 16 cores)
 #   ./test.sh --quick   the release build's tests only: no sanitizer build, no fuzzing, no soak
 set -euo pipefail
@@ -21,6 +22,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DXELTO_BENCH=
 cmake --build build -j"$jobs"
 # Every test passes the first time: the checks of the real window's timing run alone.
 (cd build && ctest --output-on-failure -j"$jobs")
+
+# The page, built once with the release build's tools, played in headless Chromium.
+XELTO_WEB_HOST=build scripts/web.sh --build
+# 77: Chromium could not start here, and the test said so in one line.
+page=0
+timeout 600 python3 tests/web/page_test.py --site build-web/site --sim build/game/xelto-sim \
+  --game build/game || page=$?
+[ "$page" = 0 ] || [ "$page" = 77 ] || exit "$page"
 [ "$quick" = 1 ] && exit 0
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXELTO_SANITIZE=ON -DBUILD_TESTING=ON -DXELTO_BENCH=OFF \

@@ -34,7 +34,7 @@ host_test() {
 [ "$(id -u)" -eq 0 ] || host_test "not root"
 [ -r /etc/apt/sources.list.d/debian.sources ] || [ -r /etc/apt/sources.list ] || host_test "no apt source"
 need=()
-for tool in debootstrap:debootstrap Xvfb:xvfb xdotool:xdotool git:git python3:python3; do
+for tool in debootstrap:debootstrap Xvfb:xvfb xdotool:xdotool git:git python3:python3 ip:iproute2; do
   command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -213,12 +213,13 @@ grep -E '^Installed [0-9]+ packages' "$logs/play.log" | sed 's/^/   /' || true
 # ---- 3. Every test, in the clean root --------------------------------------------------------------
 # The packages first (./test.sh installs them itself; here with the network), then the tests in a
 # network namespace of their own: the X servers the tests start are then apart from this
-# machine's, whose abstract sockets (":60" and so on) a root would otherwise share.
+# machine's, whose abstract sockets (":60" and so on) a root would otherwise share. Its loopback
+# is brought up: the page's test serves the page on 127.0.0.1 to the browser.
 in_root "$root" bash -c 'cd /root/xelto && scripts/deps.sh test' >"$logs/test-deps.log" 2>&1 ||
   { tail -n 20 "$logs/test-deps.log"; fail "scripts/deps.sh test (see $logs/test-deps.log)"; }
 sed 's/^/   /' "$logs/test-deps.log"
 set +e
-unshare --net chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+unshare --net sh -c 'ip link set lo up && exec "$@"' sh chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
   CI=true SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash -c 'cd /root/xelto && ./test.sh' >"$logs/test.log" 2>&1
 status=$?

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a command needs, only those that are missing; apt's output
 # goes to a log file (deps-apt.log in the system's temporary folder), a few lines to the console.
-# Usage: scripts/deps.sh [play|test|package|format]
+# Usage: scripts/deps.sh [play|test|package|format|web]
 #   play      building and playing the game (./play.sh)
-#   test      the tests, benchmarks, fuzzers and soak (./test.sh), and bench/paced_play.sh
+#   test      the tests, benchmarks, fuzzers and soak (./test.sh, which builds the page and plays
+#             it in Chromium, so the web list too), and bench/paced_play.sh
 #   package   the Debian package (scripts/package.sh)
 #   format    clang-format 14 (scripts/format.sh)
+#   web       the page (scripts/web.sh): Emscripten, and oggenc for the page's music
 set -euo pipefail
 what=${1:-play}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev
           libpng-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
+# The page (scripts/web.sh): Emscripten, and oggenc for its music.
+web=(emscripten node-acorn vorbis-tools python3)
 case $what in
   play) ;;
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
-               x11-utils imagemagick sox python3 python3-numpy time clang-format-14)
+               x11-utils imagemagick sox python3 python3-numpy time clang-format-14 chromium
+               "${web[@]}")
     ;;
   package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
   format) packages=(clang-format-14) ;;
-  *) echo "usage: scripts/deps.sh [play|test|package|format]" >&2; exit 2 ;;
+  web) packages+=("${web[@]}") ;;
+  *) echo "usage: scripts/deps.sh [play|test|package|format|web]" >&2; exit 2 ;;
 esac
 
 missing=()
