@@ -26,8 +26,8 @@ bool AttractMode::Idle(const FrameInput& in) {
 bool AttractMode::Begin() {
   std::vector<TheatreEntry> entries = TheatreEntries(replays_, s_.Game().StageFingerprint());
   std::erase_if(entries, [](const TheatreEntry& t) { return t.practice || !t.refused.empty(); });
-  std::ranges::stable_sort(
-      entries, [](const TheatreEntry& a, const TheatreEntry& b) { return a.score > b.score; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TheatreEntry& a, const TheatreEntry& b) { return a.score > b.score; });
   std::vector<std::string> files;
   for (const TheatreEntry& t : entries) files.push_back(t.path.string());
   files.push_back(demo_);

@@ -62,8 +62,8 @@ bool Theatre::Begin(Replay r, std::string* error) {
     const FrameInput& in = r_.input[static_cast<size_t>(k - 1)];
     const std::string outOfSync = "replay out of sync at frame " + std::to_string(k);
     // Esc on the pause screen would end the program: no recorded game has it.
-    if (w.GmState == kStatePause && std::ranges::find(in.keys, kVkEscape) != in.keys.end())
-      return undo(outOfSync);
+    const bool esc = std::find(in.keys.begin(), in.keys.end(), kVkEscape) != in.keys.end();
+    if (w.GmState == kStatePause && esc) return undo(outOfSync);
     if (!s_.RunFrame(in, FrameMode::kUnseen)) return undo(outOfSync);
     if (w.GmState == kStateTitle && k < frames) return undo(outOfSync);
     if (hash < r_.hashes.size() && r_.hashes[hash].first == k) {
@@ -186,8 +186,8 @@ std::vector<TheatreEntry> TheatreEntries(const std::filesystem::path& folder, ui
     if (n.starts_with("practice-")) n.erase(0, 9);
     return n;
   };
-  std::ranges::sort(
-      out, [&](const TheatreEntry& a, const TheatreEntry& b) { return stamp(a) > stamp(b); });
+  std::sort(out.begin(), out.end(),
+            [&](const TheatreEntry& a, const TheatreEntry& b) { return stamp(a) > stamp(b); });
   return out;
 }
 
