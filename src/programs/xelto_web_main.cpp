@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/web/WebKeys.h"
 #include "backends/web/WebPlatform.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "frontends/web/PageGame.h"
@@ -104,7 +105,7 @@ EMSCRIPTEN_KEEPALIVE int xelto_key(const char* code, int vk, int down, int repea
   const bool mapped = gPage->input.Key(code, down != 0);
   if (!down) return mapped;
   const auto answer = gPage->game->KeyDown(vk > 0 && vk < 256 ? static_cast<uint16_t>(vk) : 0,
-                                           repeat != 0);
+                                           repeat != 0, KeyCodeOfCode(code));
   if (answer == PageGame::KeyAnswer::kRestarted) return 2;
   return mapped || answer == PageGame::KeyAnswer::kUsed;
 }
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     gPage->input.Latch();
     return gPage->input.Read();
   };
+  hooks.padButtons = [] { return gPage->input.PadButtons(); };
   hooks.filesChanged = [] { page::FilesChanged(); };
   page.game = std::make_unique<PageGame>(page.devices, std::move(f), saveHiScore, std::move(hooks));
   page.input.SetMaps([](std::span<const uint8_t> held) { return gPage->game->Keyboard(held); },

@@ -40,6 +40,7 @@ struct Page {
     f.replays = folder.Path("replays");
     PageGame::Hooks hooks;
     hooks.latch = [this] { return held; };
+    hooks.padButtons = [this] { return pad; };
     hooks.filesChanged = [this] { ++filesChanged; };
     game = std::make_unique<PageGame>(devices, f, true, hooks);
   }
@@ -71,6 +72,7 @@ struct Page {
   NoteBox box;
   Platform devices{display, input, sound, music, clock, box};
   InputState held;
+  uint32_t pad = 0;  // the pad's buttons in a game controller's order
   int filesChanged = 0;
   double frameMs;
   double now = 1000.0;
@@ -163,7 +165,7 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
   const int64_t length = r.frames;
   ASSERT_TRUE(page.game->Start(std::move(r)));
   EXPECT_TRUE(page.game->Playback());
-  EXPECT_EQ(page.game->KeyDown(kEsc, false), PageGame::KeyAnswer::kIgnored);
+  EXPECT_EQ(page.game->KeyDown(kX, false), PageGame::KeyAnswer::kIgnored);
   int32_t best = 0;
   for (int64_t k = 0; k <= length && page.game->Playback(); ++k) {
     page.Animate(1);
@@ -176,6 +178,15 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
   EXPECT_EQ(page.State(), kStateTitle);
   EXPECT_EQ(page.Replays().size(), 1u);
   EXPECT_TRUE(page.box.said.empty() || page.box.said.back() != "Press a key to play again.");
+  // Esc ends a replay at once, and the player's game is back on the title screen.
+  ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
+  ASSERT_TRUE(page.game->Start(std::move(r)));
+  page.Animate(20);
+  EXPECT_EQ(page.game->KeyDown(kEsc, false), PageGame::KeyAnswer::kUsed);
+  EXPECT_FALSE(page.game->Playback());
+  page.Animate(2);
+  EXPECT_FALSE(page.game->Ended());
+  EXPECT_EQ(page.State(), kStateTitle);
 }
 
 TEST(PageGame, SaveNowWritesTheHiScoreInTheMiddleOfAGame) {
@@ -204,6 +215,55 @@ TEST(PageGame, ReadsThePlayersControlsFromTheSettingsAtEachStart) {
   page.folder.Write("Xelto.ini", DefaultIni());
   ASSERT_TRUE(page.game->Start());
   EXPECT_EQ(page.game->Keyboard(held).buttons, 1u);
+}
+
+TEST(PageGame, ThePadsStartAndBackAndThePlayersPauseKeyAreTheWindowsKeys) {
+  constexpr uint32_t kStart = 1u << 6, kBack = 1u << 4;
+  Page page(60.0, DefaultIni(1, "[options]\nkey_pause=P\n"));
+  ASSERT_TRUE(page.game->Start());
+  page.held.buttons = 1;
+  page.Animate(1);
+  page.held = {};
+  page.Animate(10);
+  ASSERT_NE(page.State(), kStatePause);
+  // Start pauses; held, it does nothing more; pressed again it resumes.
+  page.pad = kStart;
+  page.Animate(5);
+  EXPECT_EQ(page.State(), kStatePause);
+  page.pad = 0;
+  page.Animate(1);
+  page.pad = kStart;
+  page.Animate(1);
+  EXPECT_NE(page.State(), kStatePause);
+  page.pad = 0;
+  page.Animate(1);
+  // The player's pause key (P, code 19) does the same, its auto-repeat nothing.
+  EXPECT_EQ(page.game->KeyDown('P', false, 19), PageGame::KeyAnswer::kUsed);
+  page.Animate(1);
+  EXPECT_EQ(page.State(), kStatePause);
+  page.game->KeyDown('P', true, 19);
+  page.Animate(1);
+  EXPECT_EQ(page.State(), kStatePause);
+  // Back in the pause screen goes to the title once it is let go.
+  page.pad = kBack;
+  page.Animate(3);
+  EXPECT_EQ(page.State(), kStatePause);
+  page.pad = 0;
+  page.Animate(1);
+  EXPECT_EQ(page.State(), kStateTitle);
+  // Start pressed while Back is held on the pause screen ends the run.
+  page.held.buttons = 1;
+  page.Animate(1);
+  page.held = {};
+  page.Animate(5);
+  page.game->KeyDown(kEsc, false);
+  page.Animate(1);
+  ASSERT_EQ(page.State(), kStatePause);
+  page.pad = kBack;
+  page.Animate(1);
+  page.pad = kBack | kStart;
+  page.Animate(1);
+  EXPECT_TRUE(page.game->Ended());
 }
 
 }  // namespace

@@ -60,10 +60,15 @@ class WebInput final : public IInputDevice {
   void ReleaseAll() { held_.fill(0); }
   // Reads the keys and the pads for the coming frame.
   void Latch();
+  // The standard pad's buttons held at the last latch, in a game controller's order, before the
+  // player's pad map (0 for a pad without the standard mapping, as the window reads only a game
+  // controller's Start and Back).
+  uint32_t PadButtons() const { return padButtons_; }
 
  private:
   std::array<uint8_t, kWebKeyCodes> held_{};
   InputState latched_;
+  uint32_t padButtons_ = 0;
   KeyboardMap keyboardMap_;
   PadMap padMap_;
 };

@@ -8,6 +8,7 @@
 #include "lib/StrToInt.h"
 #include "shell/GmMain.h"
 #include "shell/IniFile.h"
+#include "shell/ShellScreen.h"
 
 namespace xelto {
 
@@ -53,6 +54,7 @@ void PageGame::AnimationFrame(double nowMs) {
     FrameInput in;
     in.keys.swap(keys_);
     if (hooks_.latch) in.state = hooks_.latch();
+    if (hooks_.padButtons) PadEdges(hooks_.padButtons(), in.keys);
     const bool ran = session_->RunFrame(in);
     if (gameOver_) {
       // A page may be closed at any moment: the hi score is saved when each game ends.
@@ -89,25 +91,54 @@ void PageGame::EndRun() {
   }
 }
 
-PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat) {
+PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code) {
   // Esc held down pauses once: its auto-repeat would end the game from the pause screen.
   if (repeat && vk == kVkEscape) return KeyAnswer::kUsed;
   if (ended_) {
     Start();
     return KeyAnswer::kRestarted;
   }
-  // A replay plays its own keys.
-  if (vk == 0 || vk > 255 || Playback()) return KeyAnswer::kIgnored;
+  // A replay plays its own keys; Esc ends it, as in the window.
+  if (Playback()) {
+    if (vk != kVkEscape) return KeyAnswer::kIgnored;
+    EndRun();
+    return KeyAnswer::kUsed;
+  }
+  if (code != 0 && code == keyMap_.KeyOf(Control::Pause) && code != keycode::kEscape) {
+    if (const auto key = repeat ? std::nullopt : padKeys_.StartPressed(Paused(keys_))) {
+      keys_.push_back(*key);
+    }
+    return KeyAnswer::kUsed;
+  }
+  if (vk == 0 || vk > 255) return KeyAnswer::kIgnored;
   keys_.push_back(vk);
   return vk == kVkEscape || vk == kVkR ? KeyAnswer::kUsed : KeyAnswer::kIgnored;
+}
+
+bool PageGame::Paused(const std::vector<uint16_t>& keys) const {
+  const bool escaping = std::find(keys.begin(), keys.end(), kVkEscape) != keys.end();
+  return escaping || session_->World().GmState == kStatePause;
+}
+
+void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
+  const uint32_t pressed = held & ~padHeld_, released = padHeld_ & ~held;
+  padHeld_ = held;
+  if (Playback()) return;
+  auto bit = [](int32_t button) { return uint32_t{1} << button; };
+  std::optional<uint16_t> key;
+  if (pressed & bit(padbutton::kBack)) key = padKeys_.BackPressed(Paused(keys));
+  if (released & bit(padbutton::kBack)) key = padKeys_.BackReleased(Paused(keys));
+  if (key) keys.push_back(*key);
+  if (pressed & bit(padbutton::kStart)) {
+    if (const auto start = padKeys_.StartPressed(Paused(keys))) keys.push_back(*start);
+  }
 }
 
 void PageGame::Hidden() {
   pacer_.Reset();
   if (ended_ || Playback()) return;
   // The Esc the player would press, unless one is on its way (a second would end the game).
-  const bool escDue = std::find(keys_.begin(), keys_.end(), kVkEscape) != keys_.end();
-  if (session_->World().GmState != kStatePause && !escDue) keys_.push_back(kVkEscape);
+  if (!Paused(keys_)) keys_.push_back(kVkEscape);
 }
 
 void PageGame::SaveNow() {

@@ -18,6 +18,7 @@
 #include "shell/Controls.h"
 #include "shell/GameFolders.h"
 #include "shell/GmReplay.h"
+#include "shell/PadKeys.h"
 
 namespace xelto {
 
@@ -26,6 +27,9 @@ class PageGame {
   struct Hooks {
     // The keys and pads for the coming frame.
     std::function<InputState()> latch;
+    // The pad's buttons held at that latch, in a game controller's order (shell/ShellScreen.h's
+    // padbutton): its Start and Back stand for the window's keys (shell/PadKeys).
+    std::function<uint32_t()> padButtons;
     // The player's files changed (a replay or the hi score): the page writes them to its storage.
     std::function<void()> filesChanged;
   };
@@ -45,9 +49,11 @@ class PageGame {
   void AnimationFrame(double nowMs);
 
   enum class KeyAnswer { kIgnored, kUsed, kRestarted };
-  // A key went down: its Windows virtual-key code, and whether it is the keyboard's auto-repeat.
-  // The key goes to the game with the next frame; after a run that ended it starts another.
-  KeyAnswer KeyDown(uint16_t vk, bool repeat);
+  // A key went down: its Windows virtual-key code, its key code (0 for none) and whether it is
+  // the keyboard's auto-repeat. The key goes to the game with the next frame; after a run that
+  // ended it starts another. The player's own pause key pauses and resumes, as the pad's Start;
+  // Esc ends a replay being played.
+  KeyAnswer KeyDown(uint16_t vk, bool repeat, int32_t code = 0);
 
   // The page was hidden or lost the focus: the game pauses at its next frame, and the time the
   // page was away is not made up.
@@ -75,6 +81,10 @@ class PageGame {
   // The run has ended: the session ends; a replay's end starts the player's game again.
   void EndRun();
   void ReadControls();
+  // The game is paused, or an Esc in `keys` will pause it.
+  bool Paused(const std::vector<uint16_t>& keys) const;
+  // The pad's Start and Back pressed or let go since the last frame, as the keys they stand for.
+  void PadEdges(uint32_t held, std::vector<uint16_t>& keys);
 
   Platform& devices_;
   GameFolders folders_;
@@ -84,6 +94,8 @@ class PageGame {
   std::unique_ptr<FrameSession> session_;
   std::vector<uint16_t> keys_;  // the keys for the next frame, in the order they came
   Options options_;
+  PadKeys padKeys_;
+  uint32_t padHeld_ = 0;
   KeyMap keyMap_;
   int64_t stopAfter_ = -1;
   bool ended_ = true;
