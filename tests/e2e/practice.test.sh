@@ -64,8 +64,11 @@ echo "the window shows the boss's practice frame $seen, $(((shown - launched) / 
 grep -q '^O 33 29 ' <(awk -v k="$seen" '/^F /{f=$2} f==k' "$WORK/sim.trace") || fail "no boss core in frame $seen"
 made=$(sed -n 's/^xelto: practice start BOSS made in \([0-9.]*\) ms$/\1/p' "$ART/xelto.stderr")
 [ -n "$made" ] || { cat "$ART/xelto.stderr"; fail "xelto did not say how long the practice start took"; }
-echo "the practice start state took $made ms"
-awk -v ms="$made" 'BEGIN { exit !(ms < 500) }' || fail "the practice start took $made ms, not under 500"
+# Under half a second; a build with the sanitizers runs the game some ten times slower.
+bound=500
+[[ $(ldd "$DIR/xelto") == *libasan* ]] && bound=5000
+echo "the practice start state took $made ms (bound $bound ms)"
+awk -v ms="$made" -v bound=$bound 'BEGIN { exit !(ms < bound) }' || fail "the practice start took $made ms, not under $bound"
 
 # Rewind: 3 s of play, then Backspace held for 4 s: back to the first frame, seen 3 s before.
 sleep 3
