@@ -93,12 +93,16 @@ def mixed_onsets(chan, tpl, lo, hi):
 
 
 def subtract(chan, tpl, onsets, lo, hi):
+    """The channel with each onset's sound taken out. A sound plays on its own mixer channel, and
+    starting it again cuts the one before: each copy ends where the next one begins."""
     out = array.array("l", chan[lo:hi])
-    for off in onsets:
-        for i, t in enumerate(tpl):
+    ordered = sorted(onsets)
+    for k, off in enumerate(ordered):
+        length = len(tpl) if k + 1 == len(ordered) else min(len(tpl), ordered[k + 1] - off)
+        for i in range(length):
             j = off + i - lo
             if 0 <= j < len(out):
-                out[j] -= t
+                out[j] -= tpl[i]
     return out
 
 
