@@ -39,6 +39,9 @@ MUSIC_WITHIN_S = 1.0
 # on every 8 frames through the second checked after the release.
 RELEASE_LATENCY_S = 0.2
 WINDOW_S = 0.1
+# Volleys come 8 frames apart; a frame late makes one gap longer. A pacer that waits twice gives
+# 16, which a build with the sanitizers (slower, its frames late on a loaded machine) still fails.
+MAX_GAP = 14 if os.environ.get("XELTO_SLOW_BUILD") else 10
 
 
 def dbfs(v: float) -> float:
@@ -156,7 +159,7 @@ def main() -> int:
             failures.append(f"shots: Z was only tapped, yet shots at {[round(t, 3) for t in rel]} s")
         else:
             print("shots: none, as Z was only tapped")
-    elif len(held) >= 3 and not early and not late and all(6 <= g <= 10 for g in gaps):
+    elif len(held) >= 3 and not early and not late and all(6 <= g <= MAX_GAP for g in gaps):
         print(f"shots: {len(held)} volleys while Z was held, the first {held[0]:.2f} s after the"
               f" start, {min(gaps)}..{max(gaps)} frames apart; none after the release")
     else:

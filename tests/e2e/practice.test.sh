@@ -66,7 +66,7 @@ made=$(sed -n 's/^xelto: practice start BOSS made in \([0-9.]*\) ms$/\1/p' "$ART
 [ -n "$made" ] || { cat "$ART/xelto.stderr"; fail "xelto did not say how long the practice start took"; }
 # Under half a second; a build with the sanitizers runs the game some ten times slower.
 bound=500
-[[ $(ldd "$DIR/xelto") == *libasan* ]] && bound=5000
+[ -n "${XELTO_SLOW_BUILD:-}" ] && bound=5000
 echo "the practice start state took $made ms (bound $bound ms)"
 awk -v ms="$made" -v bound=$bound 'BEGIN { exit !(ms < bound) }' || fail "the practice start took $made ms, not under $bound"
 

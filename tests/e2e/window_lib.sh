@@ -7,6 +7,12 @@ for tool in Xvfb xdotool import compare convert python3; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test)"; exit 1; }
 done
 
+# A build with the sanitizers runs the game several times slower: on a loaded machine its frames
+# may come late, so the sound check allows longer gaps between volleys there.
+if [[ $(ldd "$GAME_DIR/xelto" 2>/dev/null) == *libasan* ]]; then
+  export XELTO_SLOW_BUILD=1
+fi
+
 # Only this test's own files go: another test keeps its pictures in a folder below.
 mkdir -p "$ART"
 find "$ART" -maxdepth 1 -type f -delete
