@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -23,5 +26,29 @@ inline InputState MergeInput(const InputState& a, const InputState& b) {
   auto clampSign = [](int32_t v) { return std::clamp(v, int32_t{-1}, int32_t{1}); };
   return {clampSign(a.sx + b.sx), clampSign(a.sy + b.sy), a.buttons | b.buttons};
 }
+
+// How the held keys (indexed by key code) and a pad's state in a game controller's order are read
+// as the game's stick and buttons: the player's controls, kept above the back ends, which read
+// their devices through it. Without a keyboard map the keyboard gives nothing; without a pad map
+// a pad is read as it is.
+class InputMaps {
+ public:
+  using KeyboardMap = std::function<InputState(std::span<const uint8_t>)>;
+  using PadMap = std::function<InputState(const InputState&)>;
+  void SetMaps(KeyboardMap keyboard, PadMap pad) {
+    keyboard_ = std::move(keyboard);
+    pad_ = std::move(pad);
+  }
+
+ protected:
+  InputState Keyboard(std::span<const uint8_t> held) const {
+    return keyboard_ ? keyboard_(held) : InputState{};
+  }
+  InputState Pad(const InputState& pad) const { return pad_ ? pad_(pad) : pad; }
+
+ private:
+  KeyboardMap keyboard_;
+  PadMap pad_;
+};
 
 }  // namespace xelto

@@ -125,10 +125,9 @@ InputState SdlInput::ReadDevice() const {
 void SdlInput::Latch() {
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
-  const InputState keyboard =
-      keyboardMap_ ? keyboardMap_({keys, static_cast<size_t>(count)}) : InputState{};
+  const InputState keyboard = Keyboard({keys, static_cast<size_t>(count)});
   InputState device = ReadDevice();
-  if (controller_ && padMap_) device = padMap_(device);
+  if (controller_) device = Pad(device);
   latched_ = MergeInput(device, keyboard);
 }
 

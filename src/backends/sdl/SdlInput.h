@@ -14,6 +14,7 @@
 
 #include "backends/sdl/SdlPtr.h"
 #include "platform/Platform.h"
+#include "platform/Sticks.h"
 
 namespace xelto {
 
@@ -21,7 +22,7 @@ namespace xelto {
 InputState MapController(const bool (&buttons)[SDL_CONTROLLER_BUTTON_MAX], int32_t axisX,
                          int32_t axisY);
 
-class SdlInput final : public IInputDevice {
+class SdlInput final : public IInputDevice, public InputMaps {
  public:
   // `mappingFiles`: extra controller mappings (gamecontrollerdb.txt), each read if it exists; a
   // later file's mapping of a controller wins.
@@ -33,15 +34,6 @@ class SdlInput final : public IInputDevice {
   // The state latched for this frame.
   InputState Read() override { return latched_; }
 
-  // How the keyboard's state (indexed by scancode) and a game controller's are read as the game's
-  // stick and buttons: the player's key map, kept above the back end. Without a keyboard map the
-  // keyboard gives nothing.
-  using KeyboardMap = std::function<InputState(std::span<const uint8_t>)>;
-  using PadMap = std::function<InputState(const InputState&)>;
-  void SetMaps(KeyboardMap keyboard, PadMap pad) {
-    keyboardMap_ = std::move(keyboard);
-    padMap_ = std::move(pad);
-  }
   // Reads the devices once for the coming frame; every Read until the next Latch returns it.
   void Latch();
   // A device was attached or detached (SDL_CONTROLLERDEVICE*, SDL_JOYDEVICE* events).
@@ -60,8 +52,6 @@ class SdlInput final : public IInputDevice {
   SdlControllerPtr controller_;
   SdlJoystickPtr joystick_;
   InputState latched_{};
-  KeyboardMap keyboardMap_;
-  PadMap padMap_;
 };
 
 }  // namespace xelto

@@ -67,7 +67,7 @@ bool WebInput::Key(const std::string& code, bool down) {
 }
 
 void WebInput::Latch() {
-  const InputState keyboard = keyboardMap_ ? keyboardMap_(held_) : InputState{};
+  const InputState keyboard = Keyboard(held_);
   InputState pad;
   padButtons_ = 0;
   if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
@@ -84,7 +84,7 @@ void WebInput::Latch() {
                       std::span(g.axis, static_cast<size_t>(std::clamp(g.numAxes, 0, 64))));
       // The player's pad buttons are a game controller's, as in the window: a raw pad has none.
       if (standard) padButtons_ = pad.buttons;
-      if (standard && padMap_) pad = padMap_(pad);
+      if (standard) pad = Pad(pad);
       break;
     }
   }

@@ -13,6 +13,7 @@
 
 #include "backends/web/WebKeys.h"
 #include "platform/Platform.h"
+#include "platform/Sticks.h"
 
 namespace xelto {
 
@@ -40,20 +41,11 @@ class WebDisplay final : public IDisplay {
 };
 
 // The keyboard and the first pad, read once per frame.
-class WebInput final : public IInputDevice {
+class WebInput final : public IInputDevice, public InputMaps {
  public:
   void Reinit() override { latched_ = {}; }
   InputState Read() override { return latched_; }
 
-  // How the held keys (indexed by key code) and a pad's state in a game controller's order are
-  // read as the game's stick and buttons: the player's controls, kept above the back end, as the
-  // window's input takes them. Without a keyboard map the keyboard gives nothing.
-  using KeyboardMap = std::function<InputState(std::span<const uint8_t>)>;
-  using PadMap = std::function<InputState(const InputState&)>;
-  void SetMaps(KeyboardMap keyboard, PadMap pad) {
-    keyboardMap_ = std::move(keyboard);
-    padMap_ = std::move(pad);
-  }
   // A key went down or up (by its `code`); false for a key without a key code.
   bool Key(const std::string& code, bool down);
   // Every key up (the page lost the focus and would not hear them come up).
@@ -69,8 +61,6 @@ class WebInput final : public IInputDevice {
   std::array<uint8_t, kWebKeyCodes> held_{};
   InputState latched_;
   uint32_t padButtons_ = 0;
-  KeyboardMap keyboardMap_;
-  PadMap padMap_;
 };
 
 // The four effects through Web Audio, each channel restarted by its next play.
