@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "render/Pixels.h"
 #include "frontends/headless/HeadlessRun.h"
-#include "shell/InputScript.h"
+#include "render/Pixels.h"
 #include "shell/GmMain.h"
+#include "shell/InputScript.h"
 #include "world/GmGlobal.h"
 
 namespace xelto::bench {

@@ -320,7 +320,8 @@ void PrintSummary(const std::vector<DrawPath>& paths) {
     std::printf("%-8s %9.2f %9.3f %10.3f %8.3f %15.2f %13.2f %16.2f%s\n", way.c_str(), draw,
                 ratio(draw, memcpyUs), ratio(draw, paintedUs), ratio(draw, sdlUs),
                 Median("step " + way + " median"), Median("step " + way + " mean"),
-                Median("step " + way + " fastest"), p == CurrentDrawPath() ? "   (the game's)" : "");
+                Median("step " + way + " fastest"),
+                p == CurrentDrawPath() ? "   (the game's)" : "");
   }
   std::printf("frame step without drawing: median %.2f us, mean %.2f us\n",
               Median("step no_drawing median"), Median("step no_drawing mean"));

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 struct Size {
   int32_t w, h;
 };

@@ -30,7 +30,6 @@ constexpr std::array<Key, 11> kKeys = {{
 
 constexpr std::string_view kMissing = "\x01missing";
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,10 +7,7 @@
 #include "FuzzCheck.h"
 #include "audio/Smf.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xelto::SmfSong song;
@@ -26,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const xelto::SmfEvent& e : song.events) {
     FUZZ_CHECK(e.status >= 0x80 && e.status <= 0xEF);
     FUZZ_CHECK(e.data1 < 0x80 && e.data2 < 0x80);
-    FUZZ_CHECK(!((e.status & 0xF0) == 0x90 && e.data2 == 0));  // note-on at velocity 0 is a note-off
+    FUZZ_CHECK(
+        !((e.status & 0xF0) == 0x90 && e.data2 == 0));  // note-on at velocity 0 is a note-off
     FUZZ_CHECK(e.timeUs >= last);
     last = e.timeUs;
   }

@@ -36,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(stage.GmEventCount >= 0 && stage.GmEventCount <= xelto::kMaxEvents);
   FUZZ_CHECK(static_cast<size_t>(stage.GmEventCount) == xelto::GmSplitLines(text).size());
-  for (int32_t i = 0; i < stage.GmEventCount; ++i) CheckEvent(stage.GmEvents[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < stage.GmEventCount; ++i)
+    CheckEvent(stage.GmEvents[static_cast<size_t>(i)]);
   // Rows past the last line stay empty.
   for (size_t i = static_cast<size_t>(stage.GmEventCount); i < stage.GmEvents.size(); ++i) {
     const xelto::TGmEvent& e = stage.GmEvents[i];
     FUZZ_CHECK(e.Time == 0 && e.Kind == 0 && e.X == 0 && e.Y == 0 && e.Dir == 0 && e.Parent == 0 &&
-          e.VX == 0);
+               e.VX == 0);
   }
   return 0;
 }

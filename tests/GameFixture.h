@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "update/GmObjMain.h"
 #include "world/GmGame.h"
 #include "world/GmGlobal.h"
-#include "update/GmObjMain.h"
 #include "world/GmObj.h"
 
 namespace xelto::test {

@@ -33,7 +33,8 @@ class GameFolder {
     std::filesystem::create_directories(dir_ / "data");
     for (const char* sub : {"bmp", "wav"}) {
       const std::filesystem::path built = std::filesystem::path(XELTO_GAME_DIR) / sub;
-      if (std::filesystem::exists(built)) std::filesystem::create_directory_symlink(built, dir_ / sub);
+      if (std::filesystem::exists(built))
+        std::filesystem::create_directory_symlink(built, dir_ / sub);
     }
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
@@ -112,8 +113,10 @@ class Sim {
     std::vector<std::string> out;
     bool in = false;
     for (const std::string& l : Lines()) {
-      if (l[0] == 'F') in = l.rfind("F " + std::to_string(frame) + " ", 0) == 0;
-      else if (in && l[0] == 'E') out.push_back(l.substr(2));
+      if (l[0] == 'F')
+        in = l.rfind("F " + std::to_string(frame) + " ", 0) == 0;
+      else if (in && l[0] == 'E')
+        out.push_back(l.substr(2));
     }
     return out;
   }
@@ -129,6 +132,8 @@ class Sim {
   std::unique_ptr<HeadlessRun> run_;
 };
 
-inline InputState Press(uint32_t buttons, int32_t sx = 0, int32_t sy = 0) { return {sx, sy, buttons}; }
+inline InputState Press(uint32_t buttons, int32_t sx = 0, int32_t sy = 0) {
+  return {sx, sy, buttons};
+}
 
 }  // namespace xelto::test

@@ -1,11 +1,11 @@
 #include "audio/Smf.h"
 
-#include "lib/FileIo.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+
+#include "lib/FileIo.h"
 
 namespace xelto {
 
@@ -130,7 +130,8 @@ bool ParseTrack(std::span<const uint8_t> data, std::vector<TickEvent>& out, uint
     uint8_t d2 = 0;
     if (HasTwoDataBytes(status) && !r.Byte(d2)) return Fail(error, "truncated channel message");
     if ((d1 | d2) & 0x80u) return Fail(error, "bad data byte");
-    if ((status & 0xF0u) == 0x90u && d2 == 0) status = static_cast<uint8_t>(0x80u | (status & 0x0Fu));
+    if ((status & 0xF0u) == 0x90u && d2 == 0)
+      status = static_cast<uint8_t>(0x80u | (status & 0x0Fu));
     out.push_back({tick, false, 0, {0, status, d1, d2}});
   }
   endTick = tick;
@@ -178,7 +179,8 @@ bool ReadChunks(Reader& r, uint32_t trackCount, std::vector<TickEvent>& events, 
   for (uint32_t found = 0; found < trackCount;) {
     std::span<const uint8_t> id, body;
     uint32_t length = 0;
-    if (!r.Take(4, id) || !r.Word(length, 4)) return Fail(error, "fewer tracks than the header says");
+    if (!r.Take(4, id) || !r.Word(length, 4))
+      return Fail(error, "fewer tracks than the header says");
     if (!r.Take(length, body)) return Fail(error, "truncated track");
     if (std::memcmp(id.data(), "MTrk", 4) != 0) continue;  // chunks of other kinds are skipped
     uint64_t trackEnd = 0;

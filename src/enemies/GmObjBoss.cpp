@@ -159,8 +159,7 @@ bool BossModeStep(GmGame& g, TGmObj& obj) {
         return false;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

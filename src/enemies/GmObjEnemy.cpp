@@ -128,8 +128,7 @@ void GmEnemyHover(GmGame&, TGmObj& obj) {
     case kHoverLeave:  // to the left
       Add(obj.X, -64);
       break;
-    default:
-      break;
+    default: break;
   }
   if (StepTimer(obj.Cnt3, 2)) {
     obj.Anim = TableAt(GmHoverAnim, obj.Cnt4);
@@ -199,8 +198,7 @@ void GmEnemyLoop(GmGame& g, TGmObj& obj) {
         obj.Dir = WrapAdd(obj.Dir, 1) % 64;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   obj.Anim = obj.Dir / 4;
 }

@@ -17,8 +17,6 @@ constexpr int32_t WrapMul(int32_t a, int32_t b) {
 }
 constexpr int32_t WrapAbs(int32_t a) { return a < 0 ? WrapSub(0, a) : a; }
 // Division truncating toward zero; the one overflowing case (INT32_MIN / -1) wraps.
-constexpr int32_t WrapDiv(int32_t a, int32_t b) {
-  return (b == -1) ? WrapSub(0, a) : a / b;
-}
+constexpr int32_t WrapDiv(int32_t a, int32_t b) { return (b == -1) ? WrapSub(0, a) : a / b; }
 
 }  // namespace xelto

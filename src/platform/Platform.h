@@ -28,9 +28,9 @@ class IDisplay {
 
 // What the input devices hold at one moment: the stick's signs and 32 buttons.
 struct InputState {
-  int32_t sx = 0;         // -1 left, 0, +1 right
-  int32_t sy = 0;         // -1 up, 0, +1 down
-  uint32_t buttons = 0;   // bit n = button n held
+  int32_t sx = 0;        // -1 left, 0, +1 right
+  int32_t sy = 0;        // -1 up, 0, +1 down
+  uint32_t buttons = 0;  // bit n = button n held
   bool operator==(const InputState&) const = default;
 };
 

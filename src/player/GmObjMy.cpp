@@ -152,20 +152,11 @@ void ShipMove(const GmGame& g, TGmObj& ship) {
 void GmMyShip(GmGame& g, TGmObj& obj) {
   JoyPoll(g);
   switch (obj.Mode) {
-    case kShipWaiting:
-      ShipWait(obj);
-      break;
-    case kShipEntry:
-      ShipEntry(obj);
-      break;
-    case kShipControl:
-      ShipControl(g, obj);
-      break;
-    case kShipDash:
-      ShipDash(g, obj);
-      break;
-    default:
-      break;
+    case kShipWaiting: ShipWait(obj); break;
+    case kShipEntry: ShipEntry(obj); break;
+    case kShipControl: ShipControl(g, obj); break;
+    case kShipDash: ShipDash(g, obj); break;
+    default: break;
   }
   if (ShipMayFire(g, obj)) ShipFire(g, obj);
   ShipCooldown(g, obj);

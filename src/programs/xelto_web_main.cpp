@@ -146,8 +146,8 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
   std::snprintf(buf, sizeof buf,
                 "{\"frames\":%lld,\"state\":%d,\"score\":%d,\"hi\":%d,\"left\":%d,\"rank\":%d,"
                 "\"ship\":%d,\"x\":%d,\"y\":%d,\"playback\":%d,\"ended\":%d}",
-                static_cast<long long>(game.Frames()), w.GmState, w.GmScore, w.GmHiScore,
-                w.GmLeft, w.GmRank, ship.Used, ship.X / 32, ship.Y / 32, game.Playback() ? 1 : 0,
+                static_cast<long long>(game.Frames()), w.GmState, w.GmScore, w.GmHiScore, w.GmLeft,
+                w.GmRank, ship.Used, ship.X / 32, ship.Y / 32, game.Playback() ? 1 : 0,
                 game.Ended() ? 1 : 0);
   gPage->answer = buf;
   return gPage->answer.c_str();

@@ -83,24 +83,17 @@ void ReadPalette(std::span<const uint8_t> b, size_t at, size_t entry_bytes, uint
 
 bool CheckCompression(uint32_t compression, uint32_t bpp, std::string* why) {
   switch (compression) {
-    case kBiRgb:
-      return true;
+    case kBiRgb: return true;
     case kBiBitfields:
     case kBiAlphaBitfields:
       if (bpp == 16 || bpp == 32) return true;
       *why = "bit masks need 16 or 32 bits per pixel, not " + Num(bpp);
       return false;
     case kBiRle8:
-    case kBiRle4:
-      *why = "RLE-compressed bitmaps are not supported";
-      return false;
+    case kBiRle4: *why = "RLE-compressed bitmaps are not supported"; return false;
     case kBiJpeg:
-    case kBiPng:
-      *why = "bitmaps holding JPEG or PNG data are not supported";
-      return false;
-    default:
-      *why = "unknown compression " + Num(compression);
-      return false;
+    case kBiPng: *why = "bitmaps holding JPEG or PNG data are not supported"; return false;
+    default: *why = "unknown compression " + Num(compression); return false;
   }
 }
 
@@ -206,8 +199,7 @@ uint16_t PixelAt(std::span<const uint8_t> row, const BmpLayout& lay, size_t x) {
       const uint32_t shift = 8 - lay.bpp - static_cast<uint32_t>(bit % 8);
       return lay.palette[(row[bit / 8] >> shift) & ((1u << lay.bpp) - 1)];
     }
-    case 24:
-      return Rgb565(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 24: return Rgb565(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     default: {
       const uint32_t v = lay.bpp == 16 ? Le16(row, 2 * x) : Le32(row, 4 * x);
       return Rgb565(lay.rgb[0].Get(v), lay.rgb[1].Get(v), lay.rgb[2].Get(v));

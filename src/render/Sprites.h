@@ -18,7 +18,7 @@ class SpriteRegistry {
 
   // Shape entry n draws rectangle `rect` of `surface`; entries never defined draw nothing.
   void Define(int32_t shape, const Surface* surface, Rect rect);
-  int32_t ShapeWidth(int32_t shape) const;   // 0 for an empty entry or a number outside 0..511
+  int32_t ShapeWidth(int32_t shape) const;  // 0 for an empty entry or a number outside 0..511
   int32_t ShapeHeight(int32_t shape) const;
 
   // Draws every visible slot: levels 0..7 in rising order, and within a level the lower slot

@@ -52,8 +52,7 @@ bool FrameSession::Start() {
 }
 
 bool FrameSession::Running() const {
-  return started_ && !ended_ && frm_.Running() && status_ == 0 &&
-         !(playback_ && playback_->Done());
+  return started_ && !ended_ && frm_.Running() && status_ == 0 && !(playback_ && playback_->Done());
 }
 
 bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {

@@ -87,7 +87,8 @@ UserEnvironment UserEnvironment::FromProcess() {
     std::vector<char> buf(16384);
     passwd pw{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir) {
       env.home = found->pw_dir;
     }
   }
@@ -101,7 +102,8 @@ fs::path ProgramFolder() {
   return exe.parent_path();
 }
 
-std::optional<fs::path> FindDataFolder(const fs::path& programDir, const fs::path& dataFromProgram) {
+std::optional<fs::path> FindDataFolder(const fs::path& programDir,
+                                       const fs::path& dataFromProgram) {
   if (HoldsStage(programDir)) return programDir;
   if (!dataFromProgram.empty()) {
     const fs::path installed = (programDir / dataFromProgram).lexically_normal();
@@ -111,7 +113,8 @@ std::optional<fs::path> FindDataFolder(const fs::path& programDir, const fs::pat
 }
 
 fs::path DefaultSettingsIn(const fs::path& dataDir, const fs::path& programDir) {
-  if (dataDir.lexically_normal() == programDir.lexically_normal()) return dataDir / "data" / kSettingsName;
+  if (dataDir.lexically_normal() == programDir.lexically_normal())
+    return dataDir / "data" / kSettingsName;
   return dataDir / kSettingsName;
 }
 
@@ -143,7 +146,8 @@ GameFolders LocateGameFolders(const fs::path& programDir, const fs::path& dataFr
 }
 
 GameFolders LocateProgramFolders() {
-  return LocateGameFolders(ProgramFolder(), XELTO_DATA_FROM_PROGRAM, UserEnvironment::FromProcess());
+  return LocateGameFolders(ProgramFolder(), XELTO_DATA_FROM_PROGRAM,
+                           UserEnvironment::FromProcess());
 }
 
 bool MakeSettingsIfMissing(const GameFolders& folders, std::string* error) {

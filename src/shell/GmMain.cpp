@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/Fingerprint.h"
 #include "lib/Wrap.h"
 #include "render/FontText.h"
-#include "lib/Fingerprint.h"
 #include "update/GmObjMain.h"
 #include "world/GmObj.h"
 #include "world/GmStage.h"
@@ -34,7 +34,10 @@ constexpr uint32_t kPaceMs = 16;
 }  // namespace
 
 TFrm_main::TFrm_main(Platform& platform, std::string iniPath)
-    : p_(platform), iniPath_(std::move(iniPath)), game_{world_, stage_, *this}, music_(platform.music) {}
+    : p_(platform),
+      iniPath_(std::move(iniPath)),
+      game_{world_, stage_, *this},
+      music_(platform.music) {}
 
 TFrm_main::~TFrm_main() = default;
 
@@ -182,9 +185,7 @@ void TFrm_main::StartGame() {
 void TFrm_main::RunState() {
   GmWorld& w = world_;
   switch (w.GmState) {
-    case kStateTitle:
-      TitleMain();
-      break;
+    case kStateTitle: TitleMain(); break;
     case kStateStart:
     case kStatePlay:
     case kStateOver:
@@ -199,11 +200,8 @@ void TFrm_main::RunState() {
       DrawHud();
       DrawBanners();
       break;
-    case kStatePause:
-      DrawPause();
-      break;
-    default:
-      break;
+    case kStatePause: DrawPause(); break;
+    default: break;
   }
 }
 
@@ -417,7 +415,9 @@ void TFrm_main::MusicTimer() { music_.Tick(); }
 
 void TFrm_main::PlaySound(int32_t n) {
   if (log_) log_->Sound(n);
-  if (soundsLoaded_ && !quiet_ && !unseen_ && n >= 0 && n < static_cast<int32_t>(GmSoundFiles.size())) p_.sound.Play(n);
+  if (soundsLoaded_ && !quiet_ && !unseen_ && n >= 0 &&
+      n < static_cast<int32_t>(GmSoundFiles.size()))
+    p_.sound.Play(n);
 }
 
 void TFrm_main::MusicPlay(GmTrack track, bool repeat) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "audio/MusicPlayer.h"
-#include "render/Pixels.h"
 #include "platform/Platform.h"
+#include "render/Pixels.h"
 #include "render/Sprites.h"
 #include "shell/IniFile.h"
 #include "world/GmGame.h"
@@ -32,7 +32,6 @@ struct GmAssets {
   SpriteRegistry GmSprites;
   BgLayer GmBgFront, GmBgBack;
 };
-
 
 class TFrm_main final : private IGmServices {
  public:

@@ -46,7 +46,8 @@ std::vector<IniLine> SplitIniLines(std::string_view text) {
   while (pos < text.size()) {
     const size_t lf = text.find('\n', pos);
     if (lf == std::string_view::npos) {
-      // A last line may end in a lone CR (an editor that ends lines so); it is no part of the value.
+      // A last line may end in a lone CR (an editor that ends lines so); it is no part of the
+      // value.
       const size_t end = text.back() == '\r' ? text.size() - 1 : text.size();
       lines.push_back({pos, end, text.size()});
       break;
@@ -206,8 +207,8 @@ std::string TIniFile::WithValue(std::string_view text, std::string_view section,
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value,
                            std::string* error, std::string* warning) {
-  return UpdateString(section, key, [&](const std::string&) { return std::string(value); }, error,
-                      warning);
+  return UpdateString(
+      section, key, [&](const std::string&) { return std::string(value); }, error, warning);
 }
 
 bool TIniFile::UpdateString(std::string_view section, std::string_view key, const Chooser& choose,
@@ -235,6 +236,5 @@ void TIniFile::SetText(std::string text) {
 }
 
 // ---- Integers --------------------------------------------------------------------------------
-
 
 }  // namespace xelto

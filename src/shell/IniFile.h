@@ -70,5 +70,4 @@ class TIniFile {
   std::string readError_;
 };
 
-
 }  // namespace xelto

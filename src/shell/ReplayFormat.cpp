@@ -33,8 +33,13 @@ bool ParsePractice(std::string_view value, ReplayPractice& p) {
       !within(v[3], 2, 4) || !within(v[4], 1, 3) || v[5] < 0 || v[6] < 0) {
     return false;
   }
-  p = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
-       static_cast<int32_t>(v[3]), static_cast<int32_t>(v[4]), v[5], v[6]};
+  p = {static_cast<int32_t>(v[0]),
+       static_cast<int32_t>(v[1]),
+       static_cast<int32_t>(v[2]),
+       static_cast<int32_t>(v[3]),
+       static_cast<int32_t>(v[4]),
+       v[5],
+       v[6]};
   return true;
 }
 
@@ -149,9 +154,8 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
       case 3: ok = value.size() == 16 && ParseWhole(value, r.stage, 16); break;
       case 4:
         // Printable text only: a control character (a CR above all) would not read back the same.
-        ok = std::none_of(value.begin(), value.end(), [](char c) {
-          return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        });
+        ok = std::none_of(value.begin(), value.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
         r.date = std::string(value);
         break;
       case 5:

@@ -64,7 +64,7 @@ struct Replay {
   uint64_t final = 0;
   std::vector<FrameInput> input;
   std::vector<std::pair<int64_t, uint64_t>> hashes;  // (frame counted from 1, hash)
-  std::optional<ReplayPractice> practice;             // a practice game's
+  std::optional<ReplayPractice> practice;            // a practice game's
 };
 
 std::string FormatReplay(const Replay& r);

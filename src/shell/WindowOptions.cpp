@@ -115,8 +115,9 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
 }
 
 std::string WindowUsage(const GameFolders& folders) {
-  std::string s = "usage: xelto [OPTION]...\n"
-                  "A side-scrolling shoot-'em-up on a 320 x 240 screen.\n\nOptions:\n";
+  std::string s =
+      "usage: xelto [OPTION]...\n"
+      "A side-scrolling shoot-'em-up on a 320 x 240 screen.\n\nOptions:\n";
   for (const OptionRow& r : kOptions) {
     std::string left = "  " + std::string(r.name) + (r.arg ? " " + std::string(r.arg) : "");
     left.resize(std::max<size_t>(left.size() + 1, 20), ' ');

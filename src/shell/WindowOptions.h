@@ -21,7 +21,7 @@ struct WindowOptions {
   // For this run only, over the settings (never written): --scale N, --fullscreen, --window.
   int32_t scale = 0;  // 0: as the settings say
   std::optional<bool> fullScreen;
-  std::string wrong;   // what could not be read, for the error line
+  std::string wrong;  // what could not be read, for the error line
 };
 
 WindowOptions ParseWindowOptions(const std::vector<std::string>& args);

@@ -87,8 +87,7 @@ void CarryOut(GmGame& g, const TGmEvent& e) {
   if (e.Kind < kCmdFirst) {
     // The loader refuses anything but types 1..32; the check keeps a hand-made table safe too.
     if (e.Kind >= 1 && e.Kind < kTypeCount) {
-      GmObjCreate(g, kPoolEnemy, e.Kind, WrapMul(e.X, 32), WrapMul(e.Y, 32), e.Parent, e.Dir,
-                  e.VX);
+      GmObjCreate(g, kPoolEnemy, e.Kind, WrapMul(e.X, 32), WrapMul(e.Y, 32), e.Parent, e.Dir, e.VX);
     }
   } else if (e.Kind == kCmdScroll) {
     g.w.GmScrollSpeed = e.X;

@@ -52,7 +52,8 @@ inline bool JoyButton(const GmGame& g, int32_t n) {
 // The one pseudo-random generator: 0..n-1. The seed is 0 at program start and never set.
 inline int32_t GmRandom(GmWorld& w, int32_t n) {
   w.GmRandSeed = w.GmRandSeed * 134775813u + 1u;
-  return static_cast<int32_t>((static_cast<uint64_t>(w.GmRandSeed) * static_cast<uint32_t>(n)) >> 32);
+  return static_cast<int32_t>((static_cast<uint64_t>(w.GmRandSeed) * static_cast<uint32_t>(n)) >>
+                              32);
 }
 
 }  // namespace xelto

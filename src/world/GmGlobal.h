@@ -1,7 +1,8 @@
 // Shared game globals and constant tables: the object record and array, the object type table,
 // the stage event table and every piece of mutable game state.
 //
-// All mutable state lives in GmWorld, a plain struct that copies as a whole: a copy is a save state.
+// All mutable state lives in GmWorld, a plain struct that copies as a whole: a copy is a save
+// state.
 #pragma once
 
 #include <array>
@@ -24,17 +25,17 @@ inline constexpr int32_t kMaxEvents = 512;
 
 // One game object: 32 words, in this order. Positions and velocities are in 1/32 pixel.
 struct TGmObj {
-  int32_t Index;    // own slot number
-  int32_t Parent;   // related slot (creator, formation, core); a spawner's release interval
-  uint8_t Used;     // 1 = live
-  int32_t Kind;     // object type 0..32
-  int32_t Spr;      // owned sprite slot, -1 = none
-  int32_t Shape;    // base shape from the type table
-  int32_t Anim;     // shape offset (animation frame); an item's sort
-  int32_t Mode;     // behaviour phase
-  int32_t Latch;    // the ship's dash latch
+  int32_t Index;   // own slot number
+  int32_t Parent;  // related slot (creator, formation, core); a spawner's release interval
+  uint8_t Used;    // 1 = live
+  int32_t Kind;    // object type 0..32
+  int32_t Spr;     // owned sprite slot, -1 = none
+  int32_t Shape;   // base shape from the type table
+  int32_t Anim;    // shape offset (animation frame); an item's sort
+  int32_t Mode;    // behaviour phase
+  int32_t Latch;   // the ship's dash latch
   int32_t Work1, Work2, Work3, Work4, Work5, Work6;  // spare, cleared at creation
-  int32_t Cnt, Cnt2, Cnt3, Cnt4, Cnt5, Cnt6, Cnt7;  // behaviour counters
+  int32_t Cnt, Cnt2, Cnt3, Cnt4, Cnt5, Cnt6, Cnt7;   // behaviour counters
   int32_t FireCnt;  // enemy fire counter; the boss arms' spread timer
   int32_t Flash;    // blink timer: sprite hidden while odd
   int32_t X, Y;     // centre

@@ -56,10 +56,12 @@ inline constexpr std::array<GmShapeDef, kShapeCount> GmShapes = MakeGmShapes();
 
 // Width and height of a shape in pixels; 0 for the empty entries 120..511 and anything outside.
 constexpr int32_t GmShapeWidth(int32_t shape) {
-  return (shape >= 0 && shape < kShapeCount) ? GmShapes[static_cast<size_t>(shape)].rect.Width() : 0;
+  return (shape >= 0 && shape < kShapeCount) ? GmShapes[static_cast<size_t>(shape)].rect.Width()
+                                             : 0;
 }
 constexpr int32_t GmShapeHeight(int32_t shape) {
-  return (shape >= 0 && shape < kShapeCount) ? GmShapes[static_cast<size_t>(shape)].rect.Height() : 0;
+  return (shape >= 0 && shape < kShapeCount) ? GmShapes[static_cast<size_t>(shape)].rect.Height()
+                                             : 0;
 }
 
 // The surfaces in index order: file and size.

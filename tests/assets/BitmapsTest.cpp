@@ -35,7 +35,8 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
 // Reads the file; an empty picture (width 0) when it is missing or not a plain 24-bit BMP.
 Picture ReadBmp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
   Picture p;
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return p;
   p.bpp = static_cast<uint16_t>(Le(b, 28, 2));
@@ -51,7 +52,8 @@ Picture ReadBmp(const std::string& path) {
     const size_t src = offset + row * static_cast<size_t>(h > 0 ? ah - 1 - y : y);
     for (int32_t x = 0; x < w; ++x) {
       const size_t at = src + static_cast<size_t>(x) * 3;
-      p.px[static_cast<size_t>(y * w + x)] = (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 1]} << 8) | b[at];
+      p.px[static_cast<size_t>(y * w + x)] =
+          (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 1]} << 8) | b[at];
     }
   }
   return p;
@@ -138,7 +140,8 @@ TEST_F(Bitmaps, NoColourVanishesInSixteenBits) {
 // All pictures share one small master palette.
 TEST_F(Bitmaps, OnePaletteForAllPictures) {
   std::set<uint32_t> colours;
-  for (size_t i = 0; i < GmSurfaceFiles.size(); ++i) colours.insert(Pic(i).px.begin(), Pic(i).px.end());
+  for (size_t i = 0; i < GmSurfaceFiles.size(); ++i)
+    colours.insert(Pic(i).px.begin(), Pic(i).px.end());
   EXPECT_LE(colours.size(), 40u);
   EXPECT_GE(colours.size(), 16u);
 }
@@ -198,7 +201,8 @@ TEST_F(Bitmaps, MissileFramesTurnCounterClockwise) {
       }
     ASSERT_GT(n, 0);
     const double mx = sx / n, my = sy / n;
-    const double axis = 0.5 * std::atan2(2 * (sxy / n - mx * my), (sxx / n - mx * mx) - (syy / n - my * my));
+    const double axis =
+        0.5 * std::atan2(2 * (sxy / n - mx * my), (sxx / n - mx * mx) - (syy / n - my * my));
     const double want = (22.5 * k + 8.4375) * 3.14159265358979 / 180.0;
     double diff = std::fmod(std::fabs(axis - want), 3.14159265358979);
     diff = std::min(diff, 3.14159265358979 - diff);

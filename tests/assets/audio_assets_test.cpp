@@ -32,8 +32,10 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int32_t bytes) {
 // Reads the "fmt " and "data" chunks of a RIFF WAVE file, skipping any others.
 bool ReadWave(const std::string& path, Wave& w) {
   std::ifstream f(path, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
     return false;
   }
   bool haveFormat = false, haveData = false;
@@ -123,7 +125,8 @@ TEST(AudioAssets, MusicTracksHaveTheirLengthDrumsAndWholeBars) {
     const double seconds = static_cast<double>(song.lengthUs) / 1e6;
     EXPECT_GE(seconds, t.minSeconds);
     EXPECT_LE(seconds, t.maxSeconds);
-    const uint64_t barUs = 4u * (60000000u / static_cast<uint64_t>(t.bpm));  // as the tempo is stored
+    const uint64_t barUs =
+        4u * (60000000u / static_cast<uint64_t>(t.bpm));  // as the tempo is stored
     EXPECT_LE(song.lengthUs % barUs, 1u) << "the track should end on a bar line";
     const auto drums = std::count_if(song.events.begin(), song.events.end(),
                                      [](const SmfEvent& e) { return e.status == 0x99; });
@@ -151,7 +154,8 @@ TEST(AudioAssets, EveryNoteEndsByTheEndAndTheMusicPlaysUpToIt) {
         lastOff = e.timeUs;
       }
     }
-    for (const auto& [id, count] : held) EXPECT_EQ(count, 0) << "channel " << id / 128 << " key " << id % 128;
+    for (const auto& [id, count] : held)
+      EXPECT_EQ(count, 0) << "channel " << id / 128 << " key " << id % 128;
     if (t.loops) {
       // No trailing silence: the music plays into the last beat and comes straight back round.
       EXPECT_LE(song.lengthUs - lastOn, 60000000u / static_cast<uint64_t>(t.bpm));

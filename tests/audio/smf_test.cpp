@@ -1,13 +1,13 @@
 // The MIDI file reader: tempo map, track merging, running status, and files that are cut short or
 // corrupt (these must fail cleanly, never read past the end).
+#include "audio/Smf.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include "audio/Smf.h"
 
 namespace xelto {
 namespace {
@@ -17,15 +17,25 @@ using Bytes = std::vector<uint8_t>;
 void Append(Bytes& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
 
 void Put32(Bytes& out, uint32_t v) {
-  Append(out, {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-               static_cast<uint8_t>(v)});
+  Append(out, {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+               static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
 }
 
 Bytes Header(uint16_t format, uint16_t tracks, uint16_t division) {
-  return {'M', 'T', 'h', 'd', 0, 0, 0, 6,
-          static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
-          static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
-          static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+  return {'M',
+          'T',
+          'h',
+          'd',
+          0,
+          0,
+          0,
+          6,
+          static_cast<uint8_t>(format >> 8),
+          static_cast<uint8_t>(format),
+          static_cast<uint8_t>(tracks >> 8),
+          static_cast<uint8_t>(tracks),
+          static_cast<uint8_t>(division >> 8),
+          static_cast<uint8_t>(division)};
 }
 
 void AddTrack(Bytes& file, const Bytes& body) {
@@ -38,14 +48,14 @@ void AddTrack(Bytes& file, const Bytes& body) {
 // Uses running status for the note-on of velocity 0 as a note-off.
 Bytes Format0File() {
   Bytes f = Header(0, 1, 480);
-  AddTrack(f, {0x00, 0xF0, 0x03, 0x43, 0x12, 0xF7,        // SysEx, skipped
-               0x00, 0x90, 60, 100,                      // note on at 0
+  AddTrack(f, {0x00, 0xF0, 0x03, 0x43, 0x12, 0xF7,              // SysEx, skipped
+               0x00, 0x90, 60,   100,                           // note on at 0
                0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // tick 480: tempo 250000
-               0x00, 0x90, 62, 90,                       // note on, tick 480
-               0x83, 0x60, 60, 0,                        // tick 960: running status, velocity 0 = note off
-               0x00, 0xE0, 0x00, 0x40,                   // pitch bend centre
-               0x00, 0xC1, 0x05,                         // program change (one data byte)
-               0x83, 0x60, 0xFF, 0x2F, 0x00});           // End-of-Track at tick 1440
+               0x00, 0x90, 62,   90,                            // note on, tick 480
+               0x83, 0x60, 60,   0,             // tick 960: running status, velocity 0 = note off
+               0x00, 0xE0, 0x00, 0x40,          // pitch bend centre
+               0x00, 0xC1, 0x05,                // program change (one data byte)
+               0x83, 0x60, 0xFF, 0x2F, 0x00});  // End-of-Track at tick 1440
   return f;
 }
 
@@ -53,9 +63,11 @@ TEST(Smf, Format0AppliesTempoMapAndRunningStatus) {
   SmfSong song;
   std::string error;
   ASSERT_TRUE(ParseSmf(Format0File(), song, error)) << error;
-  const std::vector<SmfEvent> expected = {
-      {0, 0x90, 60, 100},     {500000, 0x90, 62, 90}, {750000, 0x80, 60, 0},
-      {750000, 0xE0, 0x00, 0x40}, {750000, 0xC1, 0x05, 0}};
+  const std::vector<SmfEvent> expected = {{0, 0x90, 60, 100},
+                                          {500000, 0x90, 62, 90},
+                                          {750000, 0x80, 60, 0},
+                                          {750000, 0xE0, 0x00, 0x40},
+                                          {750000, 0xC1, 0x05, 0}};
   EXPECT_EQ(song.events, expected);
   EXPECT_EQ(song.lengthUs, 1000000u);
   EXPECT_EQ(song.format, 0);
@@ -68,8 +80,8 @@ TEST(Smf, Format1MergesTracksUnderOneTempoMap) {
   AddTrack(f, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // 1 s per beat
                0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // beat 1: 0.5 s per beat
                0x00, 0xFF, 0x2F, 0x00});
-  AddTrack(f, {0x30, 0x99, 36, 120,     // half a beat: 0.5 s
-               0x60, 0x89, 36, 64,      // tick 144: 1 s + 48 ticks at 0.5 s = 1.25 s
+  AddTrack(f, {0x30, 0x99, 36, 120,             // half a beat: 0.5 s
+               0x60, 0x89, 36, 64,              // tick 144: 1 s + 48 ticks at 0.5 s = 1.25 s
                0x81, 0x40, 0xFF, 0x2F, 0x00});  // tick 336: 1 s + 240 ticks = 2.25 s
   SmfSong song;
   std::string error;
@@ -84,7 +96,8 @@ TEST(Smf, Format1MergesTracksUnderOneTempoMap) {
 TEST(Smf, SmpteDivisionCountsRealTime) {
   // 25 frames per second of 40 ticks: a millisecond per tick, whatever the tempo says.
   Bytes f = Header(0, 1, static_cast<uint16_t>((0xE7 << 8) | 40));
-  AddTrack(f, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x87, 0x68, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00});
+  AddTrack(f, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x87, 0x68, 0x90, 60, 1, 0x00, 0xFF, 0x2F,
+               0x00});
   SmfSong song;
   std::string error;
   ASSERT_TRUE(ParseSmf(f, song, error)) << error;
@@ -120,17 +133,39 @@ TEST(Smf, MalformedFilesAreRejected) {
     return f;
   };
   Bytes alien = Header(1, 1, 480);
-  Append(alien, {'X', 'Y', 'Z', 'W', 0, 0, 0, 0});  // a foreign chunk is skipped, but the track is missing
+  Append(alien,
+         {'X', 'Y', 'Z', 'W', 0, 0, 0, 0});  // a foreign chunk is skipped, but the track is missing
   const struct {
     const char* what;
     Bytes file;
   } cases[] = {
       {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0}},
-      {"format 2", [&] { Bytes f = Header(2, 1, 480); AddTrack(f, {0x00, 0xFF, 0x2F, 0x00}); return f; }()},
+      {"format 2",
+       [&] {
+         Bytes f = Header(2, 1, 480);
+         AddTrack(f, {0x00, 0xFF, 0x2F, 0x00});
+         return f;
+       }()},
       {"no tracks", Header(1, 0, 480)},
-      {"format 0 with two tracks", [&] { Bytes f = Header(0, 2, 480); AddTrack(f, {0x00, 0xFF, 0x2F, 0x00}); AddTrack(f, {0x00, 0xFF, 0x2F, 0x00}); return f; }()},
-      {"division of zero", [&] { Bytes f = Header(0, 1, 0); AddTrack(f, {0x00, 0xFF, 0x2F, 0x00}); return f; }()},
-      {"bad SMPTE rate", [&] { Bytes f = Header(0, 1, static_cast<uint16_t>((0xE4 << 8) | 4)); AddTrack(f, {0x00, 0xFF, 0x2F, 0x00}); return f; }()},
+      {"format 0 with two tracks",
+       [&] {
+         Bytes f = Header(0, 2, 480);
+         AddTrack(f, {0x00, 0xFF, 0x2F, 0x00});
+         AddTrack(f, {0x00, 0xFF, 0x2F, 0x00});
+         return f;
+       }()},
+      {"division of zero",
+       [&] {
+         Bytes f = Header(0, 1, 0);
+         AddTrack(f, {0x00, 0xFF, 0x2F, 0x00});
+         return f;
+       }()},
+      {"bad SMPTE rate",
+       [&] {
+         Bytes f = Header(0, 1, static_cast<uint16_t>((0xE4 << 8) | 4));
+         AddTrack(f, {0x00, 0xFF, 0x2F, 0x00});
+         return f;
+       }()},
       {"data byte before any status", track({0x00, 60, 100})},
       {"five-byte delta", track({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100})},
       {"system message in a track", track({0x00, 0xF2, 0x00, 0x00})},
@@ -163,7 +198,8 @@ TEST(Smf, CorruptedBytesNeverCrash) {
     SmfSong song;
     std::string error;
     if (ParseSmf(f, song, error)) {
-      for (size_t i = 1; i < song.events.size(); ++i) ASSERT_LE(song.events[i - 1].timeUs, song.events[i].timeUs);
+      for (size_t i = 1; i < song.events.size(); ++i)
+        ASSERT_LE(song.events[i - 1].timeUs, song.events[i].timeUs);
     }
   }
 }

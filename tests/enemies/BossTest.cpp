@@ -456,8 +456,8 @@ TEST(BossMissile, TurnsTowardTheShipEveryThirdFrameUntil120FramesOld) {
   EXPECT_EQ(dirs[2], 30);
   EXPECT_EQ(dirs[5], 29);
   EXPECT_EQ(dirs[8], 28);
-  EXPECT_EQ(dirs[92], 0);   // frame 93: the 31st turn
-  EXPECT_EQ(dirs[98], 0);   // facing: no turn
+  EXPECT_EQ(dirs[92], 0);    // frame 93: the 31st turn
+  EXPECT_EQ(dirs[98], 0);    // facing: no turn
   EXPECT_EQ(dirs[101], 63);  // frame 102: due left is opposite, the step goes down
   EXPECT_EQ(dirs[116], 58);  // frame 117: the last turn
   EXPECT_EQ(dirs[299], 58);

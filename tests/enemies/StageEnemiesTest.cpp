@@ -18,10 +18,10 @@ struct SteerCase {
 };
 
 TEST(GmSteerStep, TurnsTheShorterWayAndDownWhenOpposite) {
-  const std::vector<SteerCase> cases = {
-      {10, 20, 11}, {10, 50, 9}, {0, 63, 63}, {63, 0, 0},  {10, 42, 9},
-      {42, 10, 41}, {5, 5, 5},   {0, 32, 63}, {32, 0, 31}, {50, 10, 51},
-      {1, 33, 0},   {62, 30, 61}, {0, 1, 1},  {63, 62, 62}};
+  const std::vector<SteerCase> cases = {{10, 20, 11}, {10, 50, 9},  {0, 63, 63}, {63, 0, 0},
+                                        {10, 42, 9},  {42, 10, 41}, {5, 5, 5},   {0, 32, 63},
+                                        {32, 0, 31},  {50, 10, 51}, {1, 33, 0},  {62, 30, 61},
+                                        {0, 1, 1},    {63, 62, 62}};
   for (const auto& c : cases) {
     EXPECT_EQ(GmSteerStep(c.d, c.a), c.want) << c.d << " -> " << c.a;
   }

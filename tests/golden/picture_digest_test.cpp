@@ -44,8 +44,8 @@ TEST_P(PictureDigestOfClear, EveryFrameDrawsAsRecorded) {
   const Clear c = GetParam();
   std::vector<FrameInput> input;
   std::string error;
-  ASSERT_TRUE(LoadInputScript(std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/" + c.input,
-                              input, &error))
+  ASSERT_TRUE(
+      LoadInputScript(std::string(XELTO_SOURCE_DIR) + "/tests/scenarios/" + c.input, input, &error))
       << error;
   // Played from the built game folder's data with a settings file of its own, as xelto-sim
   // plays the clears.
@@ -72,7 +72,9 @@ TEST_P(PictureDigestOfClear, EveryFrameDrawsAsRecorded) {
 INSTANTIATE_TEST_SUITE_P(Clears, PictureDigestOfClear,
                          ::testing::Values(Clear{"clear_rank1.txt", 0x36b59648580f8517},
                                            Clear{"clear_rank3.txt", 0x52fc311a2458e557}),
-                         [](const auto& info) { return std::string(info.param.input).substr(0, 11); });
+                         [](const auto& info) {
+                           return std::string(info.param.input).substr(0, 11);
+                         });
 
 }  // namespace
 }  // namespace xelto::test

@@ -3,7 +3,7 @@
 # Usage: format.test.sh GAME_DIR SOURCE_DIR
 set -euo pipefail
 # The switch: off until the whole tree has been formatted once; CTest shows the test as skipped.
-check_format=off
+check_format=on
 if [ "$check_format" != on ]; then
   echo "skipped: the formatting check is switched off (check_format in $0)"
   exit 77

@@ -13,12 +13,12 @@
 
 #include "FaultKit.h"
 #include "SimFixture.h"
+#include "audio/Smf.h"
 #include "lib/FileIo.h"
 #include "render/Pixels.h"
-#include "audio/Smf.h"
-#include "shell/InputScript.h"
 #include "shell/GmReplay.h"
 #include "shell/IniFile.h"
+#include "shell/InputScript.h"
 #include "world/GmStage.h"
 
 namespace xelto {

@@ -88,7 +88,8 @@ class ScratchDir {
 };
 
 // Names in a folder that are neither of `keep`: temporary files left behind.
-inline std::vector<std::string> StrayFiles(const fs::path& dir, const std::vector<std::string>& keep) {
+inline std::vector<std::string> StrayFiles(const fs::path& dir,
+                                           const std::vector<std::string>& keep) {
   std::vector<std::string> stray;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
@@ -104,13 +105,13 @@ inline constexpr uid_t kNobody = 65534;
 inline constexpr gid_t kNoGroup = 65534;
 
 struct ChildResult {
-  int status = -1;      // exit status, or -1 when killed
-  int signal = 0;       // the signal that ended it, if any
+  int status = -1;  // exit status, or -1 when killed
+  int signal = 0;   // the signal that ended it, if any
   std::string stderrText;
 };
 
 struct ChildOptions {
-  bool asNobody = false;           // drop to nobody first (only possible as root)
+  bool asNobody = false;  // drop to nobody first (only possible as root)
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
@@ -129,8 +130,8 @@ inline ChildResult RunChild(const ChildOptions& opt, const std::function<int()>&
       const rlimit lim{opt.fileSizeLimit, opt.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(90);
     }
-    if (opt.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 ||
-                         ::setuid(kNobody) != 0)) {
+    if (opt.asNobody &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)) {
       ::_exit(91);
     }
     const int rc = body();
@@ -144,7 +145,8 @@ inline ChildResult RunChild(const ChildOptions& opt, const std::function<int()>&
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   ::lseek(errFd, 0, SEEK_SET);
   char buf[4096];
-  for (ssize_t n; (n = ::read(errFd, buf, sizeof buf)) > 0;) r.stderrText.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(errFd, buf, sizeof buf)) > 0;)
+    r.stderrText.append(buf, static_cast<size_t>(n));
   ::close(errFd);
   return r;
 }

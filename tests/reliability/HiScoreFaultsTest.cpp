@@ -160,7 +160,8 @@ TEST_P(HiScoreClosedFolder, ScoreIsWrittenInPlaceWithOneWarning) {
   std::printf("%s: %s\n", fault.name, told[0].c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, HiScoreClosedFolder, ::testing::ValuesIn(kClosedFolders), FaultName);
+INSTANTIATE_TEST_SUITE_P(Faults, HiScoreClosedFolder, ::testing::ValuesIn(kClosedFolders),
+                         FaultName);
 
 // Without the fault the same run saves (as the same user), so the cases above fail for the fault
 // alone.
@@ -169,7 +170,8 @@ TEST(HiScoreSaved, SameRunWithoutAFaultSaves) {
   const fs::path game = dir / "game";
   MakeGameFolder(game, Settings("500"));
   if (IsRoot()) {
-    for (const fs::path& p : {game, game / "Xelto.ini"}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0);
+    for (const fs::path& p : {game, game / "Xelto.ini"})
+      ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0);
   }
   const ChildResult r = RunChild({.asNobody = IsRoot()}, [&] { return PlayAndQuit(game, 123456); });
   EXPECT_EQ(r.status, 0) << r.stderrText;
@@ -232,7 +234,8 @@ TEST(HiScoreSim, ReadOnlyFolderThroughXeltoSim) {
   const std::string ini = (game / "Xelto.ini").string();
   const ChildResult r = RunChild(opt, [&] {
     if (::chdir(game.c_str()) != 0) return 3;
-    ::execl(XELTO_SIM, XELTO_SIM, "--frames", "5", "--ini", ini.c_str(), static_cast<char*>(nullptr));
+    ::execl(XELTO_SIM, XELTO_SIM, "--frames", "5", "--ini", ini.c_str(),
+            static_cast<char*>(nullptr));
     return 4;
   });
   SetImmutable(game, false);
@@ -311,8 +314,8 @@ TEST(HiScoreKilled, OldLeftoversAreClearedByTheNextSave) {
   const fs::path file = dir / "Xelto.ini";
   Spit(file, Settings("0"));
   const std::vector<std::string> old = {".Xelto.ini.a1B2c3", ".Xelto.ini.zzzzzz"};
-  const std::vector<std::string> keep = {".Xelto.ini.fresh1", ".Xelto.ini.toolong7", ".Other.ini.a1B2c3",
-                                         "Xelto.ini.a1B2c3"};
+  const std::vector<std::string> keep = {".Xelto.ini.fresh1", ".Xelto.ini.toolong7",
+                                         ".Other.ini.a1B2c3", "Xelto.ini.a1B2c3"};
   const timespec longAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
   for (const std::string& n : old) {
     Spit(dir / n, "[env]\nhis=");

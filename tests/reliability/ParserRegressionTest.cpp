@@ -9,8 +9,8 @@
 
 #include "FaultKit.h"
 #include "audio/MusicPlayer.h"
-#include "frontends/headless/HeadlessRun.h"
 #include "audio/Smf.h"
+#include "frontends/headless/HeadlessRun.h"
 #include "shell/GmReplay.h"
 #include "shell/IniFile.h"
 
@@ -24,8 +24,14 @@ const fs::path kInputs = fs::path(XELTO_SOURCE_DIR) / "tests/reliability/inputs"
 // ---- Settings: writing the hi score changes no other key -----------------------------------
 
 constexpr std::array<std::pair<const char*, const char*>, 8> kOtherKeys = {{
-    {"disp", "fullscreen"}, {"disp", "scale"}, {"button", "shot"}, {"button", "dash"},
-    {"env", "60fps"}, {"env", "60fps2"}, {"env", "gamelv"}, {"env", "testflg"},
+    {"disp", "fullscreen"},
+    {"disp", "scale"},
+    {"button", "shot"},
+    {"button", "dash"},
+    {"env", "60fps"},
+    {"env", "60fps2"},
+    {"env", "gamelv"},
+    {"env", "testflg"},
 }};
 
 void ExpectOnlyHisChanges(const std::string& text, const std::string& what) {
@@ -42,7 +48,8 @@ void ExpectOnlyHisChanges(const std::string& text, const std::string& what) {
 // score after it turned it into a CR LF, which changed the value read back.
 TEST(IniRegression, LoneCrAtTheEndIsALineEnd) {
   EXPECT_EQ(TIniFile::FromText("", "[env]\n60fps=off\r").ReadString("env", "60fps", ""), "off");
-  EXPECT_EQ(TIniFile::WithValue("[env]\n60fps=off\r", "env", "his", "5"), "[env]\n60fps=off\r\nhis=5");
+  EXPECT_EQ(TIniFile::WithValue("[env]\n60fps=off\r", "env", "his", "5"),
+            "[env]\n60fps=off\r\nhis=5");
   EXPECT_EQ(TIniFile::WithValue("[disp]\nscale=2\r", "env", "his", "5"),
             "[disp]\nscale=2\r\n[env]\nhis=5\n");
   EXPECT_EQ(TIniFile::WithValue("[env]\nhis=1\r", "env", "his", "5"), "[env]\nhis=5\r");
@@ -85,7 +92,8 @@ TEST(ReplayRegression, OneHashLinePerFrameAfterTheFirst) {
 TEST(ReplayRegression, DateIsPrintableText) {
   const std::string body =
       "\nframes 1\nscore 0\ncleared 0\nfinal 0123456789abcdef\ninput\n0 0 1\nend\n";
-  const std::string head = "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate ";
+  const std::string head =
+      "XELTO-REPLAY 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate ";
   Replay r;
   std::string error;
   EXPECT_TRUE(ParseReplay(head + "2026-12-18T11:40:00Z" + body, r, &error)) << error;
@@ -140,10 +148,12 @@ TEST(BrokenMidi, RefusedWithAReason) {
       {"zero division", good.substr(0, 12) + std::string("\0\0", 2) + good.substr(14)},
   };
   // Every cut through the track.
-  for (size_t n = 14; n < good.size() - 1; ++n) cases.emplace_back("cut at " + std::to_string(n), good.substr(0, n));
+  for (size_t n = 14; n < good.size() - 1; ++n)
+    cases.emplace_back("cut at " + std::to_string(n), good.substr(0, n));
   for (const auto& [what, bytes] : cases) {
     error.clear();
-    const bool ok = ParseSmf({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, song, error);
+    const bool ok =
+        ParseSmf({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, song, error);
     // A cut after the last note but inside End-of-Track may still be a song; never garbage.
     if (ok) {
       EXPECT_LE(song.events.size(), 2u) << what;
@@ -176,7 +186,10 @@ class ParsingOutput final : public IMusicOutput {
     loaded[static_cast<size_t>(index)] = ok;
     return ok;
   }
-  void Start(int32_t index, bool) override { started.push_back(index); playing = true; }
+  void Start(int32_t index, bool) override {
+    started.push_back(index);
+    playing = true;
+  }
   void Stop() override { playing = false; }
   bool Playing() override { return playing; }
   void SetVolume(int32_t) override {}

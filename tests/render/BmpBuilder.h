@@ -115,16 +115,13 @@ inline std::vector<uint8_t> MakeBmp(const BmpParams& p,
           b[row + bit / 8] |= static_cast<uint8_t>(v << (8 - p.bpp - bit % 8));
           break;
         }
-        case 16:
-          Put16(b, row + 2 * ux, v);
-          break;
+        case 16: Put16(b, row + 2 * ux, v); break;
         case 24:
           b[row + 3 * ux] = static_cast<uint8_t>(v);
           b[row + 3 * ux + 1] = static_cast<uint8_t>(v >> 8);
           b[row + 3 * ux + 2] = static_cast<uint8_t>(v >> 16);
           break;
-        default:
-          Put32(b, row + 4 * ux, v);
+        default: Put32(b, row + 4 * ux, v);
       }
     }
   }

@@ -22,7 +22,8 @@ TEST(ChooseScale, TheFactorAskedForOrTheLargestThatFitsTheUsableArea) {
       {0, 320, 240, 1},   {0, 200, 150, 1},    // a desktop too small still gets factor 1
       {0, 0, 0, 1},       {1, 3840, 2160, 1},  // asked for: kept where it fits
       {3, 960, 720, 3},   {3, 640, 480, 2},    // lowered to the largest that fits
-      {8, 1920, 1080, 4}, {8, 1280, 1024, 4},  {8, 2560, 1920, 8}, {5, 300, 200, 1},
+      {8, 1920, 1080, 4}, {8, 1280, 1024, 4}, {8, 2560, 1920, 8},
+      {5, 300, 200, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseScale(c.requested, c.w, c.h), c.scale)

@@ -33,18 +33,19 @@ std::string GameFile(const std::string& name) { return std::string(XELTO_GAME_DI
 
 std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
 // One second at 120 beats per minute: a square-lead C5 for the whole second.
 std::vector<uint8_t> OneSecondNote() {
-  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,  //
-          'M', 'T', 'r', 'k', 0, 0, 0, 16,                         //
-          0x00, 0xC0, 80,                                          // program: square lead
-          0x00, 0x90, 72, 110,                                     //
-          0x87, 0x40, 0x80, 72, 0,                                 // tick 960: off
+  return {'M',  'T',  'h',  'd', 0, 0, 0, 6,  0, 0, 0, 1, 0x01, 0xE0,  //
+          'M',  'T',  'r',  'k', 0, 0, 0, 16,                          //
+          0x00, 0xC0, 80,                                              // program: square lead
+          0x00, 0x90, 72,   110,                                       //
+          0x87, 0x40, 0x80, 72,  0,                                    // tick 960: off
           0x00, 0xFF, 0x2F, 0x00};
 }
 
@@ -62,7 +63,8 @@ Levels Measure(const std::vector<int16_t>& s, size_t fromFrame = 0, size_t toFra
     peak = std::max(peak, std::abs(static_cast<int32_t>(s[i])));
   }
   Levels l;
-  if (toFrame > fromFrame && sum > 0) l.rmsDb = 10.0 * std::log10(sum / (2.0 * (toFrame - fromFrame)) / (32768.0 * 32768.0));
+  if (toFrame > fromFrame && sum > 0)
+    l.rmsDb = 10.0 * std::log10(sum / (2.0 * (toFrame - fromFrame)) / (32768.0 * 32768.0));
   if (peak > 0) l.peakDb = 20.0 * std::log10(peak / 32768.0);
   return l;
 }
@@ -179,9 +181,11 @@ TEST_F(FluidTest, VolumeScalesTheOutput) {
 TEST_F(FluidTest, BadMidiFilesAreRefused) {
   FluidMusicOutput out(TestFont(), kRate);
   std::ifstream good(GameFile("odn201.mid"), std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(good)),
+                                   std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 100u);
-  const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+  const std::vector<uint8_t> cut(bytes.begin(),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
   EXPECT_FALSE(out.Load(0, WriteTemp("cut.mid", cut)));
   EXPECT_FALSE(out.Load(0, WriteTemp("garbage.mid", {'h', 'e', 'l', 'l', 'o'})));
   EXPECT_FALSE(out.Load(0, "/nonexistent/odn201.mid"));
@@ -220,7 +224,8 @@ TEST_F(FluidTest, CommandsFromTheGameThreadWhileTheAudioThreadRenders) {
 }
 
 TEST(FluidUnavailable, MissingOrForeignSoundFontMakesEverythingANoOp) {
-  for (const std::string& font : {std::string("/nonexistent/font.sf2"), GameFile("odn201.mid"), std::string()}) {
+  for (const std::string& font :
+       {std::string("/nonexistent/font.sf2"), GameFile("odn201.mid"), std::string()}) {
     SCOPED_TRACE(font);
     FluidMusicOutput out(font, kRate);
     EXPECT_FALSE(out.Available());

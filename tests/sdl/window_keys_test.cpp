@@ -31,9 +31,12 @@ TEST(WindowKeys, OnlyPlainPressesReachTheGame) {
     std::optional<uint16_t> vk;
   };
   const Case cases[] = {
-      {SDLK_ESCAPE, KMOD_NONE, false, 27},  {SDLK_ESCAPE, KMOD_NONE, true, std::nullopt},
-      {SDLK_z, KMOD_NONE, true, 90},        {SDLK_r, KMOD_NONE, false, 82},
-      {SDLK_r, KMOD_LSHIFT, false, 82},     {SDLK_r, KMOD_LCTRL, false, 82},
+      {SDLK_ESCAPE, KMOD_NONE, false, 27},
+      {SDLK_ESCAPE, KMOD_NONE, true, std::nullopt},
+      {SDLK_z, KMOD_NONE, true, 90},
+      {SDLK_r, KMOD_NONE, false, 82},
+      {SDLK_r, KMOD_LSHIFT, false, 82},
+      {SDLK_r, KMOD_LCTRL, false, 82},
       {SDLK_LSHIFT, KMOD_LSHIFT, false, std::nullopt},
       {SDLK_RCTRL, KMOD_RCTRL, false, std::nullopt},
       {SDLK_LALT, KMOD_LALT, false, std::nullopt},

@@ -43,7 +43,9 @@ struct CallLog final : ICallLog {
   void MusicPlay(std::string_view name, bool repeat) override {
     calls.push_back({FrameCall::Kind::Play, 0, std::string(name), repeat});
   }
-  void MusicStop(int32_t fade) override { calls.push_back({FrameCall::Kind::Stop, fade, {}, false}); }
+  void MusicStop(int32_t fade) override {
+    calls.push_back({FrameCall::Kind::Stop, fade, {}, false});
+  }
 };
 
 // Headless devices with the logging music, and a trace kept in memory.

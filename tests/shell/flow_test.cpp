@@ -236,7 +236,8 @@ TEST(Startup, BadStageStopsTheStartUp) {
 }
 
 TEST(HiScore, WrittenBackAtTheEndChangingOnlyItsValue) {
-  const std::string ini = "; my settings\r\n[button]\r\nshot = 0\r\ndash=1\r\n[ENV]\r\nHis=100\r\ngamelv=1\r\n";
+  const std::string ini =
+      "; my settings\r\n[button]\r\nshot = 0\r\ndash=1\r\n[ENV]\r\nHis=100\r\ngamelv=1\r\n";
   Sim sim("", ini);
   ASSERT_TRUE(sim.started);
   sim.World().GmHiScore = 4321;

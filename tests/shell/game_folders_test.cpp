@@ -63,15 +63,26 @@ TEST(PlayerFolders, PortableAgainstXdg) {
     fs::path settings, replays, screenshots;
   };
   const Case cases[] = {
-      {"variables unset", {"", "", home.string()}, home / ".config/xelto/Xelto.ini",
-       home / ".local/share/xelto/replays", home / ".local/share/xelto/screenshots"},
-      {"variables set", {(s / "cfg").string(), (s / "dat").string(), home.string()},
-       s / "cfg/xelto/Xelto.ini", s / "dat/xelto/replays", s / "dat/xelto/screenshots"},
-      {"relative variables are ignored", {"cfg", "dat", home.string()},
-       home / ".config/xelto/Xelto.ini", home / ".local/share/xelto/replays",
+      {"variables unset",
+       {"", "", home.string()},
+       home / ".config/xelto/Xelto.ini",
+       home / ".local/share/xelto/replays",
        home / ".local/share/xelto/screenshots"},
-      {"no home, variables set", {(s / "cfg").string(), (s / "dat").string(), ""},
-       s / "cfg/xelto/Xelto.ini", s / "dat/xelto/replays", s / "dat/xelto/screenshots"},
+      {"variables set",
+       {(s / "cfg").string(), (s / "dat").string(), home.string()},
+       s / "cfg/xelto/Xelto.ini",
+       s / "dat/xelto/replays",
+       s / "dat/xelto/screenshots"},
+      {"relative variables are ignored",
+       {"cfg", "dat", home.string()},
+       home / ".config/xelto/Xelto.ini",
+       home / ".local/share/xelto/replays",
+       home / ".local/share/xelto/screenshots"},
+      {"no home, variables set",
+       {(s / "cfg").string(), (s / "dat").string(), ""},
+       s / "cfg/xelto/Xelto.ini",
+       s / "dat/xelto/replays",
+       s / "dat/xelto/screenshots"},
       {"no home at all", {"", "", ""}, {}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -132,8 +143,10 @@ TEST(FirstRun, FailuresSayWhyAndMakeNothing) {
   };
   Spit(s / "Xelto.ini", kDefaults);
   const Case cases[] = {
-      {"no default settings", s / "missing.ini", s / "cfg/xelto/Xelto.ini", "cannot read the default settings"},
-      {"a file in the folder's place", s / "Xelto.ini", s / "blocker/xelto/Xelto.ini", "cannot create the folder"},
+      {"no default settings", s / "missing.ini", s / "cfg/xelto/Xelto.ini",
+       "cannot read the default settings"},
+      {"a file in the folder's place", s / "Xelto.ini", s / "blocker/xelto/Xelto.ini",
+       "cannot create the folder"},
       {"no home folder", s / "Xelto.ini", {}, "no home folder"},
   };
   for (const Case& c : cases) {

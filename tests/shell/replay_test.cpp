@@ -35,9 +35,8 @@ struct Recorded {
 
 Recorded Record(const std::vector<FrameInput>& input, std::vector<uint16_t> endKeys) {
   Recorded rec;
-  Sim sim(kStage, test::DefaultIni(), [&](SessionSetup& s) {
-    s.onReplay = [&](const Replay& r) { rec.games.push_back(r); };
-  });
+  Sim sim(kStage, test::DefaultIni(),
+          [&](SessionSetup& s) { s.onReplay = [&](const Replay& r) { rec.games.push_back(r); }; });
   for (const FrameInput& f : input) sim.Step(f.state, f.keys);
   sim.Step({}, endKeys);
   sim.Step({});
@@ -124,8 +123,12 @@ TEST(Replay, DamagedFilesAreRefusedWithAReason) {
     EXPECT_FALSE(error.empty());
   }
   const std::pair<std::string, std::string> edits[] = {
-      {"XELTO-REPLAY 1", "XELTO-REPLAY 9"}, {"rank 1", "rank 0"}, {"frames 2", "frames 3"},
-      {"seed 0", "seed x"}, {"0 0 1\n", "0 0 zz\n"}, {"buttons 0 1", "buttons 0"},
+      {"XELTO-REPLAY 1", "XELTO-REPLAY 9"},
+      {"rank 1", "rank 0"},
+      {"frames 2", "frames 3"},
+      {"seed 0", "seed x"},
+      {"0 0 1\n", "0 0 zz\n"},
+      {"buttons 0 1", "buttons 0"},
   };
   for (const auto& [from, to] : edits) {
     std::string bad = good;
@@ -205,7 +208,8 @@ TEST(Replay, TheFolderKeepsTheTenBestAndTheTenMostRecent) {
   }
   for (int score = 2900; score >= 2000; score -= 100) {  // the ten best
     bool found = false;
-    for (const auto& n : kept) found |= n.find("-" + std::to_string(score) + ".xrp") != std::string::npos;
+    for (const auto& n : kept)
+      found |= n.find("-" + std::to_string(score) + ".xrp") != std::string::npos;
     EXPECT_TRUE(found) << score;
   }
   EXPECT_LE(kept.size(), 21u);

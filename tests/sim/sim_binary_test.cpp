@@ -45,8 +45,8 @@ class SimBinary : public ::testing::Test {
     return p.string();
   }
   std::string Ini(int rank = 1) {
-    return File("Xelto.ini", "[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=" +
-                                 std::to_string(rank) + "\n");
+    return File("Xelto.ini",
+                "[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=" + std::to_string(rank) + "\n");
   }
   Result Run(const std::string& args) {
     const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
@@ -140,7 +140,8 @@ TEST_P(StageClear, ReplaysThroughTheBossToTheTitle) {
   for (const std::string& l : r.lines("")) {
     if (l.rfind("F ", 0) == 0) {
       int frame, state, cnt, score, hi, left, rk;
-      std::sscanf(l.c_str(), "F %d %d %d %d %d %d %d", &frame, &state, &cnt, &score, &hi, &left, &rk);
+      std::sscanf(l.c_str(), "F %d %d %d %d %d %d %d", &frame, &state, &cnt, &score, &hi, &left,
+                  &rk);
       if (runs.empty() || runs.back().first != state) runs.push_back({state, 0});
       ++runs.back().second;
       lastScore = score;

@@ -33,7 +33,8 @@ inline std::string CheckInvariants(const GmWorld& w, const GmWorld& before, bool
   for (int32_t s = 0; s < kObjSlots; ++s) {
     const TGmObj& o = w.GmObjs[static_cast<size_t>(s)];
     if (o.Used > 1) return Slot(s) + ": Used is " + std::to_string(o.Used);
-    if (o.Used == 0) continue;  // a free record may keep anything (a new game frees them as they are)
+    if (o.Used == 0)
+      continue;  // a free record may keep anything (a new game frees them as they are)
     // 1. The record is in its own slot, of a type that exists, in the pool of that type.
     if (o.Index != s) return Slot(s) + ": Index is " + std::to_string(o.Index);
     if (o.Kind < 1 || o.Kind >= kTypeCount) return Slot(s) + ": type " + std::to_string(o.Kind);

@@ -13,12 +13,13 @@ namespace {
 
 struct Paced {
   int64_t frames = 0;
-  int32_t most = 0;    // the most frames one animation frame ran
-  int64_t empty = 0;   // animation frames that ran none
+  int32_t most = 0;   // the most frames one animation frame ran
+  int64_t empty = 0;  // animation frames that ran none
 };
 
 // `seconds` of animation frames at `hz`, each up to `jitterMs` early or late (a fixed pattern).
-Paced Animate(AnimationPacer& pacer, double hz, double seconds, double jitterMs, double startMs = 0) {
+Paced Animate(AnimationPacer& pacer, double hz, double seconds, double jitterMs,
+              double startMs = 0) {
   Paced p;
   const int64_t ticks = std::llround(hz * seconds);
   for (int64_t i = 0; i < ticks; ++i) {
@@ -36,7 +37,8 @@ TEST(AnimationPacer, SixtyFramesASecondAtEveryDisplayRate) {
     double hz;
     int32_t most;  // frames one animation frame may run
   };
-  for (const Case c : {Case{60, 1}, Case{75, 1}, Case{120, 1}, Case{144, 1}, Case{50, 2}, Case{30, 2}}) {
+  for (const Case c :
+       {Case{60, 1}, Case{75, 1}, Case{120, 1}, Case{144, 1}, Case{50, 2}, Case{30, 2}}) {
     for (const double jitter : {0.0, 1.5}) {
       AnimationPacer pacer;
       const Paced p = Animate(pacer, c.hz, 20.0, jitter);

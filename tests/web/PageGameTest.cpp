@@ -2,8 +2,6 @@
 // a second, keys reach the game with the next frame, a hidden page pauses it (never ends it), a
 // run that ended starts again at a key, a game that ends leaves its replay and hi score, and a
 // replay played gives the page back to the player.
-#include "frontends/web/PageGame.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "SimFixture.h"
+#include "frontends/web/PageGame.h"
 
 namespace xelto {
 namespace {

@@ -16,17 +16,47 @@ namespace {
 TEST(WebKeys, EachCodeIsTheKeyTheControlsName) {
   // The browser's code and the name the options screen and [options] give the same key.
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"KeyA", "A"},          {"KeyZ", "Z"},           {"Digit1", "1"},       {"Digit9", "9"},
-      {"Digit0", "0"},        {"F1", "F1"},            {"F10", "F10"},        {"F12", "F12"},
-      {"Numpad1", "KP1"},     {"Numpad9", "KP9"},      {"Numpad0", "KP0"},    {"Enter", "RETURN"},
-      {"Escape", "ESC"},      {"Backspace", "BACKSPACE"}, {"Tab", "TAB"},     {"Space", "SPACE"},
-      {"Minus", "MINUS"},     {"Equal", "EQUALS"},     {"BracketLeft", "["},  {"Semicolon", ";"},
-      {"Quote", "'"},         {"Backquote", "GRAVE"},  {"Comma", ","},        {"Slash", "/"},
-      {"CapsLock", "CAPSLOCK"}, {"Pause", "PAUSE"},    {"Home", "HOME"},      {"PageDown", "PAGEDOWN"},
-      {"ArrowRight", "RIGHT"}, {"ArrowLeft", "LEFT"},  {"ArrowDown", "DOWN"}, {"ArrowUp", "UP"},
-      {"NumpadAdd", "KP+"},   {"NumpadEnter", "KPENTER"}, {"NumpadDecimal", "KP."},
-      {"IntlBackslash", "NONUSBACKSLASH"}, {"ContextMenu", "MENU"}, {"ShiftLeft", "LSHIFT"},
-      {"ControlRight", "RCTRL"}, {"AltLeft", "LALT"},  {"MetaRight", "RSUPER"},
+      {"KeyA", "A"},
+      {"KeyZ", "Z"},
+      {"Digit1", "1"},
+      {"Digit9", "9"},
+      {"Digit0", "0"},
+      {"F1", "F1"},
+      {"F10", "F10"},
+      {"F12", "F12"},
+      {"Numpad1", "KP1"},
+      {"Numpad9", "KP9"},
+      {"Numpad0", "KP0"},
+      {"Enter", "RETURN"},
+      {"Escape", "ESC"},
+      {"Backspace", "BACKSPACE"},
+      {"Tab", "TAB"},
+      {"Space", "SPACE"},
+      {"Minus", "MINUS"},
+      {"Equal", "EQUALS"},
+      {"BracketLeft", "["},
+      {"Semicolon", ";"},
+      {"Quote", "'"},
+      {"Backquote", "GRAVE"},
+      {"Comma", ","},
+      {"Slash", "/"},
+      {"CapsLock", "CAPSLOCK"},
+      {"Pause", "PAUSE"},
+      {"Home", "HOME"},
+      {"PageDown", "PAGEDOWN"},
+      {"ArrowRight", "RIGHT"},
+      {"ArrowLeft", "LEFT"},
+      {"ArrowDown", "DOWN"},
+      {"ArrowUp", "UP"},
+      {"NumpadAdd", "KP+"},
+      {"NumpadEnter", "KPENTER"},
+      {"NumpadDecimal", "KP."},
+      {"IntlBackslash", "NONUSBACKSLASH"},
+      {"ContextMenu", "MENU"},
+      {"ShiftLeft", "LSHIFT"},
+      {"ControlRight", "RCTRL"},
+      {"AltLeft", "LALT"},
+      {"MetaRight", "RSUPER"},
   };
   for (const auto& [code, name] : cases) {
     ASSERT_TRUE(KeyOfName(name)) << name;
@@ -68,7 +98,8 @@ TEST(WebKeys, StandardPadComesOutAsTheWindowsGameController) {
       {{0}, {0, 0, 1u << padbutton::kA}},
       {{1}, {0, 0, 1u << padbutton::kB}},
       {{3}, {0, 0, 1u << padbutton::kY}},
-      {{8, 9, 16}, {0, 0, (1u << padbutton::kBack) | (1u << padbutton::kStart) | (1u << padbutton::kGuide)}},
+      {{8, 9, 16},
+       {0, 0, (1u << padbutton::kBack) | (1u << padbutton::kStart) | (1u << padbutton::kGuide)}},
       {{6, 7}, {0, 0, 0}},  // the triggers are no buttons
       {{12, 15}, {1, -1, (1u << padbutton::kUp) | (1u << padbutton::kRight)}},
       {{13, 14}, {-1, 1, (1u << padbutton::kDown) | (1u << padbutton::kLeft)}},
@@ -109,7 +140,8 @@ TEST(WebKeys, PadSticksHaveTheWindowsDeadZone) {
 TEST(WebKeys, PadWithoutStandardMappingIsReadRaw) {
   std::array<bool, 40> b{};
   b[3] = b[12] = b[31] = b[35] = true;  // past 32 buttons nothing counts
-  EXPECT_EQ(MapWebPad(false, b, std::vector<double>{0, 0}), (InputState{0, 0, (1u << 3) | (1u << 12) | (1u << 31)}));
+  EXPECT_EQ(MapWebPad(false, b, std::vector<double>{0, 0}),
+            (InputState{0, 0, (1u << 3) | (1u << 12) | (1u << 31)}));
 }
 
 }  // namespace

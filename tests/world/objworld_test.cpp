@@ -281,9 +281,9 @@ TEST(Bounds, CullMarginsAreFourShapeSizes) {
     bool culled;
   };
   const Case cases[] = {
-      {49, -64, 100, false}, {49, -65, 100, true},  {49, 384, 100, false}, {49, 385, 100, true},
-      {16, 100, 432, false}, {16, 100, 433, true},  {0, -32, 120, false},  {57, 100, -432, false},
-      {57, 100, -433, true},
+      {49, -64, 100, false}, {49, -65, 100, true},   {49, 384, 100, false},
+      {49, 385, 100, true},  {16, 100, 432, false},  {16, 100, 433, true},
+      {0, -32, 120, false},  {57, 100, -432, false}, {57, 100, -433, true},
   };
   for (const Case& c : cases) {
     World t;
@@ -315,8 +315,8 @@ TEST(Bounds, OutOfFieldUsesTheCentreOnly) {
   const struct {
     int32_t x, y;
     bool out;
-  } cases[] = {{-31, 100, false}, {-32, 100, true}, {10271, 100, false}, {10272, 100, true},
-               {100, 7711, false}, {100, 7712, true}, {100, -31, false}, {100, -32, true}};
+  } cases[] = {{-31, 100, false},  {-32, 100, true},  {10271, 100, false}, {10272, 100, true},
+               {100, 7711, false}, {100, 7712, true}, {100, -31, false},   {100, -32, true}};
   for (const auto& c : cases) {
     TGmObj o{};
     o.X = c.x;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "frontends/headless/HeadlessRun.h"
-#include "shell/InputScript.h"
 #include "frontends/headless/Trace.h"
+#include "shell/InputScript.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr uint32_t kShot = 1, kDash = 2;
 
 struct Move {
   int32_t sx, sy;
-  bool tap;   // press and release on alternate frames (fires faster than holding)
+  bool tap;  // press and release on alternate frames (fires faster than holding)
   bool dash;
 };
 
@@ -204,14 +204,20 @@ int main(int argc, char** argv) {
   std::string out = "clear.txt", ini = "Xelto.ini";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--rank") rank = std::atoi(argv[i + 1]);
-    else if (a == "--out") out = argv[i + 1];
-    else if (a == "--ini") ini = argv[i + 1];
-    else if (a == "--seed") seed = static_cast<uint32_t>(std::atoi(argv[i + 1]));
-    else if (a == "--max-frames") maxFrames = std::atoi(argv[i + 1]);
+    if (a == "--rank")
+      rank = std::atoi(argv[i + 1]);
+    else if (a == "--out")
+      out = argv[i + 1];
+    else if (a == "--ini")
+      ini = argv[i + 1];
+    else if (a == "--seed")
+      seed = static_cast<uint32_t>(std::atoi(argv[i + 1]));
+    else if (a == "--max-frames")
+      maxFrames = std::atoi(argv[i + 1]);
   }
   Bot bot(ini, rank, seed);
-  std::FILE* tf = std::getenv("XELTO_BOT_TRACE") ? std::fopen(std::getenv("XELTO_BOT_TRACE"), "wb") : nullptr;
+  std::FILE* tf =
+      std::getenv("XELTO_BOT_TRACE") ? std::fopen(std::getenv("XELTO_BOT_TRACE"), "wb") : nullptr;
   TraceWriter trace(tf);
   if (tf) bot.SetTrace(&trace);
   if (!bot.Run(maxFrames)) {
@@ -220,8 +226,11 @@ int main(int argc, char** argv) {
   }
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (!f) return 1;
-  std::fprintf(f, "# Stage 1 cleared at rank %d from start-up (settings: gamelv=1), found by xelto-bot\n", rank);
-  std::fprintf(f, "# score %d, %zu frames to the title screen\n", bot.World().GmScore, bot.Inputs().size());
+  std::fprintf(
+      f, "# Stage 1 cleared at rank %d from start-up (settings: gamelv=1), found by xelto-bot\n",
+      rank);
+  std::fprintf(f, "# score %d, %zu frames to the title screen\n", bot.World().GmScore,
+               bot.Inputs().size());
   for (const FrameInput& in : bot.Inputs()) std::fprintf(f, "%s\n", FormatFrameInput(in).c_str());
   std::fclose(f);
   std::fprintf(stderr, "cleared: score %d, %zu frames\n", bot.World().GmScore, bot.Inputs().size());

@@ -9,26 +9,26 @@
 namespace art {
 
 const std::array<Rgb, kColCount> kPalette = {{
-    {0x00, 0x00, 0x00},                                                  // kClear
-    {0x14, 0x0C, 0x1C},                                                  // kLine
-    {0x2E, 0x2A, 0x44}, {0x4E, 0x4C, 0x6C}, {0x7A, 0x7A, 0x96},          // kS0..kS2
-    {0xAE, 0xB0, 0xC0}, {0xE6, 0xE6, 0xDC},                              // kS3, kS4
+    {0x00, 0x00, 0x00},                                                              // kClear
+    {0x14, 0x0C, 0x1C},                                                              // kLine
+    {0x2E, 0x2A, 0x44}, {0x4E, 0x4C, 0x6C}, {0x7A, 0x7A, 0x96},                      // kS0..kS2
+    {0xAE, 0xB0, 0xC0}, {0xE6, 0xE6, 0xDC},                                          // kS3, kS4
     {0x4C, 0x14, 0x30}, {0x8E, 0x1E, 0x38}, {0xD2, 0x3C, 0x3C}, {0xF4, 0x7A, 0x4A},  // kR0..kR3
     {0x6C, 0x34, 0x18}, {0xB0, 0x60, 0x1C}, {0xE8, 0xA0, 0x30}, {0xF8, 0xD8, 0x60},  // kO0..kO3
-    {0x18, 0x3C, 0x3C}, {0x2C, 0x70, 0x48}, {0x5C, 0xA8, 0x44},          // kG0..kG2
-    {0x1A, 0x24, 0x58}, {0x28, 0x50, 0xA0}, {0x38, 0x90, 0xE0},          // kB0..kB2
-    {0x70, 0xD4, 0xF4}, {0xD0, 0xFA, 0xFF},                              // kB3, kB4
-    {0xFF, 0xFF, 0xFF},                                                  // kW
+    {0x18, 0x3C, 0x3C}, {0x2C, 0x70, 0x48}, {0x5C, 0xA8, 0x44},                      // kG0..kG2
+    {0x1A, 0x24, 0x58}, {0x28, 0x50, 0xA0}, {0x38, 0x90, 0xE0},                      // kB0..kB2
+    {0x70, 0xD4, 0xF4}, {0xD0, 0xFA, 0xFF},                                          // kB3, kB4
+    {0xFF, 0xFF, 0xFF},                                                              // kW
     {0x5A, 0x10, 0x48}, {0xB0, 0x1C, 0x84}, {0xF0, 0x38, 0xA8}, {0xFF, 0x90, 0xD8},  // kP0..kP3
     {0x12, 0x14, 0x30}, {0x1E, 0x20, 0x46}, {0x2E, 0x32, 0x66}, {0x4C, 0x54, 0x90},  // kK1..kK4
-    {0x26, 0x1A, 0x44}, {0x3C, 0x2A, 0x62},                              // kN1, kN2
+    {0x26, 0x1A, 0x44}, {0x3C, 0x2A, 0x62},                                          // kN1, kN2
 }};
 
 const char* ColName(uint8_t c) {
   static const std::array<const char*, kColCount> names = {
-      "clear", "line", "S0", "S1", "S2", "S3", "S4", "R0", "R1", "R2", "R3", "O0", "O1",
-      "O2",    "O3",   "G0", "G1", "G2", "B0", "B1", "B2", "B3", "B4", "W",  "P0", "P1",
-      "P2",    "P3",   "K1", "K2", "K3", "K4", "N1", "N2"};
+      "clear", "line", "S0", "S1", "S2", "S3", "S4", "R0", "R1", "R2", "R3", "O0",
+      "O1",    "O2",   "O3", "G0", "G1", "G2", "B0", "B1", "B2", "B3", "B4", "W",
+      "P0",    "P1",   "P2", "P3", "K1", "K2", "K3", "K4", "N1", "N2"};
   return c < kColCount ? names[c] : "?";
 }
 
@@ -43,7 +43,8 @@ bool WriteBmp(const std::string& path, const Img& img) {
   const uint32_t data = row * static_cast<uint32_t>(img.h);
   std::vector<uint8_t> out(54 + data, 0);
   auto put32 = [&out](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
   };
   out[0] = 'B', out[1] = 'M';
   put32(2, static_cast<uint32_t>(out.size()));
@@ -107,7 +108,7 @@ Sdf Poly(std::vector<std::array<float, 2>> v) {
       const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.f, 1.f);
       const float bx = wx - ex * t, by = wy - ey * t;
       d = std::min(d, bx * bx + by * by);
-      const bool c1 = y >= v[i][1], c2 = y < v[j][1], c3 = ex * wy > ey * wx;
+      const bool c1 = y >= v[i][1], c2 = y<v[j][1], c3 = ex * wy> ey * wx;
       if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);

@@ -18,16 +18,39 @@ namespace art {
 // warmer and yellower. Index 0 is the colour key.
 enum Col : uint8_t {
   kClear = 0,
-  kLine,                          // outline, a near-black that survives the 16-bit conversion
-  kS0, kS1, kS2, kS3, kS4,        // steel: enemy hulls and armour
-  kR0, kR1, kR2, kR3,             // red: enemy accents, alarm text
-  kO0, kO1, kO2, kO3,             // orange to gold: fire, engines, gold text
-  kG0, kG1, kG2,                  // green: the zigzag enemy's carapace
-  kB0, kB1, kB2, kB3, kB4,        // blue to cyan: the player's side
-  kW,                             // white: bullet cores, glints
-  kP0, kP1, kP2, kP3,             // magenta to pink: enemy bullets only
-  kK1, kK2, kK3, kK4,             // night blues: backgrounds
-  kN1, kN2,                       // dusk purples: nebula, background structures
+  kLine,  // outline, a near-black that survives the 16-bit conversion
+  kS0,
+  kS1,
+  kS2,
+  kS3,
+  kS4,  // steel: enemy hulls and armour
+  kR0,
+  kR1,
+  kR2,
+  kR3,  // red: enemy accents, alarm text
+  kO0,
+  kO1,
+  kO2,
+  kO3,  // orange to gold: fire, engines, gold text
+  kG0,
+  kG1,
+  kG2,  // green: the zigzag enemy's carapace
+  kB0,
+  kB1,
+  kB2,
+  kB3,
+  kB4,  // blue to cyan: the player's side
+  kW,   // white: bullet cores, glints
+  kP0,
+  kP1,
+  kP2,
+  kP3,  // magenta to pink: enemy bullets only
+  kK1,
+  kK2,
+  kK3,
+  kK4,  // night blues: backgrounds
+  kN1,
+  kN2,  // dusk purples: nebula, background structures
   kColCount
 };
 
@@ -44,10 +67,10 @@ inline constexpr Ramp kRed = {kR0, kR1, kR2, kR3, kO3};
 inline constexpr Ramp kGold = {kO0, kO1, kO2, kO3, kS4};
 inline constexpr Ramp kGreen = {kB0, kG0, kG1, kG2, kO3};
 inline constexpr Ramp kCyan = {kB0, kB1, kB2, kB3, kB4};
-inline constexpr Ramp kHull = {kS1, kS2, kS3, kB4, kW};   // the ship's cool white plating
+inline constexpr Ramp kHull = {kS1, kS2, kS3, kB4, kW};  // the ship's cool white plating
 inline constexpr Ramp kPink = {kP0, kP1, kP2, kP3, kW};
 inline constexpr Ramp kFire = {kR1, kR2, kO2, kO3, kW};
-inline constexpr Ramp kDusk = {kK1, kN1, kK2, kN2, kK3};   // background structures
+inline constexpr Ramp kDusk = {kK1, kN1, kK2, kN2, kK3};           // background structures
 inline constexpr Ramp kInk = {kLine, kLine, kLine, kLine, kLine};  // sockets, seams
 
 // ---------------------------------------------------------------------------------------------
@@ -79,7 +102,7 @@ Sdf Box(float cx, float cy, float hw, float hh, float round = 0.f);
 Sdf Capsule(float ax, float ay, float bx, float by, float r);
 Sdf Poly(std::vector<std::array<float, 2>> pts);
 Sdf Union(Sdf a, Sdf b);
-Sdf Cut(Sdf a, Sdf b);         // a without b
+Sdf Cut(Sdf a, Sdf b);  // a without b
 Sdf Inter(Sdf a, Sdf b);
 Sdf MirrorY(Sdf a, float cy);  // the half above cy mirrored below it (symmetric craft)
 // The shape turned by deg counter-clockwise on the screen about (cx, cy).
@@ -90,11 +113,11 @@ Sdf Shift(Sdf a, float dx, float dy);
 // How a shape is shaded.
 struct Style {
   Ramp ramp = kSteel;
-  float bevel = 3.f;   // width of the rounded rim in pixels; large values make domes
-  float bias = 0.f;    // lifts (+) or lowers (-) the brightness
-  int flat = -1;       // >= 0: one ramp step, no shading
-  bool rim = false;    // a one-pixel border in the ramp's darkest step
-  bool gloss = true;   // the brightest step where the light hits head on
+  float bevel = 3.f;  // width of the rounded rim in pixels; large values make domes
+  float bias = 0.f;   // lifts (+) or lowers (-) the brightness
+  int flat = -1;      // >= 0: one ramp step, no shading
+  bool rim = false;   // a one-pixel border in the ramp's darkest step
+  bool gloss = true;  // the brightest step where the light hits head on
 };
 
 // Paints shapes onto its own picture, then outlines the silhouette.
@@ -122,7 +145,8 @@ float PeriodicNoise(float x, float y, int px, int py, int seed);
 // The 8 x 8 glyphs of the font, characters 32..95: bit x of row y set means a pixel.
 const std::array<uint8_t, 7>& Glyph(int c);
 // Draws text with the font's shape and a dark drop shadow; colours[row] colours glyph row 0..6.
-void DrawText(Img& img, int x, int y, const std::string& text, const std::array<uint8_t, 7>& colours);
+void DrawText(Img& img, int x, int y, const std::string& text,
+              const std::array<uint8_t, 7>& colours);
 
 // ---------------------------------------------------------------------------------------------
 // The pictures, one per surface.

@@ -22,39 +22,57 @@ Img DrawHover(int k) {
   const float cy = 54.f, kf = static_cast<float>(k);
   const float fl = 2.f + 1.5f * kf;  // flame length beyond the nozzle
   auto flame = [&](float r, float len) {
-    return MirrorY(Union(Circle(103.5f, cy - 27.f, r), Poly({{103.5f, cy - 27.f - r}, {104.f + len, cy - 27.f},
-                                                            {103.5f, cy - 27.f + r}})),
-                   cy);
+    return MirrorY(
+        Union(Circle(103.5f, cy - 27.f, r),
+              Poly({{103.5f, cy - 27.f - r}, {104.f + len, cy - 27.f}, {103.5f, cy - 27.f + r}})),
+        cy);
   };
   p.Fill(flame(3.5f, fl), {.ramp = kFire, .flat = 2});
   p.Fill(flame(2.3f, fl - 1.5f), {.ramp = kFire, .flat = 3});
   p.Fill(flame(1.2f, fl - 3.f), {.ramp = kFire, .flat = 4});
   // Red tail fins above and below.
-  p.Fill(MirrorY(Poly({{56.f, cy - 30.f}, {74.f, cy - 50.f}, {90.f, cy - 50.f}, {86.f, cy - 30.f}}), cy),
+  p.Fill(MirrorY(Poly({{56.f, cy - 30.f}, {74.f, cy - 50.f}, {90.f, cy - 50.f}, {86.f, cy - 30.f}}),
+                 cy),
          {.ramp = kRed, .bevel = 3.f});
   p.Fill(MirrorY(Capsule(76.f, cy - 46.f, 86.f, cy - 46.f, 1.f), cy), {.ramp = kRed, .flat = 1});
   // Engine pods.
   p.Fill(MirrorY(Box(88.f, cy - 27.f, 13.f, 8.f, 3.5f), cy), {.ramp = kSteel, .bevel = 4.f});
   p.Fill(MirrorY(Box(100.f, cy - 27.f, 2.f, 6.f, 1.f), cy), {.ramp = kSteel, .flat = 0});
   // Main hull.
-  const Sdf hull = MirrorY(Poly({{5.f, cy}, {14.f, cy - 14.f}, {36.f, cy - 30.f}, {68.f, cy - 35.f},
-                                 {94.f, cy - 22.f}, {104.f, cy - 8.f}, {104.f, cy}}),
+  const Sdf hull = MirrorY(Poly({{5.f, cy},
+                                 {14.f, cy - 14.f},
+                                 {36.f, cy - 30.f},
+                                 {68.f, cy - 35.f},
+                                 {94.f, cy - 22.f},
+                                 {104.f, cy - 8.f},
+                                 {104.f, cy}}),
                            cy);
   p.Fill(hull, {.ramp = kSteel, .bevel = 6.f, .bias = -0.02f});
   // Armour plates with dark seams.
-  const Sdf plate = MirrorY(Poly({{20.f, cy - 15.f}, {40.f, cy - 27.f}, {66.f, cy - 31.f},
-                                  {88.f, cy - 20.f}, {70.f, cy - 13.f}, {38.f, cy - 9.f}}),
+  const Sdf plate = MirrorY(Poly({{20.f, cy - 15.f},
+                                  {40.f, cy - 27.f},
+                                  {66.f, cy - 31.f},
+                                  {88.f, cy - 20.f},
+                                  {70.f, cy - 13.f},
+                                  {38.f, cy - 9.f}}),
                             cy);
   p.Fill(plate, {.ramp = kSteel, .bevel = 2.5f, .bias = 0.08f, .rim = true});
-  p.Fill(MirrorY(Poly({{72.f, cy - 10.f}, {92.f, cy - 18.f}, {100.f, cy - 6.f}, {100.f, cy - 2.f}, {74.f, cy - 3.f}}), cy),
+  p.Fill(MirrorY(Poly({{72.f, cy - 10.f},
+                       {92.f, cy - 18.f},
+                       {100.f, cy - 6.f},
+                       {100.f, cy - 2.f},
+                       {74.f, cy - 3.f}}),
+                 cy),
          {.ramp = kSteel, .bevel = 2.f, .bias = -0.05f, .rim = true});
   for (int i = 0; i < 3; ++i) {  // cooling vents
     const float x = 80.f + 5.f * static_cast<float>(i);
     p.Fill(MirrorY(Box(x, cy - 7.f, 1.f, 3.f), cy), {.ramp = kInk, .flat = 0});
   }
   // Twin cannons on the cheeks.
-  p.Fill(MirrorY(Capsule(3.f, cy - 19.f, 30.f, cy - 19.f, 3.5f), cy), {.ramp = kSteel, .bevel = 3.5f, .bias = 0.05f});
-  p.Fill(MirrorY(Box(6.f, cy - 19.f, 2.f, 4.5f, 1.f), cy), {.ramp = kSteel, .bevel = 2.f, .bias = -0.1f});
+  p.Fill(MirrorY(Capsule(3.f, cy - 19.f, 30.f, cy - 19.f, 3.5f), cy),
+         {.ramp = kSteel, .bevel = 3.5f, .bias = 0.05f});
+  p.Fill(MirrorY(Box(6.f, cy - 19.f, 2.f, 4.5f, 1.f), cy),
+         {.ramp = kSteel, .bevel = 2.f, .bias = -0.1f});
   p.Fill(MirrorY(Circle(3.5f, cy - 19.f, 1.6f), cy), {.ramp = kInk, .flat = 0});
   p.Fill(MirrorY(Box(28.f, cy - 19.f, 4.f, 5.f, 1.5f), cy), {.ramp = kGold, .bevel = 2.f});
   // The core in its socket.
@@ -84,25 +102,33 @@ struct Place {
   int shape, ox, oy, w, h;
 };
 constexpr std::array<Place, 8> kPlaces = {{
-    {88, -76, -44, 72, 72}, {89, -36, -38, 43, 67}, {90, -2, -23, 33, 46}, {91, -10, -47, 59, 54},
-    {92, -76, 45, 72, 72},  {93, -36, 39, 43, 67},  {94, -2, 24, 33, 46},  {95, -10, 48, 59, 54},
+    {88, -76, -44, 72, 72},
+    {89, -36, -38, 43, 67},
+    {90, -2, -23, 33, 46},
+    {91, -10, -47, 59, 54},
+    {92, -76, 45, 72, 72},
+    {93, -36, 39, 43, 67},
+    {94, -2, 24, 33, 46},
+    {95, -10, 48, 59, 54},
 }};
 
 // The arm: a heavy cannon on a ball joint, with claws around the muzzle.
 Recipe ArmRecipe() {
   const float y = -44.f;
   return {
-      {Capsule(-109.f, y, -84.f, y, 4.f), {.ramp = kSteel, .bevel = 4.f}},                 // barrel
-      {Box(-106.f, y, 2.f, 5.5f, 1.f), {.ramp = kSteel, .bevel = 2.f, .bias = 0.05f}},     // muzzle ring
-      {Circle(-109.5f, y, 2.f), {.ramp = kFire, .flat = 3}},                               // gun glow
+      {Capsule(-109.f, y, -84.f, y, 4.f), {.ramp = kSteel, .bevel = 4.f}},  // barrel
+      {Box(-106.f, y, 2.f, 5.5f, 1.f),
+       {.ramp = kSteel, .bevel = 2.f, .bias = 0.05f}},        // muzzle ring
+      {Circle(-109.5f, y, 2.f), {.ramp = kFire, .flat = 3}},  // gun glow
       {Poly({{-100.f, y - 8.f}, {-94.f, y - 24.f}, {-84.f, y - 26.f}, {-86.f, y - 10.f}}),
-       {.ramp = kRed, .bevel = 2.5f}},                                                     // upper claw
+       {.ramp = kRed, .bevel = 2.5f}},  // upper claw
       {Poly({{-100.f, y + 8.f}, {-94.f, y + 22.f}, {-84.f, y + 24.f}, {-86.f, y + 10.f}}),
-       {.ramp = kRed, .bevel = 2.5f}},                                                     // lower claw
-      {Capsule(-90.f, y, -62.f, y, 12.f), {.ramp = kSteel, .bevel = 6.f, .bias = 0.02f}},  // housing
-      {Box(-80.f, y, 1.f, 11.f), {.ramp = kInk, .flat = 0}},                               // seam
-      {Capsule(-88.f, y - 6.f, -70.f, y - 6.f, 2.2f), {.ramp = kGold, .bevel = 2.f}},      // rail
-      {Circle(-52.f, y, 11.f), {.ramp = kSteel, .bevel = 6.f, .bias = -0.06f}},           // joint
+       {.ramp = kRed, .bevel = 2.5f}},  // lower claw
+      {Capsule(-90.f, y, -62.f, y, 12.f),
+       {.ramp = kSteel, .bevel = 6.f, .bias = 0.02f}},                                 // housing
+      {Box(-80.f, y, 1.f, 11.f), {.ramp = kInk, .flat = 0}},                           // seam
+      {Capsule(-88.f, y - 6.f, -70.f, y - 6.f, 2.2f), {.ramp = kGold, .bevel = 2.f}},  // rail
+      {Circle(-52.f, y, 11.f), {.ramp = kSteel, .bevel = 6.f, .bias = -0.06f}},        // joint
       {Circle(-52.f, y, 5.5f), {.ramp = kGold, .bevel = 5.f}},
       {Circle(-52.f, y, 2.f), {.ramp = kInk, .flat = 0}},
   };
@@ -111,10 +137,20 @@ Recipe ArmRecipe() {
 // The jaw: a thick armour block with teeth along its lower edge.
 Recipe JawRecipe() {
   Recipe r = {
-      {Poly({{-56.f, -7.f}, {-52.f, -36.f}, {-38.f, -64.f}, {-24.f, -68.f}, {-21.f, -50.f},
-             {-16.f, -38.f}, {-16.f, -7.f}}),
+      {Poly({{-56.f, -7.f},
+             {-52.f, -36.f},
+             {-38.f, -64.f},
+             {-24.f, -68.f},
+             {-21.f, -50.f},
+             {-16.f, -38.f},
+             {-16.f, -7.f}}),
        {.ramp = kSteel, .bevel = 5.f}},
-      {Poly({{-50.f, -14.f}, {-46.f, -36.f}, {-36.f, -56.f}, {-28.f, -58.f}, {-24.f, -36.f}, {-24.f, -14.f}}),
+      {Poly({{-50.f, -14.f},
+             {-46.f, -36.f},
+             {-36.f, -56.f},
+             {-28.f, -58.f},
+             {-24.f, -36.f},
+             {-24.f, -14.f}}),
        {.ramp = kRed, .bevel = 3.f, .rim = true}},
       {Capsule(-48.f, -12.f, -20.f, -12.f, 1.2f), {.ramp = kGold, .bevel = 1.5f}},
       {Capsule(-46.f, -30.f, -26.f, -30.f, 0.6f), {.ramp = kRed, .flat = 0}},  // plate seams
@@ -123,10 +159,12 @@ Recipe JawRecipe() {
       {Capsule(-40.f, -22.f, -32.f, -22.f, 0.5f), {.ramp = kInk, .flat = 0}},
   };
   for (int i = 0; i < 3; ++i)  // rivets down the rear edge
-    r.push_back({Circle(-19.5f, -34.f + 9.f * static_cast<float>(i), 1.f), {.ramp = kSteel, .flat = 4}});
+    r.push_back(
+        {Circle(-19.5f, -34.f + 9.f * static_cast<float>(i), 1.f), {.ramp = kSteel, .flat = 4}});
   for (int i = 0; i < 4; ++i) {  // teeth
     const float x = -52.f + 8.f * static_cast<float>(i);
-    r.push_back({Poly({{x, -8.f}, {x + 6.f, -8.f}, {x + 3.5f, -4.5f}}), {.ramp = kSteel, .bevel = 2.f, .bias = 0.1f}});
+    r.push_back({Poly({{x, -8.f}, {x + 6.f, -8.f}, {x + 3.5f, -4.5f}}),
+                 {.ramp = kSteel, .bevel = 2.f, .bias = 0.1f}});
   }
   return r;
 }
@@ -141,7 +179,8 @@ Recipe LidRecipe() {
       {Capsule(-9.f, -34.f, 5.f, -34.f, 1.f), {.ramp = kInk, .flat = 0}},
       {Capsule(-9.f, -28.f, 5.f, -28.f, 1.f), {.ramp = kInk, .flat = 0}},
       {Inter(ring, upper), {.ramp = kGold, .bevel = 3.f}},
-      {Inter(Cut(Circle(0.f, 0.f, 12.5f), Circle(0.f, 0.f, 11.f)), upper), {.ramp = kInk, .flat = 0}},
+      {Inter(Cut(Circle(0.f, 0.f, 12.5f), Circle(0.f, 0.f, 11.f)), upper),
+       {.ramp = kInk, .flat = 0}},
   };
 }
 
@@ -181,7 +220,8 @@ Img PaintPart(const Recipe& r, int left, int top, int w, int h, int flip) {
 Img PaintCore() {
   Painter p(32, 32);
   p.Fill(Circle(16.f, 16.f, 12.5f), {.ramp = kInk, .flat = 0});
-  p.Fill(Cut(Circle(16.f, 16.f, 12.f), Circle(16.f, 16.f, 10.f)), {.ramp = kSteel, .bevel = 2.f, .bias = -0.1f});
+  p.Fill(Cut(Circle(16.f, 16.f, 12.f), Circle(16.f, 16.f, 10.f)),
+         {.ramp = kSteel, .bevel = 2.f, .bias = -0.1f});
   p.Fill(Circle(16.f, 16.f, 9.f), {.ramp = kRed, .bevel = 9.f, .bias = 0.05f});
   p.Fill(Ellipse(15.f, 16.f, 2.5f, 5.f), {.ramp = kFire, .flat = 3});
   p.Fill(Ellipse(15.f, 16.f, 1.2f, 3.f), {.ramp = kFire, .flat = 4});

@@ -27,11 +27,14 @@ void HomingDesign(Painter& p, const Xf& t) {
   const float cy = 16.f;
   p.Fill(t(Ellipse(6.5f, cy, 2.6f, 2.f)), {.ramp = kFire, .flat = 2});
   p.Fill(t(Ellipse(6.f, cy, 1.3f, 1.f)), {.ramp = kFire, .flat = 4});
-  p.Fill(t(MirrorY(Poly({{15.f, cy - 4.f}, {9.f, cy - 10.f}, {6.5f, cy - 9.5f}, {9.f, cy - 3.f}}), cy)),
+  p.Fill(t(MirrorY(Poly({{15.f, cy - 4.f}, {9.f, cy - 10.f}, {6.5f, cy - 9.5f}, {9.f, cy - 3.f}}),
+                   cy)),
          {.ramp = kSteel, .bevel = 1.5f});
-  p.Fill(t(Union(Ellipse(16.f, cy, 8.5f, 5.8f), Poly({{20.f, cy - 4.5f}, {29.f, cy}, {20.f, cy + 4.5f}}))),
+  p.Fill(t(Union(Ellipse(16.f, cy, 8.5f, 5.8f),
+                 Poly({{20.f, cy - 4.5f}, {29.f, cy}, {20.f, cy + 4.5f}}))),
          {.ramp = kRed, .bevel = 4.f, .bias = 0.05f});
-  p.Fill(t(Inter(Box(11.5f, cy, 1.f, 8.f), Ellipse(16.f, cy, 8.5f, 5.8f))), {.ramp = kSteel, .bevel = 1.f});
+  p.Fill(t(Inter(Box(11.5f, cy, 1.f, 8.f), Ellipse(16.f, cy, 8.5f, 5.8f))),
+         {.ramp = kSteel, .bevel = 1.f});
   p.Fill(t(Circle(20.5f, cy, 3.3f)), {.ramp = kInk, .flat = 0});
   p.Fill(t(Circle(20.5f, cy, 2.4f)), {.ramp = kGold, .bevel = 2.4f, .bias = 0.15f});
 }
@@ -40,12 +43,17 @@ void HomingDesign(Painter& p, const Xf& t) {
 void LooperDesign(Painter& p, const Xf& t) {
   const float cy = 16.f;
   p.Fill(t(Ellipse(5.5f, cy, 2.5f, 1.6f)), {.ramp = kFire, .flat = 3});
-  p.Fill(t(MirrorY(Poly({{19.f, cy - 2.f}, {10.f, cy - 10.5f}, {7.f, cy - 10.f}, {8.f, cy - 2.f}}), cy)),
+  p.Fill(t(MirrorY(Poly({{19.f, cy - 2.f}, {10.f, cy - 10.5f}, {7.f, cy - 10.f}, {8.f, cy - 2.f}}),
+                   cy)),
          {.ramp = kGold, .bevel = 2.f});
-  p.Fill(t(MirrorY(Poly({{24.f, cy - 1.5f}, {21.f, cy - 5.5f}, {19.5f, cy - 5.f}, {20.f, cy - 1.f}}), cy)),
-         {.ramp = kGold, .bevel = 1.f});
-  p.Fill(t(Poly({{7.f, cy - 2.6f}, {22.f, cy - 2.6f}, {29.5f, cy}, {22.f, cy + 2.6f}, {7.f, cy + 2.6f}})),
-         {.ramp = kSteel, .bevel = 2.6f, .bias = 0.05f});
+  p.Fill(
+      t(MirrorY(Poly({{24.f, cy - 1.5f}, {21.f, cy - 5.5f}, {19.5f, cy - 5.f}, {20.f, cy - 1.f}}),
+                cy)),
+      {.ramp = kGold, .bevel = 1.f});
+  p.Fill(
+      t(Poly(
+          {{7.f, cy - 2.6f}, {22.f, cy - 2.6f}, {29.5f, cy}, {22.f, cy + 2.6f}, {7.f, cy + 2.6f}})),
+      {.ramp = kSteel, .bevel = 2.6f, .bias = 0.05f});
   p.Fill(t(Ellipse(18.5f, cy, 3.f, 1.4f)), {.ramp = kRed, .bevel = 2.f, .bias = 0.1f});
 }
 
@@ -54,11 +62,14 @@ void MissileDesign(Painter& p, const Xf& t) {
   const float cy = 16.f;
   p.Fill(t(Ellipse(5.f, cy, 3.5f, 2.f)), {.ramp = kFire, .flat = 2});
   p.Fill(t(Ellipse(5.5f, cy, 2.f, 1.1f)), {.ramp = kFire, .flat = 4});
-  p.Fill(t(MirrorY(Poly({{13.f, cy - 2.f}, {8.f, cy - 6.5f}, {6.5f, cy - 6.f}, {8.f, cy - 2.f}}), cy)),
-         {.ramp = kSteel, .bevel = 1.2f, .bias = -0.1f});
+  p.Fill(
+      t(MirrorY(Poly({{13.f, cy - 2.f}, {8.f, cy - 6.5f}, {6.5f, cy - 6.f}, {8.f, cy - 2.f}}), cy)),
+      {.ramp = kSteel, .bevel = 1.2f, .bias = -0.1f});
   p.Fill(t(Capsule(9.f, cy, 22.f, cy, 2.6f)), {.ramp = kSteel, .bevel = 2.6f});
-  p.Fill(t(Poly({{21.f, cy - 2.7f}, {27.f, cy - 1.f}, {28.5f, cy}, {27.f, cy + 1.f}, {21.f, cy + 2.7f}})),
-         {.ramp = kRed, .bevel = 2.5f, .bias = 0.05f});
+  p.Fill(
+      t(Poly(
+          {{21.f, cy - 2.7f}, {27.f, cy - 1.f}, {28.5f, cy}, {27.f, cy + 1.f}, {21.f, cy + 2.7f}})),
+      {.ramp = kRed, .bevel = 2.5f, .bias = 0.05f});
   p.Fill(t(Box(15.f, cy, 0.6f, 2.8f)), {.ramp = kRed, .flat = 2});  // band
 }
 
@@ -153,9 +164,9 @@ Img DrawWave(int k) {
 Img DrawZigzag(int k) {
   Painter p(24, 32);
   const float cy = 16.f, f = 1.f - 0.22f * static_cast<float>(k);
-  const Sdf wing = MirrorY(Rotate(Ellipse(15.f, cy - 2.5f - 5.5f * f, 4.f, 5.5f * f + 2.f), 15.f,
-                                  cy - 3.f, -18.f * f),
-                           cy);
+  const Sdf wing = MirrorY(
+      Rotate(Ellipse(15.f, cy - 2.5f - 5.5f * f, 4.f, 5.5f * f + 2.f), 15.f, cy - 3.f, -18.f * f),
+      cy);
   p.Fill(wing, {.ramp = {kS1, kS2, kS3, kS4, kW}, .bevel = 2.f, .bias = -0.1f});
   p.Fill(MirrorY(Capsule(14.f, cy - 4.f, 16.f, cy - 3.f - 10.f * f, 0.5f), cy),
          {.ramp = kSteel, .flat = 1});  // wing vein
@@ -175,12 +186,18 @@ Img DrawDiver(int k) {
   const float flame = k ? 4.5f : 3.f;
   p.Fill(MirrorY(Ellipse(44.f, cy - 4.f, flame, 1.8f), cy), {.ramp = kFire, .flat = 2});
   p.Fill(MirrorY(Ellipse(43.5f, cy - 4.f, flame * 0.6f, 0.9f), cy), {.ramp = kFire, .flat = 4});
-  const Sdf hull = MirrorY(Poly({{3.f, cy}, {14.f, cy - 5.f}, {29.f, cy - 13.5f}, {35.f, cy - 12.f},
-                                 {32.f, cy - 6.f}, {42.f, cy - 6.f}, {42.f, cy}}),
+  const Sdf hull = MirrorY(Poly({{3.f, cy},
+                                 {14.f, cy - 5.f},
+                                 {29.f, cy - 13.5f},
+                                 {35.f, cy - 12.f},
+                                 {32.f, cy - 6.f},
+                                 {42.f, cy - 6.f},
+                                 {42.f, cy}}),
                            cy);
   p.Fill(hull, {.ramp = kSteel, .bevel = 3.f, .bias = 0.05f});
   p.Fill(MirrorY(Capsule(16.f, cy - 5.5f, 29.f, cy - 11.f, 0.6f), cy), {.ramp = kSteel, .flat = 1});
-  p.Fill(MirrorY(Box(38.f, cy - 4.f, 4.f, 1.6f, 0.6f), cy), {.ramp = kSteel, .bevel = 1.5f, .bias = -0.1f});
+  p.Fill(MirrorY(Box(38.f, cy - 4.f, 4.f, 1.6f, 0.6f), cy),
+         {.ramp = kSteel, .bevel = 1.5f, .bias = -0.1f});
   p.Fill(Ellipse(15.f, cy, 6.f, 2.6f), {.ramp = kRed, .bevel = 3.f, .bias = 0.1f});
   p.Fill(MirrorY(Circle(31.5f, cy - 11.5f, 1.3f), cy), {.ramp = kRed, .flat = k ? 4 : 2});
   p.Outline();
@@ -193,17 +210,25 @@ Img DrawSine(int k) {
   const float cy = 16.f, beat = k ? -1.5f : 1.5f;
   p.Fill(Ellipse(42.5f, cy, 4.f + static_cast<float>(k), 2.f), {.ramp = kFire, .flat = k ? 3 : 2});
   p.Fill(Ellipse(42.f, cy, 2.f + static_cast<float>(k), 0.9f), {.ramp = kFire, .flat = 4});
-  p.Fill(Poly({{30.f, cy - 3.f}, {43.f, cy - 11.f + beat}, {46.f, cy - 10.5f + beat}, {41.f, cy - 1.f}}),
+  p.Fill(Poly({{30.f, cy - 3.f},
+               {43.f, cy - 11.f + beat},
+               {46.f, cy - 10.5f + beat},
+               {41.f, cy - 1.f}}),
          {.ramp = kRed, .bevel = 1.5f});
-  p.Fill(Poly({{30.f, cy + 3.f}, {43.f, cy + 11.f + beat}, {46.f, cy + 10.5f + beat}, {41.f, cy + 1.f}}),
+  p.Fill(Poly({{30.f, cy + 3.f},
+               {43.f, cy + 11.f + beat},
+               {46.f, cy + 10.5f + beat},
+               {41.f, cy + 1.f}}),
          {.ramp = kRed, .bevel = 1.5f});
   p.Fill(Union(Ellipse(23.f, cy, 18.f, 5.f), Poly({{8.f, cy - 3.5f}, {2.f, cy}, {8.f, cy + 3.5f}})),
          {.ramp = kGold, .bevel = 4.5f});
   for (int i = 0; i < 3; ++i)  // hull bands
-    p.Fill(Inter(Box(18.5f + 7.f * static_cast<float>(i), cy, 0.6f, 6.f), Ellipse(23.f, cy, 18.f, 5.f)),
+    p.Fill(Inter(Box(18.5f + 7.f * static_cast<float>(i), cy, 0.6f, 6.f),
+                 Ellipse(23.f, cy, 18.f, 5.f)),
            {.ramp = kGold, .flat = 0});
   for (int i = 0; i < 2; ++i)  // portholes between the bands
-    p.Fill(Circle(22.f + 7.f * static_cast<float>(i), cy - 1.f, 1.1f), {.ramp = kRed, .flat = k == i ? 3 : 1});
+    p.Fill(Circle(22.f + 7.f * static_cast<float>(i), cy - 1.f, 1.1f),
+           {.ramp = kRed, .flat = k == i ? 3 : 1});
   p.Fill(Ellipse(10.f, cy - 0.5f, 3.5f, 2.f), {.ramp = kRed, .bevel = 2.f, .bias = 0.15f});
   p.Outline();
   return p.Image();

@@ -94,7 +94,7 @@ const std::array<uint8_t, 7>& Glyph(int c) {
 Img MakeFont() {
   // Each band shades its glyphs from a bright top to a deeper foot, like lit metal type.
   const std::array<std::array<uint8_t, 7>, 3> bands = {{
-      {kW, kW, kB4, kB4, kS3, kS3, kS3},     // plain
+      {kW, kW, kB4, kB4, kS3, kS3, kS3},    // plain
       {kR3, kR3, kR2, kR2, kR2, kR1, kR1},  // alarm
       {kO3, kO3, kO3, kO2, kO2, kO2, kO1},  // accent
   }};

@@ -16,7 +16,8 @@ constexpr int kBase = 32;
 Img DrawIcon() {
   Painter p(kBase, kBase);
   p.Fill(Box(15.5f, 15.5f, 15.5f, 15.5f, 6.f), {.ramp = kDusk, .bevel = 5.f, .bias = -0.1f});
-  for (const auto& [x, y] : std::array<std::array<int, 2>, 5>{{{5, 5}, {24, 4}, {27, 25}, {9, 27}, {16, 3}}}) {
+  for (const auto& [x, y] :
+       std::array<std::array<int, 2>, 5>{{{5, 5}, {24, 4}, {27, 25}, {9, 27}, {16, 3}}}) {
     p.Dot(x, y, kB4);
   }
   p.Dot(24, 4, kW);
@@ -58,7 +59,10 @@ std::vector<uint8_t> Resample(const Img& img, int size) {
       }
       uint8_t* px = &out[static_cast<size_t>((oy * size + ox) * 4)];
       const float a = sum.a / area;
-      auto channel = [&](float v) { return static_cast<uint8_t>(std::lround(a > 0 ? std::clamp(v / sum.a * 255.f, 0.f, 255.f) : 0.f)); };
+      auto channel = [&](float v) {
+        return static_cast<uint8_t>(
+            std::lround(a > 0 ? std::clamp(v / sum.a * 255.f, 0.f, 255.f) : 0.f));
+      };
       px[0] = channel(sum.r), px[1] = channel(sum.g), px[2] = channel(sum.b);
       px[3] = static_cast<uint8_t>(std::lround(a));
     }

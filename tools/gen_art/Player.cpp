@@ -22,23 +22,30 @@ Img DrawShip(bool dash) {
   p.Fill(flame(dash ? 1.7f : 1.3f, tail + 2.f), {.ramp = kCyan, .flat = 3});
   p.Fill(flame(0.8f, tail + 4.f), {.ramp = kCyan, .flat = 4});
   // Wings: swept deltas above and below, with a gun pod at each tip.
-  const Sdf wing = MirrorY(
-      Poly({{19.f, 9.f}, {10.f - sweep, 2.f}, {6.f - sweep, 2.f}, {8.5f, 9.f}}), cy);
+  const Sdf wing =
+      MirrorY(Poly({{19.f, 9.f}, {10.f - sweep, 2.f}, {6.f - sweep, 2.f}, {8.5f, 9.f}}), cy);
   p.Fill(wing, {.ramp = kCyan, .bevel = 2.f, .bias = 0.05f});
   p.Fill(MirrorY(Capsule(6.5f - sweep, 2.5f, 14.f - sweep, 2.5f, 1.1f), cy),
          {.ramp = kHull, .bevel = 1.2f});
   // Engine block and fuselage.
   p.Fill(Box(9.5f, cy, 2.5f, 3.6f, 1.2f), {.ramp = kSteel, .bevel = 2.f, .bias = 0.1f});
   p.Fill(Box(7.5f, cy, 0.6f, 2.6f), {.ramp = kSteel, .flat = 0});  // nozzle lip
-  p.Fill(Poly({{8.5f, cy - 3.f}, {15.f, cy - 3.6f}, {24.f, cy - 2.8f}, {31.f, cy - 0.4f},
-               {31.f, cy + 0.4f}, {24.f, cy + 2.8f}, {15.f, cy + 3.6f}, {8.5f, cy + 3.f}}),
+  p.Fill(Poly({{8.5f, cy - 3.f},
+               {15.f, cy - 3.6f},
+               {24.f, cy - 2.8f},
+               {31.f, cy - 0.4f},
+               {31.f, cy + 0.4f},
+               {24.f, cy + 2.8f},
+               {15.f, cy + 3.6f},
+               {8.5f, cy + 3.f}}),
          {.ramp = kHull, .bevel = 3.5f, .bias = 0.06f});
   // Intake stripes along the wing roots and the canopy.
   p.Fill(MirrorY(Capsule(11.f - sweep * 0.5f, 7.8f, 16.f, 8.3f, 0.6f), cy),
          {.ramp = kCyan, .flat = 1});
   p.Fill(Box(25.5f, cy, 0.6f, 2.6f), {.ramp = kRed, .flat = 2});  // nose stripe
   p.Fill(Ellipse(19.5f, cy, 4.6f, 2.f), {.ramp = kInk, .flat = 0});
-  p.Fill(Ellipse(19.5f, cy, 3.8f, 1.4f), {.ramp = {kB0, kB1, kB2, kB3, kB4}, .bevel = 2.f, .bias = -0.05f});
+  p.Fill(Ellipse(19.5f, cy, 3.8f, 1.4f),
+         {.ramp = {kB0, kB1, kB2, kB3, kB4}, .bevel = 2.f, .bias = -0.05f});
   p.Outline();
   // Glints where the light meets the canopy and the nose.
   p.Dot(18, 11, kW), p.Dot(19, 11, kB4);
@@ -54,8 +61,8 @@ Img DrawGhost(const Img& ship) {
   for (int y = 0; y < ship.h; ++y)
     for (int x = 0; x < ship.w; ++x) {
       if (!ship.Get(x, y)) continue;
-      const bool edge = !ship.Get(x - 1, y) || !ship.Get(x + 1, y) || !ship.Get(x, y - 1) ||
-                        !ship.Get(x, y + 1);
+      const bool edge =
+          !ship.Get(x - 1, y) || !ship.Get(x + 1, y) || !ship.Get(x, y - 1) || !ship.Get(x, y + 1);
       if (edge)
         g.Set(x, y, (x + y < 26) ? kB3 : kB2);
       else if ((x + y) % 2 == 0)
@@ -89,7 +96,8 @@ Img DrawFlash(bool fading) {
     p.Fill(Circle(c, c, 1.5f), {.ramp = kCyan, .flat = 3});
     for (int k = 0; k < 4; ++k) {
       const float a = kPi / 4 + kPi / 2 * static_cast<float>(k);
-      p.Fill(Circle(c + 5.5f * std::cos(a), c + 5.5f * std::sin(a), 0.8f), {.ramp = kCyan, .flat = 3});
+      p.Fill(Circle(c + 5.5f * std::cos(a), c + 5.5f * std::sin(a), 0.8f),
+             {.ramp = kCyan, .flat = 3});
     }
   }
   return p.Image();
@@ -102,7 +110,8 @@ Img DrawSpark(int k) {
   auto rays = [&](float len, float w, uint8_t col, float turn) {
     for (int i = 0; i < 4; ++i) {
       const float a = turn + kPi / 2 * static_cast<float>(i);
-      p.Fill(Capsule(c, c, c + len * std::cos(a), c + len * std::sin(a), w), {.ramp = {col, col, col, col, col}, .flat = 0});
+      p.Fill(Capsule(c, c, c + len * std::cos(a), c + len * std::sin(a), w),
+             {.ramp = {col, col, col, col, col}, .flat = 0});
     }
   };
   switch (k) {
@@ -133,14 +142,16 @@ Img DrawSpark(int k) {
     case 4:
       for (int i = 0; i < 6; ++i) {
         const float a = 0.3f + kPi / 3 * static_cast<float>(i);
-        p.Fill(Circle(c + 6.f * std::cos(a), c + 6.f * std::sin(a), 1.f), {.ramp = kFire, .flat = 2});
+        p.Fill(Circle(c + 6.f * std::cos(a), c + 6.f * std::sin(a), 1.f),
+               {.ramp = kFire, .flat = 2});
       }
       p.Fill(Circle(c, c, 1.f), {.ramp = kFire, .flat = 1});
       break;
     default:
       for (int i = 0; i < 6; ++i) {
         const float a = 0.6f + kPi / 3 * static_cast<float>(i);
-        const int x = static_cast<int>(c + 6.8f * std::cos(a)), y = static_cast<int>(c + 6.8f * std::sin(a));
+        const int x = static_cast<int>(c + 6.8f * std::cos(a)),
+                  y = static_cast<int>(c + 6.8f * std::sin(a));
         p.Dot(x, y, i % 2 ? kR2 : kO1);
         if (i % 2 == 0) p.Dot(x + (std::cos(a) > 0 ? 1 : -1), y, kR1);
       }
@@ -168,9 +179,10 @@ Img DrawGem() {
   p.Fill(Poly({{cx - 9.f, 6.f}, {cx - 5.f, 1.5f}, {cx + 5.f, 1.5f}, {cx + 9.f, 6.f}, {cx, 14.5f}}),
          {.ramp = kGold, .flat = 2});
   p.Fill(Poly({{cx - 5.f, 1.5f}, {cx + 5.f, 1.5f}, {cx + 3.f, 6.f}, {cx - 3.f, 6.f}}),
-         {.ramp = kGold, .flat = 3});                                                      // table
+         {.ramp = kGold, .flat = 3});  // table
   p.Fill(Poly({{cx - 9.f, 6.f}, {cx - 3.f, 6.f}, {cx, 14.5f}}), {.ramp = kGold, .flat = 3});  // lit
-  p.Fill(Poly({{cx + 3.f, 6.f}, {cx + 9.f, 6.f}, {cx, 14.5f}}), {.ramp = kGold, .flat = 1});  // shade
+  p.Fill(Poly({{cx + 3.f, 6.f}, {cx + 9.f, 6.f}, {cx, 14.5f}}),
+         {.ramp = kGold, .flat = 1});  // shade
   p.Fill(Poly({{cx - 5.f, 1.5f}, {cx - 3.f, 1.5f}, {cx - 7.f, 6.f}, {cx - 9.f, 6.f}}),
          {.ramp = kGold, .flat = 4});
   p.Outline();
@@ -184,8 +196,8 @@ Img DrawLance() {
   Painter p(32, 16);
   p.Fill(Capsule(1.f, 5.5f, 12.f, 5.5f, 0.7f), {.ramp = kCyan, .flat = 2});
   p.Fill(Capsule(1.f, 10.5f, 12.f, 10.5f, 0.7f), {.ramp = kCyan, .flat = 2});
-  const Sdf body = Union(Ellipse(18.f, 8.f, 11.f, 5.f),
-                         Poly({{22.f, 3.4f}, {31.5f, 8.f}, {22.f, 12.6f}}));
+  const Sdf body =
+      Union(Ellipse(18.f, 8.f, 11.f, 5.f), Poly({{22.f, 3.4f}, {31.5f, 8.f}, {22.f, 12.6f}}));
   p.Fill(body, {.ramp = kCyan, .flat = 1});
   p.Fill(Scale(body, 20.f, 8.f, 0.85f, 0.75f), {.ramp = kCyan, .flat = 2});
   p.Fill(Scale(body, 22.f, 8.f, 0.7f, 0.52f), {.ramp = kCyan, .flat = 3});
@@ -217,7 +229,8 @@ Img DrawExplosion(int k) {
     float f = 1.f - std::hypot(x - c, y - c) / (R * 0.7f);
     for (const auto& l : lumps) {
       const float d = l.dist * R * (1.f + 0.05f * t);
-      const float lx = c + d * std::cos(l.angle + 0.05f * t), ly = c + d * std::sin(l.angle + 0.05f * t);
+      const float lx = c + d * std::cos(l.angle + 0.05f * t),
+                  ly = c + d * std::sin(l.angle + 0.05f * t);
       f = std::max(f, 1.f - std::hypot(x - lx, y - ly) / (l.size * R));
     }
     return f;
@@ -232,14 +245,21 @@ Img DrawExplosion(int k) {
       if (n < erode[static_cast<size_t>(k)] * (1.3f - f)) continue;
       // Hottest at the centre; the lumps only shape the edge and add a little texture.
       const float radial = 1.f - std::hypot(px - c, py - c) / (R * 1.1f);
-      const float h = (radial * 1.15f + f * 0.25f) * heat[static_cast<size_t>(k)] + (n - 0.5f) * 0.22f;
+      const float h =
+          (radial * 1.15f + f * 0.25f) * heat[static_cast<size_t>(k)] + (n - 0.5f) * 0.22f;
       uint8_t col;
-      if (h > 0.95f) col = kW;
-      else if (h > 0.72f) col = kO3;
-      else if (h > 0.5f) col = kO2;
-      else if (h > 0.32f) col = kR3;
-      else if (h > 0.2f) col = kR2;
-      else if (k < 4) col = kR1;
+      if (h > 0.95f)
+        col = kW;
+      else if (h > 0.72f)
+        col = kO3;
+      else if (h > 0.5f)
+        col = kO2;
+      else if (h > 0.32f)
+        col = kR3;
+      else if (h > 0.2f)
+        col = kR2;
+      else if (k < 4)
+        col = kR1;
       else {
         // Smoke, lit from the upper left.
         const float lit = (c - px) + (c - py) + (n - 0.5f) * 10.f;
@@ -254,7 +274,8 @@ Img DrawExplosion(int k) {
       const float a = 0.7f + 0.9f * static_cast<float>(i);
       const float d = R * 0.9f + 1.6f * (t - 3.f) + static_cast<float>(i % 3);
       if (d > 22.f) continue;
-      const int sx = static_cast<int>(c + d * std::cos(a)), sy = static_cast<int>(c + d * std::sin(a));
+      const int sx = static_cast<int>(c + d * std::cos(a)),
+                sy = static_cast<int>(c + d * std::sin(a));
       const int back = std::cos(a) > 0 ? -1 : 1;  // the spark's tail points to the centre
       img.Set(sx, sy, k < 6 ? kW : kO3);
       img.Set(sx + back, sy, k < 6 ? kO3 : kO2);

@@ -36,10 +36,8 @@ Sdf Letter(char c) {
     case 'E':
       return Union(Union(Box(4.5f, 22.f, 4.5f, 22.f), Box(14.f, 4.f, 14.f, 4.f)),
                    Union(Box(12.f, 22.f, 11.f, 4.f), Box(14.f, 40.f, 14.f, 4.f)));
-    case 'L':
-      return Union(Box(4.5f, 22.f, 4.5f, 22.f), Box(14.f, 40.f, 14.f, 4.f));
-    case 'T':
-      return Union(Box(14.f, 4.5f, 14.f, 4.5f), Box(14.f, 22.f, 4.5f, 22.f));
+    case 'L': return Union(Box(4.5f, 22.f, 4.5f, 22.f), Box(14.f, 40.f, 14.f, 4.f));
+    case 'T': return Union(Box(14.f, 4.5f, 14.f, 4.5f), Box(14.f, 22.f, 4.5f, 22.f));
     default:  // 'O'
       return Cut(Box(14.f, 22.f, 14.f, 22.f, 9.f), Box(14.f, 22.f, 5.f, 13.f, 3.f));
   }
@@ -60,16 +58,21 @@ Img MakeBackRear() {
       n += 0.12f * std::sin((fx / kW320 + fy / 240.f) * 2.f * 3.14159265f);
       n += Bayer(x, y) * 0.06f;
       uint8_t c = kClear;
-      if (n > 0.8f) c = kN2;
-      else if (n > 0.71f) c = kK2;
-      else if (n > 0.63f) c = kN1;
-      else if (n > 0.55f) c = kK1;
+      if (n > 0.8f)
+        c = kN2;
+      else if (n > 0.71f)
+        c = kK2;
+      else if (n > 0.63f)
+        c = kN1;
+      else if (n > 0.55f)
+        c = kK1;
       img.Set(x, y, c);
     }
   // A far planet, lit from the upper left, barely brighter than the nebula.
   {
     Painter planet(320, 240);
-    planet.Fill(Circle(250.f, 62.f, 17.f), {.ramp = {kK1, kK1, kK2, kN1, kN2}, .bevel = 17.f, .bias = -0.1f});
+    planet.Fill(Circle(250.f, 62.f, 17.f),
+                {.ramp = {kK1, kK1, kK2, kN1, kN2}, .bevel = 17.f, .bias = -0.1f});
     planet.Fill(Inter(Circle(250.f, 62.f, 17.f), Capsule(228.f, 58.f, 272.f, 50.f, 1.2f)),
                 {.ramp = kDusk, .flat = 0});  // a cloud belt in shadow
     img.Blit(planet.Image(), 0, 0);
@@ -77,12 +80,14 @@ Img MakeBackRear() {
   // Stars: many faint points, a few brighter ones with a cross of light; none of them coloured
   // like a bullet.
   for (int i = 0; i < 240; ++i) {
-    const int x = static_cast<int>(Hash(i, 1, 11) * 320.f), y = static_cast<int>(Hash(i, 2, 11) * 240.f);
+    const int x = static_cast<int>(Hash(i, 1, 11) * 320.f),
+              y = static_cast<int>(Hash(i, 2, 11) * 240.f);
     const float b = Hash(i, 3, 11);
     SetWrapped(img, x, y, b > 0.85f ? kS2 : b > 0.5f ? kK4 : kK3);
   }
   for (int i = 0; i < 9; ++i) {
-    const int x = static_cast<int>(Hash(i, 4, 12) * 320.f), y = static_cast<int>(Hash(i, 5, 12) * 240.f);
+    const int x = static_cast<int>(Hash(i, 4, 12) * 320.f),
+              y = static_cast<int>(Hash(i, 5, 12) * 240.f);
     SetWrapped(img, x, y, kS3);
     for (int d : {-1, 1}) {
       SetWrapped(img, x + d, y, kK4);
@@ -99,7 +104,9 @@ void Steel(Painter& p, const Sdf& f, float bevel = 2.f, float bias = 0.f) {
   p.Fill(Wrap(f), {.ramp = kGirder, .bevel = bevel, .bias = bias});
 }
 void Seam(Painter& p, const Sdf& f) { p.Fill(Wrap(f), {.ramp = kGirder, .flat = 0}); }
-void Window(Painter& p, float x, float y) { p.Fill(Wrap(Box(x, y, 1.f, 1.5f)), {.ramp = kDusk, .flat = 4}); }
+void Window(Painter& p, float x, float y) {
+  p.Fill(Wrap(Box(x, y, 1.f, 1.5f)), {.ramp = kDusk, .flat = 4});
+}
 
 // The station's ceiling: hull plate, truss girder and the machinery hanging from it.
 void DrawCeiling(Painter& p) {
@@ -150,7 +157,8 @@ void DrawFloor(Painter& p) {
       p.Dot(x, y, fy < top + 1.5f ? kK3 : n > 0.62f ? kN2 : n > 0.38f ? kN1 : kK1);
     }
   Steel(p, Box(160.f, 214.f, 170.f, 2.5f), 2.f);
-  for (int i = 0; i < 20; ++i) Steel(p, Box(16.f * static_cast<float>(i) + 8.f, 222.f, 1.5f, 6.f), 1.5f);
+  for (int i = 0; i < 20; ++i)
+    Steel(p, Box(16.f * static_cast<float>(i) + 8.f, 222.f, 1.5f, 6.f), 1.5f);
   // Control tower.
   Steel(p, Box(20.f, 200.f, 7.f, 12.f, 2.f), 4.f);
   Steel(p, Box(20.f, 187.f, 10.f, 3.f, 1.5f), 2.f);
@@ -203,14 +211,23 @@ Img MakeTitle() {
       const float d = slanted(px, py);
       if (d >= 0) continue;
       const float t = (py - 6.f) / 44.f + Bayer(x, y) * 0.05f;
-      uint8_t c = t < 0.14f ? kW : t < 0.3f ? kB4 : t < 0.42f ? kB3 : t < 0.5f ? kB2 : t < 0.54f ? kB0
-                : t < 0.62f ? kO1 : t < 0.76f ? kO2 : t < 0.9f ? kO3 : kS4;
+      uint8_t c = t < 0.14f   ? kW
+                  : t < 0.3f  ? kB4
+                  : t < 0.42f ? kB3
+                  : t < 0.5f  ? kB2
+                  : t < 0.54f ? kB0
+                  : t < 0.62f ? kO1
+                  : t < 0.76f ? kO2
+                  : t < 0.9f  ? kO3
+                              : kS4;
       if (d > -1.2f) {
         // Bevelled rim: lit on the upper left, dark on the lower right.
         const float gx = slanted(px + 0.6f, py) - slanted(px - 0.6f, py);
         const float gy = slanted(px, py + 0.6f) - slanted(px, py - 0.6f);
-        if (gx + gy < -0.2f) c = kW;
-        else if (gx + gy > 0.2f) c = t < 0.5f ? kB1 : kO0;
+        if (gx + gy < -0.2f)
+          c = kW;
+        else if (gx + gy > 0.2f)
+          c = t < 0.5f ? kB1 : kO0;
       }
       p.Dot(x, y, c);
     }
@@ -228,7 +245,8 @@ Img MakeTitle() {
     img.Set(gx, gy, kW);
     for (int d = 1; d <= 4; ++d) {
       const uint8_t c = d < 3 ? kB4 : kB3;
-      img.Set(gx + d, gy, c), img.Set(gx - d, gy, c), img.Set(gx, gy + d, c), img.Set(gx, gy - d, c);
+      img.Set(gx + d, gy, c), img.Set(gx - d, gy, c), img.Set(gx, gy + d, c),
+          img.Set(gx, gy - d, c);
     }
     img.Set(gx + 1, gy + 1, kB4), img.Set(gx - 1, gy - 1, kB4), img.Set(gx + 1, gy - 1, kB4),
         img.Set(gx - 1, gy + 1, kB4);

@@ -19,10 +19,10 @@ using Maker = art::Img (*)();
 
 // One maker per surface, in surface order.
 constexpr std::array<Maker, xelto::kSurfaceCount> kMakers = {
-    art::MakeFont,  art::MakeShip,   art::MakeShots,  art::MakeExplosion, art::MakeHoming,
-    art::MakeBackRear, art::MakeTitle, art::MakeDiver, art::MakeBullet,   art::MakeHover,
-    art::MakeWave,  art::MakeBackFront, art::MakeSine, art::MakeZigzag,   art::MakeLooper,
-    art::MakeBoss,  art::MakeSmoke,  art::MakeMissile, art::MakeBossBullet};
+    art::MakeFont,     art::MakeShip,      art::MakeShots,   art::MakeExplosion, art::MakeHoming,
+    art::MakeBackRear, art::MakeTitle,     art::MakeDiver,   art::MakeBullet,    art::MakeHover,
+    art::MakeWave,     art::MakeBackFront, art::MakeSine,    art::MakeZigzag,    art::MakeLooper,
+    art::MakeBoss,     art::MakeSmoke,     art::MakeMissile, art::MakeBossBullet};
 
 // Whatever a drawing routine left outside every shape of its surface is cleared, so the sheet
 // holds nothing that the game could not show.
@@ -44,7 +44,8 @@ bool PaletteSurvives16Bit() {
   for (size_t c = 1; c < art::kColCount; ++c) {
     const auto& p = art::kPalette[c];
     if (xelto::Rgb565(p.r, p.g, p.b) == 0) {
-      std::fprintf(stderr, "gen_art: colour %s vanishes in 16 bits\n", art::ColName(static_cast<uint8_t>(c)));
+      std::fprintf(stderr, "gen_art: colour %s vanishes in 16 bits\n",
+                   art::ColName(static_cast<uint8_t>(c)));
       return false;
     }
   }
@@ -92,7 +93,8 @@ int WriteIcons(const std::filesystem::path& dir) {
     const auto folder = dir / (std::to_string(n) + "x" + std::to_string(n));
     std::filesystem::create_directories(folder);
     if (!art::WriteIcon((folder / "xelto.png").string(), n)) {
-      std::fprintf(stderr, "gen_art: cannot write the %dx%d icon in %s\n", n, n, folder.string().c_str());
+      std::fprintf(stderr, "gen_art: cannot write the %dx%d icon in %s\n", n, n,
+                   folder.string().c_str());
       return 1;
     }
   }
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: gen_art <folder> | --boss-preview <file> | --palette | --icons <folder>\n");
+    std::fprintf(
+        stderr, "usage: gen_art <folder> | --boss-preview <file> | --palette | --icons <folder>\n");
     return 2;
   }
   return WritePictures(argv[1]);

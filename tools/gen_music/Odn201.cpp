@@ -6,10 +6,9 @@
 // Every instrument is one that both packaged soundfonts play as a single voice in the middle:
 // the synth leads, synth brass and pads of the large font are pairs of samples in opposite phase
 // left and right, and summed to one speaker the melody all but vanished (by 11 dB).
-#include "Compositions.h"
-
 #include <string>
 
+#include "Compositions.h"
 #include "Score.h"
 
 namespace music {
@@ -26,8 +25,8 @@ const std::vector<std::string> kIntroChords = {"Am", "Am", "F G", "E"};
 const std::vector<std::string> kVerseChords = {"Am", "F", "G", "Em", "Am", "F", "G", "E",
                                                "Am", "F", "G", "Em", "Am", "F", "E", "Am"};
 const std::vector<std::string> kPreChords = {"Dm", "Em", "F", "G", "Dm", "Em", "F", "G E"};
-const std::vector<std::string> kChorusChords = {"F",  "G", "Em", "Am", "F",  "G", "C",  "C",
-                                                "F",  "G", "Em", "Am", "Dm", "E", "Am", "Am"};
+const std::vector<std::string> kChorusChords = {"F", "G", "Em", "Am", "F",  "G", "C",  "C",
+                                                "F", "G", "Em", "Am", "Dm", "E", "Am", "Am"};
 const std::vector<std::string> kVerse2Chords = {"Am", "F", "G", "Em", "Am", "F", "G", "E"};
 const std::vector<std::string> kChorus2Chords = {"F", "G", "Em", "Am", "Dm", "E", "Am", "Am"};
 const std::vector<std::string> kTurnChords = {"F", "G", "E", "E"};
@@ -112,10 +111,10 @@ struct Section {
   const std::vector<std::string>* chords;
 };
 constexpr int32_t kSectionCount = 7;
-const Section kSections[kSectionCount] = {
-    {kIntro, &kIntroChords}, {kVerse, &kVerseChords},     {kPre, &kPreChords},
-    {kChorus, &kChorusChords}, {kVerse2, &kVerse2Chords}, {kChorus2, &kChorus2Chords},
-    {kTurn, &kTurnChords}};
+const Section kSections[kSectionCount] = {{kIntro, &kIntroChords},   {kVerse, &kVerseChords},
+                                          {kPre, &kPreChords},       {kChorus, &kChorusChords},
+                                          {kVerse2, &kVerse2Chords}, {kChorus2, &kChorus2Chords},
+                                          {kTurn, &kTurnChords}};
 
 bool IsChorus(int32_t bar) { return bar == kChorus || bar == kChorus2; }
 
@@ -137,59 +136,73 @@ void Harmony(SmfTrack& bass, SmfTrack& pad, SmfTrack& arp, SmfTrack& guitar) {
 
 void GrooveBar(SmfTrack& d, int32_t bar, bool crash) {
   using namespace drum;
-  DrumBar(d, bar, {{kKick, "X.....x.X.x....."},
-                   {kSnare, "....X.......X..o"},
-                   {kClosedHat, "x.x.x.x.x.x.x.o."},
-                   {kOpenHat, "..............x."}});
+  DrumBar(d, bar,
+          {{kKick, "X.....x.X.x....."},
+           {kSnare, "....X.......X..o"},
+           {kClosedHat, "x.x.x.x.x.x.x.o."},
+           {kOpenHat, "..............x."}});
   if (crash) DrumBar(d, bar, {{kCrash, "X..............."}});
 }
 
 void ChorusBar(SmfTrack& d, int32_t bar, bool crash) {
   using namespace drum;
-  DrumBar(d, bar, {{kKick, "X...x...X...x.x."},
-                   {kSnare, "....X.......X..."},
-                   {kRide, "x.x.x.x.x.x.x.x."},
-                   {kClosedHat, "..o...o...o...o."}});
+  DrumBar(d, bar,
+          {{kKick, "X...x...X...x.x."},
+           {kSnare, "....X.......X..."},
+           {kRide, "x.x.x.x.x.x.x.x."},
+           {kClosedHat, "..o...o...o...o."}});
   if (crash) DrumBar(d, bar, {{kCrash, "X..............."}});
 }
 
 void FillBar(SmfTrack& d, int32_t bar) {
   using namespace drum;
-  DrumBar(d, bar, {{kKick, "X.......X.......",},
-                   {kSnare, "....X...xoxoX.x."},
-                   {kClosedHat, "x.x.x.x........."}});
+  DrumBar(d, bar,
+          {{
+               kKick,
+               "X.......X.......",
+           },
+           {kSnare, "....X...xoxoX.x."},
+           {kClosedHat, "x.x.x.x........."}});
 }
 
 void BigFillBar(SmfTrack& d, int32_t bar) {
   using namespace drum;
-  DrumBar(d, bar, {{kKick, "X.....x.X......."},
-                   {kSnare, "....X...xxxx...."},
-                   {kHighTom, "............xx.."},
-                   {kMidTom, "..............x."},
-                   {kLowTom, "...............x"}});
+  DrumBar(d, bar,
+          {{kKick, "X.....x.X......."},
+           {kSnare, "....X...xxxx...."},
+           {kHighTom, "............xx.."},
+           {kMidTom, "..............x."},
+           {kLowTom, "...............x"}});
 }
 
 void Drums(SmfTrack& d) {
   using namespace drum;
   // Intro: kick and hats, then the full groove and a fill into the verse.
-  DrumBar(d, 0, {{kKick, "X.......X......."}, {kCrash, "X..............."},
-                 {kClosedHat, "x.x.x.x.x.x.x.x."}});
+  DrumBar(d, 0,
+          {{kKick, "X.......X......."},
+           {kCrash, "X..............."},
+           {kClosedHat, "x.x.x.x.x.x.x.x."}});
   DrumBar(d, 1, {{kKick, "X.......X.x....."}, {kClosedHat, "x.x.x.x.x.x.x.x."}});
   GrooveBar(d, 2, false);
   FillBar(d, 3);
   for (int32_t b = kVerse; b < kPre; ++b) {
-    if (b % 8 == 3) FillBar(d, b);
-    else GrooveBar(d, b, b % 8 == 4);
+    if (b % 8 == 3)
+      FillBar(d, b);
+    else
+      GrooveBar(d, b, b % 8 == 4);
   }
   // Pre-chorus: four on the floor with the ride, a snare build in the last bar.
   for (int32_t b = kPre; b < kChorus - 1; ++b) {
-    DrumBar(d, b, {{kKick, "X...X...X...X..."}, {kSnare, "....x.......x..."},
-                   {kRide, "x.x.x.x.x.x.x.x."}});
+    DrumBar(
+        d, b,
+        {{kKick, "X...X...X...X..."}, {kSnare, "....x.......x..."}, {kRide, "x.x.x.x.x.x.x.x."}});
   }
   DrumBar(d, kChorus - 1, {{kKick, "X...X...X...X..."}, {kSnare, "x.x.x.x.xxxxXXXX"}});
   for (int32_t b = kChorus; b < kVerse2; ++b) {
-    if (b == kVerse2 - 1) BigFillBar(d, b);
-    else ChorusBar(d, b, (b - kChorus) % 4 == 0);
+    if (b == kVerse2 - 1)
+      BigFillBar(d, b);
+    else
+      ChorusBar(d, b, (b - kChorus) % 4 == 0);
   }
   // Second verse: half-time, room for the lead.
   for (int32_t b = kVerse2; b < kChorus2; ++b) {
@@ -197,19 +210,22 @@ void Drums(SmfTrack& d) {
       DrumBar(d, b, {{kKick, "X.......X......."}, {kSnare, "........xxxxXXXX"}});
       continue;
     }
-    DrumBar(d, b, {{kKick, "X.........X....."}, {kSnare, "........X......."},
-                   {kClosedHat, "x.x.x.x.x.x.x.x."}});
+    DrumBar(d, b,
+            {{kKick, "X.........X....."},
+             {kSnare, "........X......."},
+             {kClosedHat, "x.x.x.x.x.x.x.x."}});
   }
   for (int32_t b = kChorus2; b < kTurn; ++b) ChorusBar(d, b, (b - kChorus2) % 4 == 0);
   GrooveBar(d, kTurn, true);
   GrooveBar(d, kTurn + 1, false);
   GrooveBar(d, kTurn + 2, false);
   // The last bar rolls down the toms into the crash that opens the song again.
-  DrumBar(d, kBars - 1, {{kKick, "X.......X......."},
-                         {kSnare, "x.x.x.x.xxxx...."},
-                         {kHighTom, "............xx.."},
-                         {kMidTom, "..............x."},
-                         {kLowTom, "...............X"}});
+  DrumBar(d, kBars - 1,
+          {{kKick, "X.......X......."},
+           {kSnare, "x.x.x.x.xxxx...."},
+           {kHighTom, "............xx.."},
+           {kMidTom, "..............x."},
+           {kLowTom, "...............X"}});
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 // a raised seventh and chromatic turns; a half-time middle with brass stabs and timpani; the
 // theme again, ending on the dominant so that the ostinato's D minor comes back as the answer.
 // (The small font's string ensemble is such an opposed pair of samples: the solo violin is not.)
-#include "Compositions.h"
-
 #include <string>
 
+#include "Compositions.h"
 #include "Score.h"
 
 namespace music {
@@ -64,7 +63,9 @@ void Harmony(SmfTrack& bass, SmfTrack& strings, SmfTrack& brass, SmfTrack& timpa
   const struct {
     int32_t bar;
     const std::vector<std::string>* chords;
-  } sections[] = {{kIntro, &kIntroChords}, {kTheme, &kThemeChords}, {kMiddle, &kMiddleChords},
+  } sections[] = {{kIntro, &kIntroChords},
+                  {kTheme, &kThemeChords},
+                  {kMiddle, &kMiddleChords},
                   {kReturn, &kReturnChords}};
   for (const auto& s : sections) {
     const std::vector<ChordSpan> spans = Timeline(s.bar, *s.chords);
@@ -78,7 +79,8 @@ void Harmony(SmfTrack& bass, SmfTrack& strings, SmfTrack& brass, SmfTrack& timpa
       Bass(bass, kBass, spans, "RrrOrrRrRrrOrrFr", 33, 86, 1);
       Arpeggio(strings, kStrings, spans, "0102010201020103", 57, 80);
     }
-    if (s.bar == kIntro) Stabs(brass, kBrass, Timeline(s.bar + 3, {"A"}), "X.....X.....X...", 55, 86);
+    if (s.bar == kIntro)
+      Stabs(brass, kBrass, Timeline(s.bar + 3, {"A"}), "X.....X.....X...", 55, 86);
   }
   Stabs(brass, kBrass, Timeline(kIntro + 7, {"A"}), "X..X..X.X.X.X...", 55, 90);
 }
@@ -92,19 +94,26 @@ void Drums(SmfTrack& d) {
   DrumBar(d, kIntro, {{kCrash, "X..............."}});
   DrumBar(d, kTheme - 1, {{kSnare, "............xxXX"}});
   for (int32_t b = kTheme; b < kMiddle; ++b) {
-    DrumBar(d, b, {{kKick, "X..xX..xX..xX.x."}, {kSnare, "....X.......X..o"},
-                   {kClosedHat, "x.x.x.x.x.x.x.x."}});
+    DrumBar(d, b,
+            {{kKick, "X..xX..xX..xX.x."},
+             {kSnare, "....X.......X..o"},
+             {kClosedHat, "x.x.x.x.x.x.x.x."}});
     if ((b - kTheme) % 4 == 0) DrumBar(d, b, {{kCrash, "X..............."}});
   }
   for (int32_t b = kMiddle; b < kReturn; ++b) {
-    DrumBar(d, b, {{kKick, "X.......X.x....."}, {kSnare, "........X......."},
-                   {kMidTom, "..x...x.....x..."}, {kLowTom, "...........x..xx"},
-                   {kRide, "x...x...x...x..."}});
+    DrumBar(d, b,
+            {{kKick, "X.......X.x....."},
+             {kSnare, "........X......."},
+             {kMidTom, "..x...x.....x..."},
+             {kLowTom, "...........x..xx"},
+             {kRide, "x...x...x...x..."}});
   }
   DrumBar(d, kReturn - 1, {{kSnare, "........xxxxXXXX"}});
   for (int32_t b = kReturn; b < kBars; ++b) {
-    DrumBar(d, b, {{kKick, "X.x.X.x.X.x.X.x."}, {kSnare, "....X.......X..."},
-                   {kClosedHat, "xoxoxoxoxoxoxoxo"}});
+    DrumBar(d, b,
+            {{kKick, "X.x.X.x.X.x.X.x."},
+             {kSnare, "....X.......X..."},
+             {kClosedHat, "xoxoxoxoxoxoxoxo"}});
     if ((b - kReturn) % 4 == 0) DrumBar(d, b, {{kCrash, "X..............."}});
   }
   DrumBar(d, kBars - 1, {{kHighTom, "............xx.."}, {kLowTom, "..............xX"}});

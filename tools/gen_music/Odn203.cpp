@@ -1,10 +1,9 @@
 // "odn203", the stage-clear fanfare: C major, 140 beats per minute, six bars (10.3 s), played
 // once. A trumpet call over brass and strings climbs through F, G and A minor to the dominant and
 // lands on a C major chord that every part holds for the last two bars.
-#include "Compositions.h"
-
 #include <string>
 
+#include "Compositions.h"
 #include "Score.h"
 
 namespace music {
@@ -24,7 +23,9 @@ constexpr const char* kCall =
     "g5/6> a5/2 b5/4 d6/4> "
     "c6/32>";
 
-std::vector<ChordSpan> FinalChord() { return {{BarTick(kHold), BarTick(kBars - kHold), ParseChord("C")}}; }
+std::vector<ChordSpan> FinalChord() {
+  return {{BarTick(kHold), BarTick(kBars - kHold), ParseChord("C")}};
+}
 
 }  // namespace
 

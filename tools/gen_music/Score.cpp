@@ -21,7 +21,8 @@ int32_t PitchClass(char letter) {
   constexpr const char* kLetters = "cdefgab";
   constexpr int32_t kClasses[] = {0, 2, 4, 5, 7, 9, 11};
   const char* p = std::strchr(kLetters, letter);
-  if (letter == 0 || p == nullptr) throw std::runtime_error(std::string("bad note letter ") + letter);
+  if (letter == 0 || p == nullptr)
+    throw std::runtime_error(std::string("bad note letter ") + letter);
   return kClasses[p - kLetters];
 }
 
@@ -39,9 +40,11 @@ int32_t ParseAccidental(std::string_view s, size_t& i) {
 }
 
 uint32_t ParseNumber(std::string_view s, size_t& i) {
-  if (i >= s.size() || s[i] < '0' || s[i] > '9') throw std::runtime_error("number expected in " + std::string(s));
+  if (i >= s.size() || s[i] < '0' || s[i] > '9')
+    throw std::runtime_error("number expected in " + std::string(s));
   uint32_t v = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + static_cast<uint32_t>(s[i++] - '0');
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    v = v * 10 + static_cast<uint32_t>(s[i++] - '0');
   return v;
 }
 
@@ -97,7 +100,8 @@ uint32_t Melody(SmfTrack& t, uint8_t channel, uint32_t startTick, std::string_vi
       const int32_t pc = PitchClass(tok[0]) + ParseAccidental(tok, i);
       key = 12 * (static_cast<int32_t>(ParseNumber(tok, i)) + 1) + pc + transpose;
     }
-    if (i >= tok.size() || tok[i] != '/') throw std::runtime_error("length expected in " + std::string(tok));
+    if (i >= tok.size() || tok[i] != '/')
+      throw std::runtime_error("length expected in " + std::string(tok));
     ++i;
     const uint32_t length = ParseNumber(tok, i);
     const bool accent = i < tok.size() && tok[i] == '>';
@@ -111,8 +115,8 @@ uint32_t Melody(SmfTrack& t, uint8_t channel, uint32_t startTick, std::string_vi
   return steps;
 }
 
-void MelodyBars(SmfTrack& t, uint8_t channel, int32_t startBar, int32_t bars, std::string_view notes,
-                uint8_t velocity, int32_t transpose) {
+void MelodyBars(SmfTrack& t, uint8_t channel, int32_t startBar, int32_t bars,
+                std::string_view notes, uint8_t velocity, int32_t transpose) {
   const uint32_t steps = Melody(t, channel, BarTick(startBar), notes, velocity, transpose);
   if (steps != static_cast<uint32_t>(bars) * 16) {
     throw std::runtime_error("melody at bar " + std::to_string(startBar) + " has " +
@@ -124,16 +128,25 @@ void MelodyBars(SmfTrack& t, uint8_t channel, int32_t startBar, int32_t bars, st
 Chord ParseChord(std::string_view name) {
   size_t i = 1;
   Chord c;
-  c.root = (PitchClass(static_cast<char>(name[0] - 'A' + 'a')) + ParseAccidental(name, i) + 12) % 12;
+  c.root =
+      (PitchClass(static_cast<char>(name[0] - 'A' + 'a')) + ParseAccidental(name, i) + 12) % 12;
   const std::string_view q = name.substr(i);
-  if (q.empty()) c.intervals = {0, 4, 7};
-  else if (q == "m") c.intervals = {0, 3, 7};
-  else if (q == "7") c.intervals = {0, 4, 7, 10};
-  else if (q == "m7") c.intervals = {0, 3, 7, 10};
-  else if (q == "dim") c.intervals = {0, 3, 6};
-  else if (q == "sus4") c.intervals = {0, 5, 7};
-  else if (q == "add9") c.intervals = {0, 2, 4, 7};
-  else throw std::runtime_error("unknown chord " + std::string(name));
+  if (q.empty())
+    c.intervals = {0, 4, 7};
+  else if (q == "m")
+    c.intervals = {0, 3, 7};
+  else if (q == "7")
+    c.intervals = {0, 4, 7, 10};
+  else if (q == "m7")
+    c.intervals = {0, 3, 7, 10};
+  else if (q == "dim")
+    c.intervals = {0, 3, 6};
+  else if (q == "sus4")
+    c.intervals = {0, 5, 7};
+  else if (q == "add9")
+    c.intervals = {0, 2, 4, 7};
+  else
+    throw std::runtime_error("unknown chord " + std::string(name));
   return c;
 }
 
@@ -147,7 +160,8 @@ std::vector<ChordSpan> Timeline(int32_t startBar, const std::vector<std::string>
       spans.push_back({tick, kBar, ParseChord(entry)});
     } else {
       spans.push_back({tick, kBar / 2, ParseChord(std::string_view(entry).substr(0, space))});
-      spans.push_back({tick + kBar / 2, kBar / 2, ParseChord(std::string_view(entry).substr(space + 1))});
+      spans.push_back(
+          {tick + kBar / 2, kBar / 2, ParseChord(std::string_view(entry).substr(space + 1))});
     }
   }
   return spans;
@@ -164,7 +178,9 @@ std::vector<uint8_t> Voicing(const Chord& chord, int32_t low) {
   return keys;
 }
 
-uint8_t RootKey(const Chord& chord, int32_t low) { return Key(low + ((chord.root - low % 12) + 24) % 12); }
+uint8_t RootKey(const Chord& chord, int32_t low) {
+  return Key(low + ((chord.root - low % 12) + 24) % 12);
+}
 
 void Pad(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans, int32_t low,
          uint8_t velocity, bool detached) {
@@ -179,8 +195,8 @@ namespace {
 // Walks a per-character pattern through every span, calling `play` with the root key and the
 // pattern character at each step that is not a rest.
 template <typename Play>
-void WalkPattern(const std::vector<ChordSpan>& spans, std::string_view pattern, uint32_t stepsPerChar,
-                 int32_t low, Play play) {
+void WalkPattern(const std::vector<ChordSpan>& spans, std::string_view pattern,
+                 uint32_t stepsPerChar, int32_t low, Play play) {
   const uint32_t charTicks = stepsPerChar * kStep;
   for (const ChordSpan& s : spans) {
     const int32_t root = RootKey(s.chord, low);
@@ -202,13 +218,13 @@ int32_t BassOffset(char c) {
 
 }  // namespace
 
-void Bass(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans, std::string_view eighths,
-          int32_t low, uint8_t velocity, uint32_t stepsPerChar) {
+void Bass(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans,
+          std::string_view eighths, int32_t low, uint8_t velocity, uint32_t stepsPerChar) {
   WalkPattern(spans, eighths, stepsPerChar, low,
               [&](const ChordSpan&, int32_t root, char c, uint32_t tick, uint32_t length) {
                 const bool accent = c >= 'A' && c <= 'Z';
-                t.Note(tick, channel, Key(root + BassOffset(c)), Clamp7(velocity + (accent ? 14 : 0)),
-                       length * 3 / 4);
+                t.Note(tick, channel, Key(root + BassOffset(c)),
+                       Clamp7(velocity + (accent ? 14 : 0)), length * 3 / 4);
               });
 }
 
@@ -219,7 +235,8 @@ void PowerChords(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spa
                 const bool accent = c >= 'A' && c <= 'Z';
                 const uint32_t sounding = accent ? length : length / 2;
                 for (int32_t iv : {0, 7, 12}) {
-                  t.Note(tick, channel, Key(root + iv), Clamp7(velocity + (accent ? 12 : 0)), sounding);
+                  t.Note(tick, channel, Key(root + iv), Clamp7(velocity + (accent ? 12 : 0)),
+                         sounding);
                 }
               });
 }
@@ -229,7 +246,8 @@ void Stabs(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans,
   WalkPattern(spans, sixteenths, 1, low,
               [&](const ChordSpan& s, int32_t, char c, uint32_t tick, uint32_t) {
                 const bool accent = c == 'X';
-                if (!accent && c != 'x') throw std::runtime_error(std::string("bad stab step ") + c);
+                if (!accent && c != 'x')
+                  throw std::runtime_error(std::string("bad stab step ") + c);
                 const uint32_t length = std::min(kStep * 2, s.tick + s.length - tick) * 3 / 4;
                 for (uint8_t key : Voicing(s.chord, low)) {
                   t.Note(tick, channel, key, Clamp7(velocity + (accent ? 14 : 0)), length);

@@ -21,8 +21,8 @@ constexpr uint32_t BarTick(int32_t bar) { return static_cast<uint32_t>(bar) * kB
 // General MIDI drum keys on channel 10.
 namespace drum {
 constexpr uint8_t kKick = 36, kSnare = 38, kClap = 39, kClosedHat = 42, kPedalHat = 44,
-                  kOpenHat = 46, kLowTom = 45, kMidTom = 47, kHighTom = 50, kCrash = 49,
-                  kRide = 51, kSplash = 55;
+                  kOpenHat = 46, kLowTom = 45, kMidTom = 47, kHighTom = 50, kCrash = 49, kRide = 51,
+                  kSplash = 55;
 }
 
 constexpr uint8_t kDrumChannel = 9;
@@ -59,12 +59,12 @@ class Song {
 uint32_t Melody(SmfTrack& t, uint8_t channel, uint32_t startTick, std::string_view notes,
                 uint8_t velocity, int32_t transpose = 0);
 // Melody that must fill exactly `bars` bars.
-void MelodyBars(SmfTrack& t, uint8_t channel, int32_t startBar, int32_t bars, std::string_view notes,
-                uint8_t velocity, int32_t transpose = 0);
+void MelodyBars(SmfTrack& t, uint8_t channel, int32_t startBar, int32_t bars,
+                std::string_view notes, uint8_t velocity, int32_t transpose = 0);
 
 struct Chord {
-  int32_t root = 0;               // pitch class 0..11
-  std::vector<int32_t> intervals; // semitones above the root
+  int32_t root = 0;                // pitch class 0..11
+  std::vector<int32_t> intervals;  // semitones above the root
 };
 Chord ParseChord(std::string_view name);
 
@@ -85,8 +85,8 @@ void Pad(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans, int3
          uint8_t velocity, bool detached = false);
 // A bass line, one pattern character per eighth note, repeated through each span:
 //   R root, O root an octave up, F fifth, '.' rest; upper-case letters are accented.
-void Bass(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans, std::string_view eighths,
-          int32_t low, uint8_t velocity, uint32_t stepsPerChar = 2);
+void Bass(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans,
+          std::string_view eighths, int32_t low, uint8_t velocity, uint32_t stepsPerChar = 2);
 // Power chords (root, fifth, octave) on the same kind of pattern.
 void PowerChords(SmfTrack& t, uint8_t channel, const std::vector<ChordSpan>& spans,
                  std::string_view eighths, int32_t low, uint8_t velocity);

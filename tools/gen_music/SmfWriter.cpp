@@ -23,7 +23,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int32_t shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-uint8_t Status(uint8_t kind, uint8_t channel) { return static_cast<uint8_t>(kind | (channel & 0x0F)); }
+uint8_t Status(uint8_t kind, uint8_t channel) {
+  return static_cast<uint8_t>(kind | (channel & 0x0F));
+}
 
 }  // namespace
 
@@ -39,8 +41,9 @@ void SmfTrack::Name(const std::string& name) {
 }
 
 void SmfTrack::Tempo(uint32_t tick, uint32_t us) {
-  Add(tick, 1, {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
-                static_cast<uint8_t>(us)});
+  Add(tick, 1,
+      {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
+       static_cast<uint8_t>(us)});
 }
 
 void SmfTrack::TimeSignature(uint32_t tick, uint8_t numerator, uint8_t denominatorPower) {
@@ -52,18 +55,23 @@ void SmfTrack::Program(uint32_t tick, uint8_t channel, uint8_t program) {
 }
 
 void SmfTrack::Control(uint32_t tick, uint8_t channel, uint8_t controller, uint8_t value) {
-  Add(tick, 1, {Status(0xB0, channel), static_cast<uint8_t>(controller & 0x7F),
-                static_cast<uint8_t>(value & 0x7F)});
+  Add(tick, 1,
+      {Status(0xB0, channel), static_cast<uint8_t>(controller & 0x7F),
+       static_cast<uint8_t>(value & 0x7F)});
 }
 
 void SmfTrack::PitchBend(uint32_t tick, uint8_t channel, uint16_t value14) {
-  Add(tick, 1, {Status(0xE0, channel), static_cast<uint8_t>(value14 & 0x7F),
-                static_cast<uint8_t>((value14 >> 7) & 0x7F)});
+  Add(tick, 1,
+      {Status(0xE0, channel), static_cast<uint8_t>(value14 & 0x7F),
+       static_cast<uint8_t>((value14 >> 7) & 0x7F)});
 }
 
-void SmfTrack::Note(uint32_t tick, uint8_t channel, uint8_t key, uint8_t velocity, uint32_t length) {
+void SmfTrack::Note(uint32_t tick, uint8_t channel, uint8_t key, uint8_t velocity,
+                    uint32_t length) {
   if (length == 0 || velocity == 0) throw std::runtime_error("empty note");
-  Add(tick, 2, {Status(0x90, channel), static_cast<uint8_t>(key & 0x7F), static_cast<uint8_t>(velocity & 0x7F)});
+  Add(tick, 2,
+      {Status(0x90, channel), static_cast<uint8_t>(key & 0x7F),
+       static_cast<uint8_t>(velocity & 0x7F)});
   Add(tick + length, 0, {Status(0x80, channel), static_cast<uint8_t>(key & 0x7F), 0x40});
 }
 

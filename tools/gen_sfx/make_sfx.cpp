@@ -150,7 +150,8 @@ Signal Explosion() {
     const double t = TimeOf(i);
     const double cutoff = 700.0 + 5500.0 * std::exp(-t / 0.25);
     // The filtered noise loses power as the filter closes: made up, so the body stays as strong.
-    const double rumble = lp2.Next(lp1.Next(noise.Next(), cutoff), cutoff) * std::sqrt(6200.0 / cutoff);
+    const double rumble =
+        lp2.Next(lp1.Next(noise.Next(), cutoff), cutoff) * std::sqrt(6200.0 / cutoff);
     const double noiseEnv = t < kHold ? 1.0 : std::exp(-(t - kHold) / 0.15);
     thumpPhase += kTwoPi * (50.0 + 100.0 * std::exp(-t / 0.045)) / kRate;
     const double thump = std::sin(thumpPhase) * std::exp(-t / 0.12);
@@ -179,7 +180,8 @@ Signal Shot() {
   return s;
 }
 
-// Item: a quick A major arpeggio upwards, each note a soft square that keeps ringing under the next.
+// Item: a quick A major arpeggio upwards, each note a soft square that keeps ringing under the
+// next.
 Signal Item() {
   constexpr double kStep = 0.055;
   constexpr double kNotes[] = {880.0, 1108.73, 1318.51, 1760.0};

@@ -17,8 +17,8 @@ struct Event {
   int time, kind, x, y, dir, parent, vx;
 };
 
-constexpr int kEdge = 340;   // just right of the screen
-constexpr int kLeft = 32;    // heading due left
+constexpr int kEdge = 340;  // just right of the screen
+constexpr int kLeft = 32;   // heading due left
 
 std::vector<Event> Stage() {
   std::vector<Event> s;

@@ -29,15 +29,22 @@ bool ParseArgs(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--soundfont" && hasValue) o.font = argv[++i];
-    else if (a == "--seconds" && hasValue) o.seconds = std::atof(argv[++i]);
-    else if (a == "--loops" && hasValue) o.loops = std::atoi(argv[++i]);
-    else if (a == "--channels" && hasValue) o.channels = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 0));
-    else if (a.rfind("--", 0) == 0) return false;
-    else plain.push_back(a);
+    if (a == "--soundfont" && hasValue)
+      o.font = argv[++i];
+    else if (a == "--seconds" && hasValue)
+      o.seconds = std::atof(argv[++i]);
+    else if (a == "--loops" && hasValue)
+      o.loops = std::atoi(argv[++i]);
+    else if (a == "--channels" && hasValue)
+      o.channels = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 0));
+    else if (a.rfind("--", 0) == 0)
+      return false;
+    else
+      plain.push_back(a);
   }
   // Long renders are held in memory: an hour, or a hundred times round, is the most asked for.
-  if (plain.size() != 2 || o.loops < 0 || o.loops > 100 || o.seconds < 0 || o.seconds > 3600) return false;
+  if (plain.size() != 2 || o.loops < 0 || o.loops > 100 || o.seconds < 0 || o.seconds > 3600)
+    return false;
   o.in = plain[0];
   o.out = plain[1];
   return true;
@@ -86,7 +93,8 @@ void Report(const std::vector<int16_t>& s, uint64_t loopFrames, int32_t loops) {
   const size_t frames = s.size() / 2;
   double rms = 0, peak = 0;
   Levels(s, 0, frames, rms, peak);
-  std::printf("length %.2f s  RMS %.1f dBFS  peak %.1f dBFS\n", static_cast<double>(frames) / kRate, Db(rms), Db(peak));
+  std::printf("length %.2f s  RMS %.1f dBFS  peak %.1f dBFS\n", static_cast<double>(frames) / kRate,
+              Db(rms), Db(peak));
   std::printf("per 10 s (RMS/peak dBFS):");
   for (size_t at = 0; at < frames; at += 10 * kRate) {
     Levels(s, at, at + 10 * kRate, rms, peak);
@@ -126,7 +134,9 @@ uint64_t RenderFrames(const Options& o, uint64_t loopFrames) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, o)) {
-    std::fprintf(stderr, "usage: render_music IN.mid OUT.wav [--soundfont F] [--seconds S] [--loops N] [--channels MASK]\n");
+    std::fprintf(stderr,
+                 "usage: render_music IN.mid OUT.wav [--soundfont F] [--seconds S] [--loops N] "
+                 "[--channels MASK]\n");
     return 2;
   }
   const auto begin = std::chrono::steady_clock::now();

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "lib/FileIo.h"
 #include "audio/Smf.h"
+#include "lib/FileIo.h"
 
 namespace xelto {
 
@@ -104,9 +104,7 @@ std::vector<FluidMusicOutput::Preset> FluidMusicOutput::PresetsOf(const SmfSong&
       case 0xB0:
         if (e.data1 == 0 && chan != kDrumChannel) bank[c] = e.data2;
         break;
-      case 0xC0:
-        program[c] = e.data1;
-        break;
+      case 0xC0: program[c] = e.data1; break;
       case 0x90:
         if (e.data2 == 0) break;
         if (std::none_of(out.begin(), out.end(), [&](const Preset& p) {
@@ -115,22 +113,24 @@ std::vector<FluidMusicOutput::Preset> FluidMusicOutput::PresetsOf(const SmfSong&
           out.push_back({bank[c], program[c]});
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return out;
 }
 
 std::string DefaultSoundFont() {
-  for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+  for (const char* path :
+       {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) return path;
   }
   return "";
 }
 
-void FluidMusicOutput::SettingsDeleter::operator()(_fluid_hashtable_t* s) const { delete_fluid_settings(s); }
+void FluidMusicOutput::SettingsDeleter::operator()(_fluid_hashtable_t* s) const {
+  delete_fluid_settings(s);
+}
 void FluidMusicOutput::SynthDeleter::operator()(_fluid_synth_t* s) const { delete_fluid_synth(s); }
 
 FluidMusicOutput::FluidMusicOutput(std::string soundFontPath, int32_t sampleRate)
@@ -240,7 +240,9 @@ bool FluidMusicOutput::Load(int32_t index, const std::string& path, std::string*
   }
   Track track;
   track.events.reserve(song.events.size());
-  const auto toFrames = [this](uint64_t us) { return us * static_cast<uint64_t>(rate_) / 1000000u; };
+  const auto toFrames = [this](uint64_t us) {
+    return us * static_cast<uint64_t>(rate_) / 1000000u;
+  };
   for (const SmfEvent& e : song.events) {
     track.events.push_back({toFrames(e.timeUs), e.status, e.data1, e.data2});
   }
@@ -346,7 +348,8 @@ void FluidMusicOutput::ResetSynth() {
 // clear them: running them on silence for half a second (about 2 ms of work) lets them die away.
 void FluidMusicOutput::FlushEffects() {
   for (int32_t left = rate_ / 2; left > 0; left -= kBlock) {
-    fluid_synth_write_float(synth_.get(), std::min(left, kBlock), left_.data(), 0, 1, right_.data(), 0, 1);
+    fluid_synth_write_float(synth_.get(), std::min(left, kBlock), left_.data(), 0, 1, right_.data(),
+                            0, 1);
   }
 }
 
@@ -362,7 +365,8 @@ void FluidMusicOutput::Send(const TrackEvent& e) {
   switch (e.status & 0xF0) {
     case 0x80: fluid_synth_noteoff(s, chan, e.data1); break;
     case 0x90:
-      if (channelMask_.load(std::memory_order_relaxed) & (1u << chan)) fluid_synth_noteon(s, chan, e.data1, e.data2);
+      if (channelMask_.load(std::memory_order_relaxed) & (1u << chan))
+        fluid_synth_noteon(s, chan, e.data1, e.data2);
       break;
     case 0xA0: fluid_synth_key_pressure(s, chan, e.data1, e.data2); break;
     case 0xB0: fluid_synth_cc(s, chan, e.data1, e.data2); break;
@@ -376,9 +380,11 @@ void FluidMusicOutput::Send(const TrackEvent& e) {
 // Rendering stops at the next event and at the loop point, so both fall on their exact frame.
 int32_t FluidMusicOutput::FramesUntilNextBoundary(int32_t limit) const {
   if (current_ == nullptr) return limit;
-  if (tailLeft_ >= 0) return static_cast<int32_t>(std::min<int64_t>(limit, std::max<int64_t>(tailLeft_, 1)));
+  if (tailLeft_ >= 0)
+    return static_cast<int32_t>(std::min<int64_t>(limit, std::max<int64_t>(tailLeft_, 1)));
   uint64_t until = current_->lengthFrames - position_;
-  if (next_ < current_->events.size()) until = std::min(until, current_->events[next_].frame - position_);
+  if (next_ < current_->events.size())
+    until = std::min(until, current_->events[next_].frame - position_);
   return static_cast<int32_t>(std::clamp<uint64_t>(until, 1, static_cast<uint64_t>(limit)));
 }
 

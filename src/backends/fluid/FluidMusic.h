@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "audio/Smf.h"
+#include "platform/Platform.h"
 
 // FluidSynth's own types, kept out of the game's headers.
 struct _fluid_hashtable_t;

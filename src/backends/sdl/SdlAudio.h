@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Platform.h"
 #include "backends/sdl/SdlPtr.h"
+#include "platform/Platform.h"
 
 namespace xelto {
 

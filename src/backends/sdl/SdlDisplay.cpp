@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -301,7 +301,8 @@ SdlDisplay::SdlDisplay(int32_t scale, FullScreen fullScreen) {
   // With its frame the window may not fit where the picture alone did.
   const int32_t framed = MostScale();
   if (framed < scale_) {
-    std::fprintf(stderr, "xelto: warning: scale %d with the window's frame does not fit; using %d\n",
+    std::fprintf(stderr,
+                 "xelto: warning: scale %d with the window's frame does not fit; using %d\n",
                  scale_, framed);
   }
   PlaceWindow(std::min(scale_, framed));

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "backends/sdl/FramePacer.h"
 #include "backends/sdl/SdlPtr.h"
+#include "platform/Platform.h"
 
 namespace xelto {
 

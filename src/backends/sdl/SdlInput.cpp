@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "lib/FileIo.h"
 #include "backends/sdl/SdlKeys.h"
+#include "lib/FileIo.h"
 
 namespace xelto {
 

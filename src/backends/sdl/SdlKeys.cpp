@@ -31,8 +31,17 @@ constexpr auto kVirtualKeys = std::to_array<std::pair<SDL_Keycode, uint16_t>>({
 
 // Keys that only change what other keys do.
 constexpr auto kModifierKeys = std::to_array<SDL_Keycode>({
-    SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_RALT, SDLK_LGUI, SDLK_RGUI,
-    SDLK_MODE, SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR,
+    SDLK_LSHIFT,
+    SDLK_RSHIFT,
+    SDLK_LCTRL,
+    SDLK_RCTRL,
+    SDLK_LALT,
+    SDLK_RALT,
+    SDLK_LGUI,
+    SDLK_RGUI,
+    SDLK_MODE,
+    SDLK_CAPSLOCK,
+    SDLK_NUMLOCKCLEAR,
 });
 
 // The numeric pad 1..9: SDL numbers these keys in a row, Windows too (97..105).

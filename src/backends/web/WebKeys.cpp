@@ -14,18 +14,53 @@ namespace {
 // The keys whose code is not "KeyA".."KeyZ", "Digit0".."Digit9", "F1".."F12" or
 // "Numpad0".."Numpad9", and their USB HID usages.
 constexpr auto kNamedKeys = std::to_array<std::pair<std::string_view, uint16_t>>({
-    {"Enter", 40},          {"Escape", 41},         {"Backspace", 42},     {"Tab", 43},
-    {"Space", 44},          {"Minus", 45},          {"Equal", 46},         {"BracketLeft", 47},
-    {"BracketRight", 48},   {"Backslash", 49},      {"Semicolon", 51},     {"Quote", 52},
-    {"Backquote", 53},      {"Comma", 54},          {"Period", 55},        {"Slash", 56},
-    {"CapsLock", 57},       {"PrintScreen", 70},    {"ScrollLock", 71},    {"Pause", 72},
-    {"Insert", 73},         {"Home", 74},           {"PageUp", 75},        {"Delete", 76},
-    {"End", 77},            {"PageDown", 78},       {"ArrowRight", 79},    {"ArrowLeft", 80},
-    {"ArrowDown", 81},      {"ArrowUp", 82},        {"NumLock", 83},       {"NumpadDivide", 84},
-    {"NumpadMultiply", 85}, {"NumpadSubtract", 86}, {"NumpadAdd", 87},     {"NumpadEnter", 88},
-    {"NumpadDecimal", 99},  {"IntlBackslash", 100}, {"ContextMenu", 101},  {"ControlLeft", 224},
-    {"ShiftLeft", 225},     {"AltLeft", 226},       {"MetaLeft", 227},     {"ControlRight", 228},
-    {"ShiftRight", 229},    {"AltRight", 230},      {"MetaRight", 231},
+    {"Enter", 40},
+    {"Escape", 41},
+    {"Backspace", 42},
+    {"Tab", 43},
+    {"Space", 44},
+    {"Minus", 45},
+    {"Equal", 46},
+    {"BracketLeft", 47},
+    {"BracketRight", 48},
+    {"Backslash", 49},
+    {"Semicolon", 51},
+    {"Quote", 52},
+    {"Backquote", 53},
+    {"Comma", 54},
+    {"Period", 55},
+    {"Slash", 56},
+    {"CapsLock", 57},
+    {"PrintScreen", 70},
+    {"ScrollLock", 71},
+    {"Pause", 72},
+    {"Insert", 73},
+    {"Home", 74},
+    {"PageUp", 75},
+    {"Delete", 76},
+    {"End", 77},
+    {"PageDown", 78},
+    {"ArrowRight", 79},
+    {"ArrowLeft", 80},
+    {"ArrowDown", 81},
+    {"ArrowUp", 82},
+    {"NumLock", 83},
+    {"NumpadDivide", 84},
+    {"NumpadMultiply", 85},
+    {"NumpadSubtract", 86},
+    {"NumpadAdd", 87},
+    {"NumpadEnter", 88},
+    {"NumpadDecimal", 99},
+    {"IntlBackslash", 100},
+    {"ContextMenu", 101},
+    {"ControlLeft", 224},
+    {"ShiftLeft", 225},
+    {"AltLeft", 226},
+    {"MetaLeft", 227},
+    {"ControlRight", 228},
+    {"ShiftRight", 229},
+    {"AltRight", 230},
+    {"MetaRight", 231},
 });
 constexpr uint16_t kA = 4, k1 = 30, k0 = 39, kF1 = 58, kPad1 = 89, kPad0 = 98;
 
@@ -35,9 +70,9 @@ constexpr int32_t kBack = 4, kGuide = 5, kStart = 6, kLeftStick = 7, kRightStick
                   kLeftShoulder = 9, kRightShoulder = 10, kDpadUp = 11, kDpadDown = 12,
                   kDpadLeft = 13, kDpadRight = 14;
 constexpr std::array<int32_t, 17> kStandardToController = {
-    0,           1,           2,       3,       kLeftShoulder, kRightShoulder,
-    -1,          -1,          kBack,   kStart,  kLeftStick,    kRightStick,
-    kDpadUp,     kDpadDown,   kDpadLeft, kDpadRight, kGuide};
+    0,       1,         2,         3,          kLeftShoulder, kRightShoulder,
+    -1,      -1,        kBack,     kStart,     kLeftStick,    kRightStick,
+    kDpadUp, kDpadDown, kDpadLeft, kDpadRight, kGuide};
 constexpr int32_t kDeadZonePercent = 5;
 constexpr size_t kRawButtons = 32;
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "audio/Wav.h"
 #include "backends/web/WebKeys.h"
 #include "lib/FileIo.h"
 #include "platform/Sticks.h"
-#include "audio/Wav.h"
 
 namespace {
 
@@ -74,14 +74,16 @@ void WebInput::Latch() {
     const int count = emscripten_get_num_gamepads();
     for (int i = 0; i < count; ++i) {
       EmscriptenGamepadEvent g{};
-      if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) continue;
+      if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected)
+        continue;
       // The first pad connected is the one that plays, as the window opens the first joystick.
       std::array<bool, 64> buttons{};
-      for (int n = 0; n < g.numButtons && n < 64; ++n) buttons[static_cast<size_t>(n)] = g.digitalButton[n];
+      for (int n = 0; n < g.numButtons && n < 64; ++n)
+        buttons[static_cast<size_t>(n)] = g.digitalButton[n];
       const bool standard = std::string_view(g.mapping) == "standard";
-      pad = MapWebPad(standard,
-                      std::span(buttons.data(), static_cast<size_t>(std::clamp(g.numButtons, 0, 64))),
-                      std::span(g.axis, static_cast<size_t>(std::clamp(g.numAxes, 0, 64))));
+      pad = MapWebPad(
+          standard, std::span(buttons.data(), static_cast<size_t>(std::clamp(g.numButtons, 0, 64))),
+          std::span(g.axis, static_cast<size_t>(std::clamp(g.numAxes, 0, 64))));
       // The player's pad buttons are a game controller's, as in the window: a raw pad has none.
       if (standard) padButtons_ = pad.buttons;
       if (standard) pad = Pad(pad);
@@ -95,7 +97,8 @@ bool WebSound::LoadWave(int32_t channel, const std::string& path) {
   std::string why;
   const auto bytes = ReadFileOf(FileKind::kSound, path, &why);
   if (bytes) {
-    const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+    const std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                        bytes->size());
     if (CheckWav(view, MixFormat{}, &why)) {
       js_sound_load(channel, view.data(), static_cast<int>(view.size()));
       return true;

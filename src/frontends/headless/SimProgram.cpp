@@ -141,7 +141,8 @@ bool SimProgram::Prepare(SimOptions opt, std::string* error) {
   if (!opt_.practice.empty()) {
     // A practice game: never the player's hi score.
     setup_.saveHiScore = false;
-    setup_.beforeFirstFrame = [where = opt_.practice, rank = opt_.rank](FrameSession& s, std::string* why) {
+    setup_.beforeFirstFrame = [where = opt_.practice, rank = opt_.rank](FrameSession& s,
+                                                                        std::string* why) {
       const auto start = StartPointOf(where, StartPoints(s.Game().Stage()));
       if (!start) {
         *why = "--practice " + where + ": the stage has no such start point";
@@ -194,10 +195,10 @@ void SimProgram::Frame(HeadlessRun& run, int64_t k) {
 int SimProgram::End(HeadlessRun& run) {
   const ReplayPlayback* playback = run.Session().Playback();
   if (playback && run.Session().Status() == 0 && !playback->Done()) {
-    std::fprintf(stderr,
-                 "xelto-sim: replay stopped after frame %lld of %lld (--frames): checked that far\n",
-                 static_cast<long long>(playback->Frame()),
-                 static_cast<long long>(playback->replay().frames));
+    std::fprintf(
+        stderr, "xelto-sim: replay stopped after frame %lld of %lld (--frames): checked that far\n",
+        static_cast<long long>(playback->Frame()),
+        static_cast<long long>(playback->replay().frames));
   }
   const int64_t framesRun = run.FramesRun();
   run.Finish();

@@ -27,8 +27,8 @@ struct SimOptions {
   std::string trace;
   std::vector<SimShot> shots;
   bool timedemo = false;
-  std::string replay;  // play this replay back instead of an input file
-  std::string record;  // write the first game played as a replay file
+  std::string replay;    // play this replay back instead of an input file
+  std::string record;    // write the first game played as a replay file
   std::string practice;  // --practice stage|boss|N: a practice game from that start point
   int32_t rank = 0;      // --rank R: its rank (0: the settings')
 };

@@ -39,12 +39,12 @@ void TraceWriter::Flush() {
 void TraceWriter::Frame(int64_t frame, const GmWorld& w, std::span<const FrameCall> calls) {
   if (!out_) return;
   line_ += 'F';
-  for (int64_t v : {frame, int64_t{w.GmState}, int64_t{w.GmStateCnt}, int64_t{w.GmScore},
-                    int64_t{w.GmHiScore}, int64_t{w.GmLeft}, int64_t{w.GmRank},
-                    int64_t{w.GmEventIndex}, int64_t{w.GmEventTime}, int64_t{w.GmEventFrame},
-                    int64_t{w.GmScrollSpeed}, int64_t{w.GmObjCount}, int64_t{w.GmSprCount},
-                    int64_t{w.GmRandSeed}, int64_t{w.FBgCnt}, int64_t{w.GmBgFront.X},
-                    int64_t{w.GmBgBack.X}, int64_t{w.FSavedState}}) {
+  for (int64_t v :
+       {frame, int64_t{w.GmState}, int64_t{w.GmStateCnt}, int64_t{w.GmScore}, int64_t{w.GmHiScore},
+        int64_t{w.GmLeft}, int64_t{w.GmRank}, int64_t{w.GmEventIndex}, int64_t{w.GmEventTime},
+        int64_t{w.GmEventFrame}, int64_t{w.GmScrollSpeed}, int64_t{w.GmObjCount},
+        int64_t{w.GmSprCount}, int64_t{w.GmRandSeed}, int64_t{w.FBgCnt}, int64_t{w.GmBgFront.X},
+        int64_t{w.GmBgBack.X}, int64_t{w.FSavedState}}) {
     Num(v);
   }
   line_ += '\n';
@@ -54,9 +54,9 @@ void TraceWriter::Frame(int64_t frame, const GmWorld& w, std::span<const FrameCa
     if (o.Used != 1) continue;
     line_ += 'O';
     Num(static_cast<int64_t>(slot));
-    for (int32_t v : {o.Kind, o.Parent, o.Mode, o.Latch, o.Anim, o.Cnt, o.Cnt2, o.Cnt3,
-                      o.Cnt4, o.Cnt5, o.Cnt6, o.Cnt7, o.FireCnt, o.Flash, o.X, o.Y, o.VX, o.VY,
-                      o.Dir, o.Shape, o.Pri, o.HP, o.Spr}) {
+    for (int32_t v : {o.Kind, o.Parent, o.Mode, o.Latch, o.Anim,    o.Cnt,   o.Cnt2, o.Cnt3,
+                      o.Cnt4, o.Cnt5,   o.Cnt6, o.Cnt7,  o.FireCnt, o.Flash, o.X,    o.Y,
+                      o.VX,   o.VY,     o.Dir,  o.Shape, o.Pri,     o.HP,    o.Spr}) {
       Num(v);
     }
     line_ += '\n';

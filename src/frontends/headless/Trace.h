@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
-
-#include <span>
 
 #include "session/FrameSession.h"
 #include "world/GmGlobal.h"

@@ -76,7 +76,7 @@ void PageGame::ReadControls() {
   for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
   // The game refuses to start on a button number it cannot read, and says so itself.
   keyMap_ = KeyMap{GmStrToInt(ini.ReadString("button", "shot", "0")).value_or(0),
-                     GmStrToInt(ini.ReadString("button", "dash", "1")).value_or(1), options_.keys};
+                   GmStrToInt(ini.ReadString("button", "dash", "1")).value_or(1), options_.keys};
 }
 
 void PageGame::EndRun() {

@@ -294,8 +294,8 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
     if (!session_ || session_->World().GmState != kStateTitle) return nullptr;
     return MakeOptionsScreen();
   });
-  platform_ = std::make_unique<Platform>(
-      Platform{*shown_, *input_, *sound_, *music_, clock_, *box_});
+  platform_ =
+      std::make_unique<Platform>(Platform{*shown_, *input_, *sound_, *music_, clock_, *box_});
   return true;
 }
 

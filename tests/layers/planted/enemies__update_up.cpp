@@ -1,3 +1,3 @@
 // A behaviour that includes the frame update that calls it.
-#include "world/GmObj.h"
 #include "update/GmObjMain.h"  // out of reach
+#include "world/GmObj.h"
