@@ -1,5 +1,6 @@
 #include "session/FrameSession.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -53,6 +54,11 @@ bool FrameSession::Start() {
 
 bool FrameSession::Running() const {
   return started_ && !ended_ && frm_.Running() && status_ == 0 && !(playback_ && playback_->Done());
+}
+
+bool FrameSession::Pausing(const std::vector<uint16_t>& keys) const {
+  const bool escaping = std::find(keys.begin(), keys.end(), kVkEscape) != keys.end();
+  return escaping || World().GmState == kStatePause;
 }
 
 bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {

@@ -117,6 +117,9 @@ class FrameSession final : private ICallLog {
 
   // More frames may run: started, not ended by the game, and no replay finished or out of sync.
   bool Running() const;
+  // The game is paused, or an Esc among `keys` (those waiting for the next frame) pauses it: a
+  // front end that pauses the game for the player must then add none (a second Esc ends it).
+  bool Pausing(const std::vector<uint16_t>& keys) const;
   // The program's status so far: 0, or 1 once a replay went out of sync (said by the box).
   int Status() const { return status_; }
   // The frames run and shown (unseen frames are not counted).

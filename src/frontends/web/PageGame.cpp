@@ -115,10 +115,7 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code) {
   return vk == kVkEscape || vk == kVkR ? KeyAnswer::kUsed : KeyAnswer::kIgnored;
 }
 
-bool PageGame::Paused(const std::vector<uint16_t>& keys) const {
-  const bool escaping = std::find(keys.begin(), keys.end(), kVkEscape) != keys.end();
-  return escaping || session_->World().GmState == kStatePause;
-}
+bool PageGame::Paused(const std::vector<uint16_t>& keys) const { return session_->Pausing(keys); }
 
 void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
   const uint32_t pressed = held & ~padHeld_, released = padHeld_ & ~held;

@@ -348,11 +348,7 @@ bool Window::Pump(FrameInput& in) {
   return true;
 }
 
-bool Window::Paused(const FrameInput& in) const {
-  // An Esc already on its way this frame has paused the game.
-  const bool escaping = std::find(in.keys.begin(), in.keys.end(), kVkEscape) != in.keys.end();
-  return escaping || session_->World().GmState == kStatePause;
-}
+bool Window::Paused(const FrameInput& in) const { return session_->Pausing(in.keys); }
 
 void Window::PauseGame(FrameInput& in) {
   if (playback_ || screens_->Active() || Paused(in)) return;
