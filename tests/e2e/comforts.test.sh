@@ -3,8 +3,8 @@
 # manager: a pause that holds against the keys of the desktop and the loss of focus, Esc held
 # down; the options screen over play (the game waits, its replay has no frames of it), the effects
 # at level 0, a rebound fire key; the box for a missing settings file; a scale too large for the
-# screen. (That the box draws the game's Japanese text as the font does is tests/sdl/TextBoxTest.) Screenshots and logs stay in the build folder
-# (e2e-artifacts/comforts/).
+# screen. (That the box draws the game's Japanese text as the font does is tests/sdl/TextBoxTest.)
+# Screenshots and logs stay in the build folder (e2e-artifacts/comforts/).
 #
 # Usage: comforts.test.sh GAME_DIR SOURCE_DIR
 set -euo pipefail
@@ -170,43 +170,34 @@ cp "$WORK/options.ini.before" "$WORK/sim.ini"
   { cat "$WORK/sim.stderr"; fail "options: the replay does not play back in step"; }
 echo "options: the replay plays back in step in xelto-sim"
 
+# held_key_game NAME OPTION KEY Z WHY: a game with OPTION in the settings' [options], KEY held for
+# 3.5 s of play, its sound checked as audio_check's --z Z has it (held: volleys; tapped: none).
+held_key_game() {
+  local name=$1 option=$2 key=$3 z=$4 why=$5 start_at release_at
+  DIR=$(make_folder "$name")
+  write_ini "$DIR/Xelto.ini"
+  printf '[options]\n%s\n' "$option" >>"$DIR/Xelto.ini"
+  AUDIO=$WORK/$name.raw
+  start_game "$DIR" "$name" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+  sleep 0.5
+  start_at=$(audio_mark "$AUDIO")
+  xdotool keydown "$key"
+  sleep 3.5
+  release_at=$(audio_mark "$AUDIO")
+  xdotool keyup "$key"
+  press Escape
+  sleep 0.2
+  press Escape
+  wait_end "$name"
+  python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
+    --z "$z" --music on | tee "$ART/$name-audio.txt" || fail "$why"
+}
+
 step "effects at 0: the shots are silent, the music plays on"
-DIR=$(make_folder quiet)
-write_ini "$DIR/Xelto.ini"
-printf '[options]\neffects=0\n' >>"$DIR/Xelto.ini"
-AUDIO=$WORK/quiet.raw
-start_game "$DIR" quiet SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
-sleep 0.5
-start_at=$(audio_mark "$AUDIO")
-xdotool keydown z
-sleep 3.5
-release_at=$(audio_mark "$AUDIO")
-xdotool keyup z
-press Escape
-sleep 0.2
-press Escape
-wait_end quiet
-python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
-  --z tapped --music on | tee "$ART/quiet-audio.txt" || fail "effects at 0: a shot was heard"
+held_key_game quiet effects=0 z tapped "effects at 0: a shot was heard"
 
 step "a rebound fire key fires"
-DIR=$(make_folder rebound)
-write_ini "$DIR/Xelto.ini"
-printf '[options]\nkey_fire=K\n' >>"$DIR/Xelto.ini"
-AUDIO=$WORK/rebound.raw
-start_game "$DIR" rebound SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
-sleep 0.5
-start_at=$(audio_mark "$AUDIO")
-xdotool keydown k
-sleep 3.5
-release_at=$(audio_mark "$AUDIO")
-xdotool keyup k
-press Escape
-sleep 0.2
-press Escape
-wait_end rebound
-python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
-  --z held --music on | tee "$ART/rebound-audio.txt" || fail "rebound fire key: no shots"
+held_key_game rebound key_fire=K k held "rebound fire key: no shots"
 
 # ---- 3: an error a player can read ----
 step "the settings file missing: a box with the game's text, legible, and where in English"
