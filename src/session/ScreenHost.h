@@ -20,8 +20,8 @@
 #include <span>
 #include <vector>
 
+#include "screens/ShellScreen.h"
 #include "session/FrameSession.h"
-#include "shell/ShellScreen.h"
 
 namespace xelto {
 

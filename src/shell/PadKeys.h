@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace xelto {
+#include "platform/KeyCodes.h"
 
-// The key the pause screen's "any other key" resumes on, as a Windows virtual-key code (Enter).
-inline constexpr uint16_t kVkResume = 13;
+namespace xelto {
 
 class PadKeys {
  public:

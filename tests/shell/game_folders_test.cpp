@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "files/GameFolders.h"
+#include "files/WindowOptions.h"
 #include "reliability/FaultKit.h"
-#include "shell/GameFolders.h"
-#include "shell/WindowOptions.h"
 
 namespace xelto {
 namespace {

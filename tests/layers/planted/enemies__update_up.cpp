@@ -1,3 +1,0 @@
-// A behaviour that includes the frame update that calls it.
-#include "update/GmObjMain.h"  // out of reach
-#include "world/GmObj.h"
