@@ -1,5 +1,5 @@
-// A small world for tests: the game state, a stage, and services that record what the game asks
-// of the sound, the music and the input.
+// A small world for tests: the game state, a stage, the input the rules read and the sounds and
+// music they leave behind.
 #pragma once
 
 #include <string>
@@ -12,29 +12,11 @@
 
 namespace xelto::test {
 
-struct RecordingServices final : GameServices {
-  std::vector<int32_t> sounds;
-  std::vector<std::string> music;  // "play NAME R" / "stop FADE"
-  InputState input{};
-  int32_t polls = 0;
-
-  void PlaySound(int32_t n) override { sounds.push_back(n); }
-  void MusicPlay(MusicTrack track, bool repeat) override {
-    music.push_back("play " + std::string(TrackName(track)) + (repeat ? " 1" : " 0"));
-  }
-  void MusicStop(int32_t fade) override { music.push_back("stop " + std::to_string(fade)); }
-  InputState Poll() override {
-    ++polls;
-    return input;
-  }
-};
-
 // A world at program start (everything 0) with rank 1, ready for CreateObject and UpdateObjects.
 struct World {
   WorldState w{};
   StageScript stage{};
-  RecordingServices svc;
-  Game g{w, stage, svc};
+  Game g{w, stage, {}, {}, {}};
 
   explicit World(int32_t rank = 1) {
     w.rank = rank;
@@ -47,6 +29,27 @@ struct World {
                      int32_t dir = 0, int32_t vx = 0) {
     const int32_t slot = CreateObject(g, pool, kind, x, y, parent, dir, vx);
     return obj(slot < 0 ? 0 : slot);
+  }
+  // The sound effects and the music requests the rules left behind, in order ("play NAME R",
+  // "stop FADE").
+  std::vector<int32_t> sounds() const {
+    std::vector<int32_t> out;
+    for (const Effect& e : g.effects) {
+      if (e.kind == Effect::Kind::kSound) out.push_back(e.value);
+    }
+    return out;
+  }
+  std::vector<std::string> music() const {
+    std::vector<std::string> out;
+    for (const Effect& e : g.effects) {
+      if (e.kind == Effect::Kind::kPlay) {
+        out.push_back("play " + std::string(TrackName(static_cast<MusicTrack>(e.value))) +
+                      (e.repeat ? " 1" : " 0"));
+      } else if (e.kind == Effect::Kind::kStop) {
+        out.push_back("stop " + std::to_string(e.value));
+      }
+    }
+    return out;
   }
   int32_t liveCount() const {
     int32_t n = 0;

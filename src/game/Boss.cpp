@@ -155,7 +155,7 @@ bool BossModeStep(Game& g, GameObject& obj) {
       if (obj.Cnt > 2) {
         DeleteObject(g, obj, false);
         g.w.state = kStateClear;
-        g.svc.MusicPlay(kTrackClear, false);
+        PlayMusic(g, kTrackClear, false);
         return false;
       }
       break;

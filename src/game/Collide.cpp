@@ -37,7 +37,7 @@ void ShipHit(Game& g, GameObject& ship) {
     w.bannerFrames = 0;
     w.shipsLeft = 0;
     DeleteObject(g, ship, false);
-    g.svc.MusicStop(2);
+    StopMusic(g, 2);
   }
 }
 

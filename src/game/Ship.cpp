@@ -150,7 +150,6 @@ void ShipMove(const Game& g, GameObject& ship) {
 }  // namespace
 
 void PlayerShip(Game& g, GameObject& obj) {
-  JoyPoll(g);
   switch (obj.Mode) {
     case kShipWaiting: ShipWait(obj); break;
     case kShipEntry: ShipEntry(obj); break;

@@ -77,9 +77,9 @@ void CarryOut(Game& g, const StageEvent& e) {
   } else if (e.Kind == kCmdScroll) {
     g.w.scrollSpeed = e.X;
   } else if (e.Kind == kCmdFadeMusic) {
-    g.svc.MusicStop(2);
+    StopMusic(g, 2);
   } else if (e.Kind == kCmdBossMusic) {
-    g.svc.MusicPlay(kTrackBoss, true);
+    PlayMusic(g, kTrackBoss, true);
   }
 }
 

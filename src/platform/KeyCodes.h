@@ -1,9 +1,9 @@
 // Every number that names a key or a pad button, in one place.
 //
 // GameKey: the keys the game's own key handler knows, by the numbers its input files and replays
-// store (Windows virtual-key codes). keycode: the keys of the keyboard by their place on it (USB HID
-// usages, the numbers SDL gives its scancodes), which the shell's screens and the player's key map
-// use. padbutton: the game controller's buttons in SDL's order.
+// store (Windows virtual-key codes). keycode: the keys of the keyboard by their place on it (USB
+// HID usages, the numbers SDL gives its scancodes), which the shell's screens and the player's key
+// map use. padbutton: the game controller's buttons in SDL's order.
 #pragma once
 
 #include <cstdint>

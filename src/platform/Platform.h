@@ -79,13 +79,4 @@ struct Platform {
   IMessageBox& box;
 };
 
-// Receives every sound and music call the game makes (the headless run writes them to its trace).
-class ICallLog {
- public:
-  virtual ~ICallLog() = default;
-  virtual void Sound(int32_t n) = 0;
-  virtual void MusicPlay(std::string_view name, bool repeat) = 0;
-  virtual void MusicStop(int32_t fade) = 0;
-};
-
 }  // namespace xelto

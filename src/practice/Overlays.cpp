@@ -14,14 +14,6 @@ namespace {
 constexpr int32_t kBandPlain = 0;
 constexpr int32_t kBandAccent = 2;
 
-// What HitBox needs of the services: nothing is called.
-struct NoServices final : GameServices {
-  void PlaySound(int32_t) override {}
-  void MusicPlay(MusicTrack, bool) override {}
-  void MusicStop(int32_t) override {}
-  InputState Poll() override { return {}; }
-};
-
 void Pixel(BackBuffer& b, int32_t x, int32_t y, uint16_t c) {
   if (x >= 0 && x < kBackW && y >= 0 && y < kBackH) b.px[static_cast<size_t>(y * kBackW + x)] = c;
 }
@@ -48,8 +40,7 @@ void Fill(BackBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t c)
 }
 
 void HitBoxes(BackBuffer& b, WorldState& w, const StageScript& stage) {
-  NoServices none;
-  const Game g{w, stage, none};
+  const Game g{w, stage, {}, {}, {}};
   for (int32_t s = 0; s < kObjSlots; ++s) {
     const GameObject& o = w.objects[static_cast<size_t>(s)];
     if (o.Used == 0) continue;

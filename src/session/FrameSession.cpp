@@ -7,13 +7,7 @@
 namespace xelto {
 
 FrameSession::FrameSession(Platform& devices, SessionSetup setup)
-    : devices_(devices),
-      setup_(std::move(setup)),
-      input_(devices.input),
-      game_{devices.display, input_, devices.sound, devices.music, devices.clock, devices.box},
-      frm_(game_, setup_.settings) {
-  frm_.SetCallLog(this);
-  calls_.reserve(64);
+    : devices_(devices), setup_(std::move(setup)), frm_(devices, setup_.settings) {
   keys_.reserve(kReplayMaxKeys);
   if (setup_.playback) playback_ = std::make_unique<ReplayPlayback>(std::move(*setup_.playback));
 }
@@ -62,7 +56,7 @@ bool FrameSession::Pausing(const std::vector<uint16_t>& keys) const {
 }
 
 bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {
-  calls_.clear();
+  frm_.ForgetEffects();
   if (!Running()) return false;
   // An unseen frame runs with the input it is given: a practice start's, a rewind's.
   const bool replayed = playback_ && mode != FrameMode::kUnseen;
@@ -91,7 +85,6 @@ void FrameSession::HandleKeys(const std::vector<uint16_t>& keys) {
 }
 
 void FrameSession::Step(const FrameInput& in, FrameMode mode) {
-  input_.state = in.state;
   const bool seen = mode == FrameMode::kSeen;
   const uint32_t due = timer_.Due(devices_.clock.TimeGetTime());
   for (uint32_t n = seen ? due : 0; n > 0; --n) frm_.MusicTimer();
@@ -100,10 +93,10 @@ void FrameSession::Step(const FrameInput& in, FrameMode mode) {
   // An error inside a frame step is reported and the game goes on.
   try {
     if (mode == FrameMode::kUnseen) {
-      frm_.StepUnseen();
+      frm_.StepUnseen(in.state);
     } else {
       frm_.SetQuiet(mode == FrameMode::kQuiet);
-      frm_.Frame();
+      frm_.Frame(in.state);
       frm_.SetQuiet(false);
     }
     if (record && recorder_->EndFrame(frm_.World())) setup_.onReplay(recorder_->Completed());
@@ -122,16 +115,6 @@ void FrameSession::End() {
   ended_ = true;
   if (recorder_ && recorder_->Finish()) setup_.onReplay(recorder_->Completed());
   frm_.End();
-}
-
-void FrameSession::Sound(int32_t n) { calls_.push_back({FrameCall::Kind::Sound, n, {}, false}); }
-
-void FrameSession::MusicPlay(std::string_view name, bool repeat) {
-  calls_.push_back({FrameCall::Kind::Play, 0, std::string(name), repeat});
-}
-
-void FrameSession::MusicStop(int32_t fade) {
-  calls_.push_back({FrameCall::Kind::Stop, fade, {}, false});
 }
 
 }  // namespace xelto

@@ -12,10 +12,10 @@
 // One frame, RunFrame, in this order:
 //   1. the frame's keys, one by one, to the window's key handler, until one ends the program (Esc
 //      on the pause screen): then the frame does not run and RunFrame returns false;
-//   2. the input state, latched for the frame: every poll of the game reads it;
+//   2. the input state, handed to the frame step as a value;
 //   3. the music player's 10 ms timer, once for every 10 ms the platform clock has moved on;
 //   4. the recorder sees the world the frame step will find, and the frame's input;
-//   5. the frame step Frame: the game's update, the picture, the present;
+//   5. the frame step Frame: the game's rules, their sounds and music, the picture, the present;
 //   6. the recorder sees the world after it, and hands on a game that ended;
 //   7. a replay played back checks the state against its hashes.
 // Steps 1 and 3 touch nothing in common: the keys change only the game state, the timer only the
@@ -28,7 +28,7 @@
 //     does not call RunFrame: Picture() is the last frame's, to draw over and present;
 //   - a save state is a copy of World(); assigning one back restores it (a rewind re-runs
 //     recorded FrameInputs from there);
-//   - Calls() are the sound and music calls of the last frame, for a trace or a second output.
+//   - Calls() are the sound and music requests of the last frame, for a trace or a second output.
 #pragma once
 
 #include <cstdint>
@@ -47,16 +47,6 @@
 #include "shell/Replays.h"
 
 namespace xelto {
-
-// One sound or music call that the game made in a frame (the trace's E lines).
-struct FrameCall {
-  enum class Kind { Sound, Play, Stop };
-  Kind kind = Kind::Sound;
-  int32_t value = 0;  // the sound's number, or the fade
-  std::string track;  // Play: the track's name
-  bool repeat = false;
-  bool operator==(const FrameCall&) const = default;
-};
 
 class FrameSession;
 
@@ -88,12 +78,12 @@ struct SessionSetup {
 // Only seen frames run the music's timer: it stands still through the others.
 enum class FrameMode { kSeen, kQuiet, kUnseen };
 
-class FrameSession final : private ICallLog {
+class FrameSession final {
  public:
   // `devices` are the machine's; the session reads the input itself only to set it up again
-  // (IInputDevice::Reinit): the game reads the input handed to RunFrame.
+  // (IInputDevice::Reinit): the game gets the input handed to RunFrame.
   FrameSession(Platform& devices, SessionSetup setup);
-  ~FrameSession() override;
+  ~FrameSession();
   FrameSession(const FrameSession&) = delete;
   FrameSession& operator=(const FrameSession&) = delete;
 
@@ -127,7 +117,7 @@ class FrameSession final : private ICallLog {
 
   // What the last frame made.
   const BackBuffer& Picture() const { return frm_.Back(); }
-  std::span<const FrameCall> Calls() const { return calls_; }
+  std::span<const Effect> Calls() const { return frm_.Effects(); }
   // The whole game state: a copy is a save state.
   WorldState& World() { return frm_.World(); }
   const WorldState& World() const { return frm_.World(); }
@@ -137,39 +127,16 @@ class FrameSession final : private ICallLog {
   const ReplayPlayback* Playback() const { return playback_.get(); }
 
  private:
-  // The input the game reads: the frame's, handed in by the driver.
-  class FrameInputDevice final : public IInputDevice {
-   public:
-    explicit FrameInputDevice(IInputDevice& device) : device_(device) {}
-    void Reinit() override {
-      device_.Reinit();
-      state = {};
-    }
-    InputState Read() override { return state; }
-    InputState state{};
-
-   private:
-    IInputDevice& device_;
-  };
-
-  // ICallLog: the calls of the frame.
-  void Sound(int32_t n) override;
-  void MusicPlay(std::string_view name, bool repeat) override;
-  void MusicStop(int32_t fade) override;
-
   void HandleKeys(const std::vector<uint16_t>& keys);
   void Step(const FrameInput& in, FrameMode mode);
   void Fail(const std::string& error);
 
   Platform& devices_;
   SessionSetup setup_;
-  FrameInputDevice input_;
-  Platform game_;  // the devices as the game sees them: the input is the frame's
   GameShell frm_;
   std::unique_ptr<ReplayPlayback> playback_;
   std::unique_ptr<ReplayRecorder> recorder_;
   TenMsTimer timer_;
-  std::vector<FrameCall> calls_;
   std::vector<uint16_t> keys_;  // the keys handled in this frame, as the recorder keeps them
   int64_t framesRun_ = 0;
   int status_ = 0;

@@ -36,7 +36,7 @@ constexpr uint32_t kPaceMs = 16;
 GameShell::GameShell(Platform& platform, std::string iniPath)
     : p_(platform),
       iniPath_(std::move(iniPath)),
-      game_{world_, stage_, *this},
+      game_{world_, stage_, {}, {}, {}},
       music_(platform.music) {}
 
 GameShell::~GameShell() = default;
@@ -153,27 +153,56 @@ void GameShell::InitSounds() {
 // ---------------------------------------------------------------------------------------------
 // The frame step
 
-void GameShell::Frame() {
+void GameShell::Frame(const InputState& input) {
   if (!Running()) return;
   WorldState& w = world_;
   // The playfield's layers cover the whole screen; every other picture starts from black.
   const bool playfield = w.state >= kStateStart && w.state <= kStateClear;
   if (drawing_ && !playfield) back_.Fill(0);
-  RunState();
+  RunRules(input);
+  PlayEffects();
   DrawDebug();
   if (w.waitVBlank) p_.display.WaitVBlank();
   p_.display.Present(back_);
   if (w.pace16ms) Pace();
 }
 
-void GameShell::StepUnseen() {
+void GameShell::StepUnseen(const InputState& input) {
   if (!Running()) return;
   const bool drawing = drawing_;
   drawing_ = false;
   unseen_ = true;
-  RunState();
+  RunRules(input);
+  PlayEffects();
   drawing_ = drawing;
   unseen_ = false;
+}
+
+// The frame's rules with its input; they leave the frame's sounds and music behind.
+void GameShell::RunRules(const InputState& input) {
+  game_.input = input;
+  game_.effects.clear();
+  RunState();
+}
+
+// The frame's sounds and music, in the order asked for: an unseen or quiet frame plays no sound
+// effect, and a quiet one leaves the music alone too.
+void GameShell::PlayEffects() {
+  for (const Effect& e : game_.effects) {
+    switch (e.kind) {
+      case Effect::Kind::kSound:
+        if (soundsLoaded_ && !quiet_ && !unseen_ && e.value >= 0 &&
+            e.value < static_cast<int32_t>(kSoundFiles.size()))
+          p_.sound.Play(e.value);
+        break;
+      case Effect::Kind::kPlay:
+        if (!quiet_) music_.Play(TrackName(static_cast<MusicTrack>(e.value)), e.repeat);
+        break;
+      case Effect::Kind::kStop:
+        if (!quiet_) music_.Stop(e.value);
+        break;
+    }
+  }
 }
 
 void GameShell::StartGame() {
@@ -302,7 +331,7 @@ void GameShell::DrawDebug() {
 
 void GameShell::TitleScreen() {
   WorldState& w = world_;
-  MusicStop(0);  // the title screen is silent
+  StopMusic(game_, 0);  // the title screen is silent
   if (drawing_) {
     assets_.surfaces[kTitleSurface].DrawKeyed(back_, {0, 0, 168, 80}, 76, 48);
   }
@@ -317,7 +346,6 @@ void GameShell::TitleScreen() {
   }
   Text(22, 26, name, kBandAccent);
 
-  JoyPoll(game_);
   const int32_t x = StickX(game_), y = StickY(game_);
   const bool button = Held(game_, w.shotButton) || Held(game_, w.dashButton);
   // The stick must come back to the centre, and both buttons be seen released, before either
@@ -325,12 +353,12 @@ void GameShell::TitleScreen() {
   if (x == 0 && y == 0) w.stickLatch = 0;
   if (!button) w.buttonLatch = 0;
   if (x == -1 && w.rank > 1 && !w.stickLatch) {
-    xelto::PlaySound(game_, kSoundTick);
+    PlaySound(game_, kSoundTick);
     w.stickLatch = 1;
     --w.rank;
   }
   if (x == 1 && w.rank < 99 && !w.stickLatch) {
-    xelto::PlaySound(game_, kSoundTick);
+    PlaySound(game_, kSoundTick);
     w.stickLatch = 1;
     ++w.rank;
   }
@@ -343,8 +371,8 @@ void GameShell::TitleScreen() {
 
 void GameShell::NewGame() {
   WorldState& w = world_;
-  MusicStop(0);
-  MusicPlay(kTrackStage, true);
+  StopMusic(game_, 0);
+  PlayMusic(game_, kTrackStage, true);
   for (SpriteSlot& spr : w.sprites) {
     spr.Visible = 0;
     spr.Level = 0;
@@ -412,24 +440,5 @@ void GameShell::SaveHiScore() {
 }
 
 void GameShell::MusicTimer() { music_.Tick(); }
-
-void GameShell::PlaySound(int32_t n) {
-  if (log_) log_->Sound(n);
-  if (soundsLoaded_ && !quiet_ && !unseen_ && n >= 0 &&
-      n < static_cast<int32_t>(kSoundFiles.size()))
-    p_.sound.Play(n);
-}
-
-void GameShell::MusicPlay(MusicTrack track, bool repeat) {
-  if (log_) log_->MusicPlay(TrackName(track), repeat);
-  if (!quiet_) music_.Play(TrackName(track), repeat);
-}
-
-void GameShell::MusicStop(int32_t fade) {
-  if (log_) log_->MusicStop(fade);
-  if (!quiet_) music_.Stop(fade);
-}
-
-InputState GameShell::Poll() { return p_.input.Read(); }
 
 }  // namespace xelto

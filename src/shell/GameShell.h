@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,12 @@ struct GameAssets {
   BgLayer frontLayer, rearLayer;
 };
 
-class GameShell final : private GameServices {
+class GameShell final {
  public:
   // `iniPath` is the settings file (beside the program file); every other data file is opened
   // relative to the working directory.
   GameShell(Platform& platform, std::string iniPath);
-  ~GameShell() override;
+  ~GameShell();
   GameShell(const GameShell&) = delete;
   GameShell& operator=(const GameShell&) = delete;
 
@@ -43,12 +44,13 @@ class GameShell final : private GameServices {
   void LoadMusic();
   // Reads the settings and sets everything up; true when the frame step was installed.
   bool Start();
-  // One frame.
-  void Frame();
+  // One frame with the player's input: the rules, the picture, the present, then the frame's
+  // sounds and music.
+  void Frame(const InputState& input);
   // One frame of the rules alone: nothing drawn or shown, no sound effect, no pacing (a practice
   // start, a rewind's re-run of recorded frames). The music player still gets its calls unless
   // quiet.
-  void StepUnseen();
+  void StepUnseen(const InputState& input);
   // A game started at the world's rank, as the title screen's button starts one.
   void StartGame();
   // True: neither sound effects nor the music's calls reach the devices (a rewind's frames,
@@ -82,7 +84,10 @@ class GameShell final : private GameServices {
   // The last start-up error shown, if any.
   const std::string& StartupError() const { return startupError_; }
 
-  void SetCallLog(ICallLog* log) { log_ = log; }
+  // The sounds and music of the last frame, in the order the rules asked for them.
+  std::span<const Effect> Effects() const { return game_.effects; }
+  // A frame that does not run leaves no sounds or music behind.
+  void ForgetEffects() { game_.effects.clear(); }
   // The stage file's fingerprint, taken when it was loaded.
   uint64_t StageFingerprint() const { return stageFingerprint_; }
   // A replay played back is not the player's game: its score is never saved as the hi score.
@@ -95,12 +100,6 @@ class GameShell final : private GameServices {
   }
 
  private:
-  // GameServices: what the behaviours call.
-  void PlaySound(int32_t n) override;
-  void MusicPlay(MusicTrack track, bool repeat) override;
-  void MusicStop(int32_t fade) override;
-  InputState Poll() override;
-
   bool ReadInt(std::string_view section, std::string_view key, int32_t& out);
   bool ReadSwitch(std::string_view section, std::string_view key) const;
 
@@ -120,6 +119,8 @@ class GameShell final : private GameServices {
   void DrawDebug();
   void Text(int32_t col, int32_t row, std::string_view text, int32_t band);
   void Pace();
+  void RunRules(const InputState& input);
+  void PlayEffects();
 
   Platform& p_;
   std::string iniPath_;
@@ -130,7 +131,6 @@ class GameShell final : private GameServices {
   GameAssets assets_;
   BackBuffer back_{};
   MusicPlayer music_;
-  ICallLog* log_ = nullptr;
   uint64_t stageFingerprint_ = 0;
   std::string startupError_;
   bool hiScoreRead_ = false;

@@ -1,25 +1,15 @@
-// What every behaviour is given: the game state, the stage, and the few services it calls outside
-// the object world (sound, music, input).
+// What every behaviour is given: the game state, the stage, the frame's input, and the list the
+// frame leaves its sounds and music in. A frame takes its input as a value and hands its effects
+// up as data: the rules never call out of the world.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "world/World.h"
 
 namespace xelto {
-
-// Provided by the main window: sound effects, the music player and the input component.
-class GameServices {
- public:
-  virtual ~GameServices() = default;
-  virtual void PlaySound(int32_t n) = 0;
-  virtual void MusicPlay(MusicTrack track, bool repeat) = 0;
-  virtual void MusicStop(int32_t fade) = 0;
-  // Polls joystick 0 and the keyboard into a fresh input state.
-  virtual InputState Poll() = 0;
-};
 
 // What practice may change in the rules. Outside the world, its hash and the trace: normal play
 // never sets either, so it plays by the rules alone.
@@ -29,19 +19,38 @@ struct PracticeRules {
   bool operator==(const PracticeRules&) const = default;
 };
 
+// One sound or music request of a frame, in the order the rules made them: the shell plays them
+// once the frame's rules have run (and the trace shows them as its E lines).
+struct Effect {
+  enum class Kind : uint8_t { kSound, kPlay, kStop };
+  Kind kind = Kind::kSound;
+  int32_t value = 0;    // kSound: the sound effect; kPlay: the MusicTrack; kStop: the fade
+  bool repeat = false;  // kPlay: the track repeats
+  bool operator==(const Effect&) const = default;
+};
+
 struct Game {
   WorldState& w;
   const StageScript& stage;
-  GameServices& svc;
-  InputState input{};  // the state read by the last poll
+  InputState input{};           // the player's input in this frame
+  std::vector<Effect> effects;  // this frame's sounds and music, in order
   PracticeRules practice{};
 };
 
 // Sound effect n from its beginning.
-inline void PlaySound(Game& g, SoundEffect n) { g.svc.PlaySound(n); }
+inline void PlaySound(Game& g, SoundEffect n) {
+  g.effects.push_back({Effect::Kind::kSound, n, false});
+}
+// The music player plays a track from its beginning, repeating or once.
+inline void PlayMusic(Game& g, MusicTrack track, bool repeat) {
+  g.effects.push_back({Effect::Kind::kPlay, track, repeat});
+}
+// The music stops at once (fade 0) or fades out over `fade` steps.
+inline void StopMusic(Game& g, int32_t fade) {
+  g.effects.push_back({Effect::Kind::kStop, fade, false});
+}
 
-// The input component's three operations: Poll, then Stick and Button on the polled state.
-inline void JoyPoll(Game& g) { g.input = g.svc.Poll(); }
+// The stick and the buttons in this frame.
 inline int32_t StickX(const Game& g) { return g.input.sx; }
 inline int32_t StickY(const Game& g) { return g.input.sy; }
 // Buttons 0..31 exist; any other number is never held.

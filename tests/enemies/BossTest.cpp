@@ -396,9 +396,9 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
   for (int32_t k = kKindArmUpper; k <= kKindBossCore; ++k) EXPECT_EQ(t.liveOfKind(k), 0) << k;
   EXPECT_EQ(t.liveOfKind(kKindExplosion), 165);
   EXPECT_EQ(t.liveOfKind(kKindBullet), aimedBefore) << "no aimed shot in the death sequence";
-  EXPECT_EQ(std::count(t.svc.sounds.begin(), t.svc.sounds.end(), kSoundExplosion), 34);
-  EXPECT_EQ(t.svc.sounds.size(), 34u);
-  EXPECT_EQ(t.svc.music, (std::vector<std::string>{"play odn203 0"}));
+  EXPECT_EQ(std::ranges::count(t.sounds(), kSoundExplosion), 34);
+  EXPECT_EQ(t.sounds().size(), 34u);
+  EXPECT_EQ(t.music(), (std::vector<std::string>{"play odn203 0"}));
   EXPECT_EQ(t.w.state, 4);
   EXPECT_EQ(t.w.seed, AdvanceSeed(seed, 165 * 3));
 
@@ -432,8 +432,8 @@ TEST(Boss, DeathSequenceThroughTheFrameUpdate) {
   EXPECT_EQ(frames, 301);
   EXPECT_EQ(core.Used, 0);
   for (int32_t k = kKindArmUpper; k <= kKindBossCore; ++k) EXPECT_EQ(t.liveOfKind(k), 0) << k;
-  EXPECT_EQ(std::count(t.svc.sounds.begin(), t.svc.sounds.end(), kSoundExplosion), 34);
-  EXPECT_EQ(t.svc.music, (std::vector<std::string>{"play odn203 0"}));
+  EXPECT_EQ(std::ranges::count(t.sounds(), kSoundExplosion), 34);
+  EXPECT_EQ(t.music(), (std::vector<std::string>{"play odn203 0"}));
 }
 
 TEST(BossMissile, TurnsTowardTheShipEveryThirdFrameUntil120FramesOld) {

@@ -63,7 +63,7 @@ TEST(HitPlayer, LosingAShipWithShipsLeft) {
   ship.Flash = 5;  // protected: nothing happens to either
   HitShip(t.g, enemy);
   EXPECT_EQ(t.w.shipsLeft, 3);
-  EXPECT_TRUE(t.svc.sounds.empty());
+  EXPECT_TRUE(t.sounds().empty());
 
   ship.Flash = 0;
   const uint32_t seed = t.w.seed;
@@ -71,7 +71,7 @@ TEST(HitPlayer, LosingAShipWithShipsLeft) {
   EXPECT_EQ(t.w.shipsLeft, 2);
   EXPECT_EQ(ship.Mode, 0);
   EXPECT_EQ(ship.Used, 1);
-  EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundExplosion});
+  EXPECT_EQ(t.sounds(), std::vector<int32_t>{kSoundExplosion});
   EXPECT_EQ(enemy.Used, 1);  // the enemy is not changed
   // Three explosions at the ship, each with a fresh random heading.
   WorldState draws{};
@@ -97,10 +97,10 @@ TEST(HitPlayer, TheLastLossEndsTheGame) {
   EXPECT_EQ(t.w.bannerFrames, 0);
   EXPECT_EQ(t.w.shipsLeft, 0);
   EXPECT_EQ(ship.Used, 0);
-  EXPECT_EQ(t.svc.music, std::vector<std::string>{"stop 2"});
+  EXPECT_EQ(t.music(), std::vector<std::string>{"stop 2"});
   // With the ship gone nothing more touches it.
   HitShip(t.g, enemy);
-  EXPECT_EQ(t.svc.sounds.size(), 1u);
+  EXPECT_EQ(t.sounds().size(), 1u);
 }
 
 TEST(HitPlayer, ItemsPowerUpOrGiveTheBonus) {
@@ -128,7 +128,7 @@ TEST(HitPlayer, ItemsPowerUpOrGiveTheBonus) {
     EXPECT_EQ(t.w.score, c.points) << c.sort << " " << c.before;
     EXPECT_EQ(item.Used, 0);
     EXPECT_EQ(ship.Cnt2, 1);  // the next shot comes a frame later
-    EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundPowerUp});
+    EXPECT_EQ(t.sounds(), std::vector<int32_t>{kSoundPowerUp});
     const auto labels = Kinds(t, kKindLabel);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(t.obj(labels[0]).Dir, c.label);
@@ -151,7 +151,7 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
     EXPECT_EQ(enemy.Used, 0);
     EXPECT_EQ(shot.Used, 0);  // used up, afterimage too
     EXPECT_EQ(t.w.score, c.points) << c.rank << " " << c.shotKind;
-    EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundExplosion});
+    EXPECT_EQ(t.sounds(), std::vector<int32_t>{kSoundExplosion});
     EXPECT_EQ(Kinds(t, kKindExplosion).size(), 3u);
     EXPECT_EQ(Kinds(t, kKindSpark).size(), 1u);  // a spark where the shot was
     if (c.shotKind != kKindDashImage) {
@@ -193,7 +193,7 @@ TEST(HitByShots, IndestructibleTargetsAbsorbEveryShot) {
   EXPECT_EQ(shield.HP, -1);
   EXPECT_EQ(shield.Flash, 0);
   EXPECT_EQ(t.w.score, 0);
-  EXPECT_TRUE(t.svc.sounds.empty());
+  EXPECT_TRUE(t.sounds().empty());
 }
 
 TEST(HitByShots, TheLowerSlotKillsAndTheHigherSlotsShotSurvives) {
@@ -226,7 +226,7 @@ TEST(HitByShots, OnlyTheAfterimageTurnsABulletBackAndOnlyOnceIn8Frames) {
   EXPECT_EQ(bullet.Used, 1);
   EXPECT_EQ(image.Used, 1);  // not used up
   EXPECT_EQ(t.w.score, 100);
-  EXPECT_EQ(t.svc.sounds, std::vector<int32_t>{kSoundTick});
+  EXPECT_EQ(t.sounds(), std::vector<int32_t>{kSoundTick});
   const auto labels = Kinds(t, kKindLabel);
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(t.obj(labels[0]).Dir, 4);  // the "100" label

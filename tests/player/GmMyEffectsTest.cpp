@@ -73,7 +73,7 @@ TEST(PlayerEffects, LifetimePicturesAndMovementThroughTheFrameUpdate) {
     UpdateObjects(t.g);
     EXPECT_FALSE(o.Used);
     EXPECT_EQ(t.liveCount(), 0);
-    EXPECT_TRUE(t.svc.sounds.empty());
+    EXPECT_TRUE(t.sounds().empty());
   }
 }
 

@@ -52,7 +52,6 @@ TEST(PlayerShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) 
     EXPECT_EQ(f.ship().Flash, m.flash);
     EXPECT_EQ(f.volleys(), m.volleys);
   }
-  EXPECT_EQ(f.t.svc.polls, 110);  // input is polled in every phase
   EXPECT_EQ(f.ship().Cnt3, 2);
   EXPECT_EQ(f.ship().Cnt6, 1);
   EXPECT_EQ(f.ship().Cnt7, 1);
@@ -391,7 +390,7 @@ TEST(PlayerShip, VolleyByWeaponKindAndShotsPerVolley) {
     ship.Cnt3 = 4;
     ship.Cnt6 = c.cnt6;
     ship.Cnt7 = c.cnt7;
-    t.svc.input = Stick(0, 0, kShot);
+    t.g.input = Stick(0, 0, kShot);
     PlayerShip(t.g, ship);
     std::vector<int32_t> kinds;
     for (size_t k = 0; k < c.shots.size(); ++k) {
@@ -413,7 +412,7 @@ TEST(PlayerShip, VolleyByWeaponKindAndShotsPerVolley) {
     }
     EXPECT_EQ(ship.Cnt, c.cnt7);
     EXPECT_EQ(ship.Cnt2, c.fires ? 7 : 0);
-    EXPECT_EQ(t.svc.sounds, c.fires ? std::vector<int32_t>{kSoundShot} : std::vector<int32_t>{});
+    EXPECT_EQ(t.sounds(), c.fires ? std::vector<int32_t>{kSoundShot} : std::vector<int32_t>{});
   }
 }
 
@@ -425,7 +424,7 @@ TEST(PlayerShip, AnyOtherPhaseOnlyFiresAndMoves) {
   ship.Cnt6 = 1;
   ship.Cnt7 = 1;
   ship.VX = 32;
-  t.svc.input = Stick(-1, 1, kShot | kDash);
+  t.g.input = Stick(-1, 1, kShot | kDash);
   PlayerShip(t.g, ship);
   EXPECT_EQ(ship.Mode, 7);
   EXPECT_EQ(ship.VX, 32);

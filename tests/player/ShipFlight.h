@@ -21,7 +21,7 @@ struct ShipFlight {
   GameObject& ship() { return t.obj(0); }
 
   void frame(InputState in = {}) {
-    t.svc.input = in;
+    t.g.input = in;
     UpdateObjects(t.g);
   }
   void frames(int n, InputState in = {}) {
@@ -31,7 +31,7 @@ struct ShipFlight {
   void toControl() { frames(110); }
 
   // The shot sound marks each volley; nothing else makes a sound in a world without enemies.
-  size_t volleys() const { return t.svc.sounds.size(); }
+  size_t volleys() const { return t.sounds().size(); }
 };
 
 }  // namespace xelto::test

@@ -36,18 +36,6 @@ struct LoggingMusic final : IMusicOutput {
   void SetVolume(int32_t percent) override { Note("volume " + std::to_string(percent)); }
 };
 
-// The sound and music calls of the game, as the session keeps them.
-struct CallLog final : ICallLog {
-  std::vector<FrameCall> calls;
-  void Sound(int32_t n) override { calls.push_back({FrameCall::Kind::Sound, n, {}, false}); }
-  void MusicPlay(std::string_view name, bool repeat) override {
-    calls.push_back({FrameCall::Kind::Play, 0, std::string(name), repeat});
-  }
-  void MusicStop(int32_t fade) override {
-    calls.push_back({FrameCall::Kind::Stop, fade, {}, false});
-  }
-};
-
 // Headless devices with the logging music, and a trace kept in memory.
 struct Machine {
   HeadlessDisplay display;
@@ -123,9 +111,7 @@ TEST(FrameSession, TakingTheKeysBeforeTheMusicTimerPlaysTheSameGameAndMusic) {
 
   // The headless runner's old order, on the main window's rules alone: clock, timer, keys, step.
   Machine old;
-  CallLog oldCalls;
   GameShell frm(old.platform, ini.Path());
-  frm.SetCallLog(&oldCalls);
   frm.LoadMusic();
   ASSERT_TRUE(frm.Start());
   uint32_t lastTimer = 0;
@@ -137,16 +123,14 @@ TEST(FrameSession, TakingTheKeysBeforeTheMusicTimerPlaysTheSameGameAndMusic) {
       lastTimer += 10;
       frm.MusicTimer();
     }
-    old.input.state = in.state;
-    oldCalls.calls.clear();
     for (uint16_t key : in.keys) {
       frm.KeyDown(key);
       if (frm.Terminated()) break;
     }
     if (!frm.Running()) break;
-    frm.Frame();
+    frm.Frame(in.state);
     ++ran;
-    old.trace.Frame(old.frame, frm.World(), oldCalls.calls);
+    old.trace.Frame(old.frame, frm.World(), frm.Effects());
   }
 
   // The session's order: keys, input, timer, step.
@@ -174,7 +158,7 @@ TEST(FrameSession, AWorldPutBackPlaysOnAsBeforeFrameByFrame) {
   ASSERT_TRUE(run.Start());
   for (size_t k = 0; k < 3000; ++k) ASSERT_TRUE(run.Step(input[k]));
   const WorldState saved = run.World();
-  auto play = [&](std::vector<uint64_t>& pictures, std::vector<FrameCall>& calls) {
+  auto play = [&](std::vector<uint64_t>& pictures, std::vector<Effect>& calls) {
     for (size_t k = 3000; k < 3600; ++k) {
       ASSERT_TRUE(run.Step(input[k]));
       uint64_t h = 1469598103934665603ull;
@@ -184,7 +168,7 @@ TEST(FrameSession, AWorldPutBackPlaysOnAsBeforeFrameByFrame) {
     }
   };
   std::vector<uint64_t> first, again;
-  std::vector<FrameCall> firstCalls, againCalls;
+  std::vector<Effect> firstCalls, againCalls;
   play(first, firstCalls);
   run.World() = saved;
   play(again, againCalls);

@@ -57,13 +57,13 @@ struct Frame {
 
 TEST(FrameStep, WithoutSwitchesOnlyThePresentPaces) {
   Frame f("");
-  f.frm->Frame();
+  f.frm->Frame({});
   EXPECT_EQ(f.rec.events, (std::vector<std::string>{"present"}));
 }
 
 TEST(FrameStep, VerticalBlankWaitComesBeforeThePresent) {
   Frame f("60fps2=on\n");
-  f.frm->Frame();
+  f.frm->Frame({});
   EXPECT_EQ(f.rec.events, (std::vector<std::string>{"vblank", "present"}));
 }
 
@@ -71,13 +71,13 @@ TEST(FrameStep, TheSpinEndsSixteenMillisecondsAfterTheLastMark) {
   Frame f("60fps=on\n");
   // The first frame finds the mark at 0 and 20 ms passed: no wait, then a fresh reading.
   f.rec.readings = {20, 25};
-  f.frm->Frame();
+  f.frm->Frame({});
   EXPECT_EQ(f.rec.events, (std::vector<std::string>{"present", "clock 20", "clock 25"}));
   EXPECT_EQ(f.frm->World().lastPaceTick, 25u);
   // The next frame spins until 41 (16 after 25).
   f.rec.events.clear();
   f.rec.readings = {30, 35, 40, 41, 42};
-  f.frm->Frame();
+  f.frm->Frame({});
   EXPECT_EQ(f.rec.events, (std::vector<std::string>{"present", "clock 30", "clock 35", "clock 40",
                                                     "clock 41", "clock 42"}));
   EXPECT_EQ(f.frm->World().lastPaceTick, 42u);
@@ -87,7 +87,7 @@ TEST(FrameStep, TheSpinSurvivesTheWrapOfTheMillisecondCounter) {
   Frame f("60fps=on\n");
   f.frm->World().lastPaceTick = 0xFFFFFFF8u;  // 8 ms before the wrap
   f.rec.readings = {0xFFFFFFFEu, 3, 7, 8, 9};
-  f.frm->Frame();
+  f.frm->Frame({});
   EXPECT_EQ(f.rec.events, (std::vector<std::string>{"present", "clock 4294967294", "clock 3",
                                                     "clock 7", "clock 8", "clock 9"}));
   EXPECT_EQ(f.frm->World().lastPaceTick, 9u);
@@ -96,7 +96,7 @@ TEST(FrameStep, TheSpinSurvivesTheWrapOfTheMillisecondCounter) {
 TEST(FrameStep, BothSwitchesWaitBeforeAndAfter) {
   Frame f("60fps=on\n60fps2=on\n");
   f.rec.readings = {100, 100};
-  f.frm->Frame();
+  f.frm->Frame({});
   EXPECT_EQ(f.rec.events,
             (std::vector<std::string>{"vblank", "present", "clock 100", "clock 100"}));
 }

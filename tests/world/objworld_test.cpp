@@ -216,7 +216,7 @@ TEST(EventStep, MusicCommands) {
   t.stage.events[1] = {0, 1002, 0, 0, 0, 0, 0};
   t.stage.events[2] = {0, 1003, 0, 0, 0, 0, 0};
   for (int call = 0; call < 16; ++call) StageStep(t.g);
-  EXPECT_EQ(t.svc.music, (std::vector<std::string>{"stop 2", "play odn202 1"}));
+  EXPECT_EQ(t.music(), (std::vector<std::string>{"stop 2", "play odn202 1"}));
   EXPECT_EQ(t.w.eventIndex, 3);
 }
 

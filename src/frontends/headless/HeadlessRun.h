@@ -33,7 +33,7 @@ class HeadlessRun {
   GameShell& Shell() { return session_->Shell(); }
   WorldState& World() { return session_->World(); }
   const BackBuffer& Picture() const { return session_->Picture(); }
-  std::span<const FrameCall> Calls() const { return session_->Calls(); }
+  std::span<const Effect> Calls() const { return session_->Calls(); }
   FrameSession& Session() { return *session_; }
   HeadlessPlatform& Platform() { return *hp_; }
 

@@ -4,18 +4,18 @@
 
 namespace xelto {
 
-void TraceWriter::Call(const FrameCall& c) {
+void TraceWriter::Call(const Effect& c) {
   switch (c.kind) {
-    case FrameCall::Kind::Sound:
+    case Effect::Kind::kSound:
       line_ += "E snd";
       Num(c.value);
       break;
-    case FrameCall::Kind::Play:
+    case Effect::Kind::kPlay:
       line_ += "E play ";
-      line_ += c.track;
+      line_ += TrackName(static_cast<MusicTrack>(c.value));
       line_ += c.repeat ? " 1" : " 0";
       break;
-    case FrameCall::Kind::Stop:
+    case Effect::Kind::kStop:
       line_ += "E stop";
       Num(c.value);
       break;
@@ -36,7 +36,7 @@ void TraceWriter::Flush() {
   line_.clear();
 }
 
-void TraceWriter::Frame(int64_t frame, const WorldState& w, std::span<const FrameCall> calls) {
+void TraceWriter::Frame(int64_t frame, const WorldState& w, std::span<const Effect> calls) {
   if (!out_) return;
   line_ += 'F';
   for (int64_t v :
@@ -48,7 +48,7 @@ void TraceWriter::Frame(int64_t frame, const WorldState& w, std::span<const Fram
     Num(v);
   }
   line_ += '\n';
-  for (const FrameCall& c : calls) Call(c);
+  for (const Effect& c : calls) Call(c);
   for (size_t slot = 0; slot < w.objects.size(); ++slot) {
     const GameObject& o = w.objects[slot];
     if (o.Used != 1) continue;

@@ -19,12 +19,12 @@ class TraceWriter {
   explicit TraceWriter(std::FILE* out) : out_(out) {}
 
   // Writes frame `frame`'s lines: the world after it and the calls the game made in it.
-  void Frame(int64_t frame, const WorldState& w, std::span<const FrameCall> calls);
+  void Frame(int64_t frame, const WorldState& w, std::span<const Effect> calls);
   void End(int64_t framesRun);
 
  private:
   void Num(int64_t v);
-  void Call(const FrameCall& c);
+  void Call(const Effect& c);
   void Flush();
 
   std::FILE* out_;
