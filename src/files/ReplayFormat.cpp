@@ -13,24 +13,34 @@ namespace xelto {
 
 namespace {
 
+constexpr std::string_view kMagic = "XELTO-REPLAY ";
+
 std::string Hex(uint64_t v) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
   return buf;
 }
 
-// "START LIVES WEAPON VOLLEYS SHOTS REWINDS LOADS", each within what practice may choose.
-bool ParsePractice(std::string_view value, ReplayPractice& p) {
-  std::array<int64_t, 7> v{};
-  for (size_t i = 0; i < v.size(); ++i) {
+// Whole numbers separated by single spaces, exactly `n` of them.
+template <typename T, size_t N>
+bool ParseNumbers(std::string_view value, std::array<T, N>& v) {
+  for (size_t i = 0; i < N; ++i) {
     const size_t sp = value.find(' ');
-    if ((sp == std::string_view::npos) != (i + 1 == v.size())) return false;
+    if ((sp == std::string_view::npos) != (i + 1 == N)) return false;
     if (!ParseWhole(value.substr(0, sp), v[i])) return false;
     value = sp == std::string_view::npos ? std::string_view{} : value.substr(sp + 1);
   }
+  return true;
+}
+
+// "START LIVES WEAPON VOLLEYS SHOTS REWINDS LOADS", each within what practice may choose.
+bool ParsePractice(std::string_view value, ReplayPractice& p) {
+  std::array<int64_t, 7> v{};
+  if (!ParseNumbers(value, v)) return false;
   const auto within = [](int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi; };
   if (!within(v[0], 0, kMaxEvents) || !within(v[1], 0, 9) || !within(v[2], 1, 3) ||
-      !within(v[3], 2, 4) || !within(v[4], 1, 3) || v[5] < 0 || v[6] < 0) {
+      !within(v[3], 2, 4) || !within(v[4], 1, 3) || !within(v[5], 0, int64_t{1} << 40) ||
+      !within(v[6], 0, int64_t{1} << 40)) {
     return false;
   }
   p = {static_cast<int32_t>(v[0]),
@@ -41,6 +51,181 @@ bool ParsePractice(std::string_view value, ReplayPractice& p) {
        v[5],
        v[6]};
   return true;
+}
+
+bool ParseTitle(std::string_view value, ReplayTitle& t) {
+  std::array<int32_t, 2> v{};
+  if (!ParseNumbers(value, v) || v[0] < 1 || v[0] > 99 || (v[1] != 0 && v[1] != 1)) return false;
+  t = {v[0], v[1]};
+  return true;
+}
+
+// The header's keys, each given once; which a version requires.
+enum HeaderKey : size_t {
+  kRules,
+  kSeed,
+  kRank,
+  kTitle,
+  kButtons,
+  kStage,
+  kDate,
+  kFrames,
+  kScore,
+  kCleared,
+  kFinal,
+  kPractice,
+  kHeaderKeys
+};
+constexpr std::array<std::string_view, kHeaderKeys> kKeyNames = {
+    "rules", "seed",   "rank",  "title",   "buttons", "stage",
+    "date",  "frames", "score", "cleared", "final",   "practice"};
+
+// Reads one header line's value into the replay; the reason when it is not a valid one.
+std::optional<std::string> ReadHeaderValue(HeaderKey key, std::string_view value, Replay& r) {
+  bool ok = true;
+  switch (key) {
+    case kRules: ok = ParseWhole(value, r.rules) && r.rules >= 1; break;
+    case kSeed: ok = ParseWhole(value, r.seed); break;
+    case kRank: ok = ParseWhole(value, r.rank) && r.rank >= 1 && r.rank <= 99; break;
+    case kTitle: ok = ParseTitle(value, r.title.emplace()); break;
+    case kButtons: {
+      std::array<int32_t, 2> b{};
+      ok = ParseNumbers(value, b);
+      r.shot = b[0];
+      r.dash = b[1];
+      break;
+    }
+    case kStage: ok = value.size() == 16 && ParseWhole(value, r.stage, 16); break;
+    case kDate:
+      // Printable text only: a control character (a CR above all) would not read back the same.
+      ok = std::none_of(value.begin(), value.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+      r.date = std::string(value);
+      break;
+    case kFrames:
+      if (!ParseWhole(value, r.frames) || r.frames < 1) return "bad value for frames";
+      if (r.frames > kReplayMaxFrames) {
+        return "frames: " + std::string(value) + " is over the limit of " +
+               std::to_string(kReplayMaxFrames);
+      }
+      break;
+    case kScore: ok = ParseWhole(value, r.score); break;
+    case kCleared:
+      ok = value == "0" || value == "1";
+      r.cleared = value == "1";
+      break;
+    case kFinal: ok = value.size() == 16 && ParseWhole(value, r.final, 16); break;
+    case kPractice: ok = ParsePractice(value, r.practice.emplace()); break;
+    case kHeaderKeys: break;
+  }
+  if (!ok) return "bad value for " + std::string(kKeyNames[key]);
+  return std::nullopt;
+}
+
+// The keys a version's header must have: every one but the practice and title lines (a game
+// without a title line starts at its rank, as the first replays did); version 1 knew no rules or
+// title lines; a practice game starts at its start point, not from the title screen.
+bool Required(HeaderKey key, const Replay& r) {
+  if (key == kPractice || key == kTitle) return false;
+  return key != kRules || r.version >= 2;
+}
+bool Allowed(HeaderKey key, const Replay& r) {
+  if (key == kRules || key == kTitle) return r.version >= 2 && !(key == kTitle && r.practice);
+  return true;
+}
+
+// Walks a replay's text line by line, counting lines for its messages.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos_ = end + 1;
+    ++number_;
+    return true;
+  }
+  size_t Number() const { return number_; }
+  // Back to a place seen before (a second walk over the frames).
+  struct Mark {
+    size_t pos, number;
+  };
+  Mark Here() const { return {pos_, number_}; }
+  void Return(Mark m) {
+    pos_ = m.pos;
+    number_ = m.number;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0, number_ = 0;
+};
+
+// The first line: which version of the format the file is in.
+std::optional<std::string> ReadVersion(std::string_view line, Replay& r) {
+  if (line.substr(0, kMagic.size()) != kMagic) return "not a replay of this game";
+  int32_t v = 0;
+  if (!ParseWhole(line.substr(kMagic.size()), v) || v < kOldestReplayVersion) {
+    return "not a replay of this game";
+  }
+  if (v > kReplayVersion) {
+    return "written by a newer version of the game (replay format " + std::to_string(v) +
+           "; this one reads " + std::to_string(kOldestReplayVersion) + " to " +
+           std::to_string(kReplayVersion) + ")";
+  }
+  r.version = v;
+  r.rules = 1;  // version 1 knew only the first rules; version 2 says which
+  return std::nullopt;
+}
+
+// The frames: input lines, runs of the line above (from version 2) and the state hashes, which
+// follow the line that reaches their frame. With `keep` false only checked; with it true kept.
+std::optional<std::string> ReadFrames(Lines& lines, Replay& r, bool keep) {
+  int64_t count = 0, hashed = 0;
+  FrameInput in;
+  std::string why;
+  std::string_view line;
+  const auto due = [&] { return hashed + kReplayHashEvery <= count; };
+  const auto missing = [&] {
+    return "no state hash after frame " + std::to_string(hashed + kReplayHashEvery);
+  };
+  for (;;) {
+    if (!lines.Next(line)) return "the file is cut short (no end line)";
+    if (line == "end") break;
+    if (line.size() > 2 && line[0] == 'H' && line[1] == ' ') {
+      const std::string_view rest = line.substr(2);
+      const size_t sp = rest.find(' ');
+      int64_t frame = 0;
+      uint64_t hash = 0;
+      if (sp == std::string_view::npos || !ParseWhole(rest.substr(0, sp), frame) ||
+          !ParseWhole(rest.substr(sp + 1), hash, 16) || !due() ||
+          frame != hashed + kReplayHashEvery) {
+        return "bad state hash line (one after every " + std::to_string(kReplayHashEvery) +
+               "th frame)";
+      }
+      hashed = frame;
+      if (keep) r.hashes.emplace_back(frame, hash);
+      continue;
+    }
+    if (due()) return missing();
+    int64_t more = 1;
+    if (r.version >= 2 && line.size() > 2 && line[0] == '*' && line[1] == ' ') {
+      if (count == 0 || !ParseWhole(line.substr(2), more) || more < 1) {
+        return "bad run line (\"* N\": N more frames of the line above)";
+      }
+    } else if (!ParseFrameInput(line, in, &why)) {
+      return "bad input line: " + why;
+    }
+    if (more > r.frames - count) return "more input lines than frames";
+    count += more;
+    if (keep) r.input.Append(in, more);
+  }
+  if (due()) return missing();
+  if (count != r.frames) return "fewer input lines than frames";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -56,8 +241,9 @@ std::string UtcNow(const char* format) {
 
 std::string FormatReplay(const Replay& r) {
   std::string s;
-  s.reserve(32 * r.input.size() + 512);
-  s += "XELTO-REPLAY " + std::to_string(kReplayVersion) + "\n";
+  s.reserve(32 * r.input.Runs().size() + 26 * r.hashes.size() + 512);
+  s += std::string(kMagic) + std::to_string(kReplayVersion) + "\n";
+  s += "rules " + std::to_string(r.rules) + "\n";
   if (const auto& p = r.practice) {
     s += "practice " + std::to_string(p->start) + " " + std::to_string(p->lives) + " " +
          std::to_string(p->weapon) + " " + std::to_string(p->volleys) + " " +
@@ -66,6 +252,10 @@ std::string FormatReplay(const Replay& r) {
   }
   s += "seed " + std::to_string(r.seed) + "\n";
   s += "rank " + std::to_string(r.rank) + "\n";
+  if (r.title && !r.practice) {
+    s +=
+        "title " + std::to_string(r.title->rank) + " " + std::to_string(r.title->stickLatch) + "\n";
+  }
   s += "buttons " + std::to_string(r.shot) + " " + std::to_string(r.dash) + "\n";
   s += "stage " + Hex(r.stage) + "\n";
   s += "date " + r.date + "\n";
@@ -75,13 +265,14 @@ std::string FormatReplay(const Replay& r) {
   s += "final " + Hex(r.final) + "\n";
   s += "input\n";
   size_t h = 0;
-  for (size_t k = 0; k < r.input.size(); ++k) {
-    s += FormatFrameInput(r.input[k]);
+  int64_t frames = 0;
+  for (const ReplayInput::Run& run : r.input.Runs()) {
+    s += FormatFrameInput(run.input);
     s += '\n';
-    const int64_t frame = static_cast<int64_t>(k) + 1;
-    if (h < r.hashes.size() && r.hashes[h].first == frame) {
-      s += "H " + std::to_string(frame) + " " + Hex(r.hashes[h].second) + "\n";
-      ++h;
+    if (run.count > 1) s += "* " + std::to_string(run.count - 1) + "\n";
+    frames += run.count;
+    for (; h < r.hashes.size() && r.hashes[h].first <= frames; ++h) {
+      s += "H " + std::to_string(r.hashes[h].first) + " " + Hex(r.hashes[h].second) + "\n";
     }
   }
   s += "end\n";
@@ -90,131 +281,66 @@ std::string FormatReplay(const Replay& r) {
 
 bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
   r = Replay{};
-  size_t pos = 0, lineNo = 0;
+  size_t lineNo = 0;
   auto fail = [&](const std::string& why) {
+    r = Replay{};
     if (error) *error = "replay line " + std::to_string(lineNo) + ": " + why;
     return false;
   };
   // A line far longer than any the game writes is refused before anything is split.
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    ++lineNo;
-    const size_t length = end - at - (end > at && text[end - 1] == '\r' ? 1 : 0);
-    if (length > kMaxLineBytes)
+  Lines scan(text);
+  for (std::string_view line; scan.Next(line);) {
+    lineNo = scan.Number();
+    if (line.size() > kMaxLineBytes) {
       return fail("longer than " + std::to_string(kMaxLineBytes) + " bytes");
-    at = end + 1;
+    }
   }
-  lineNo = 0;
-  auto nextLine = [&](std::string_view& line) {
-    if (pos >= text.size()) return false;
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
-    ++lineNo;
-    return true;
-  };
+  Lines lines(text);
   std::string_view line;
-  if (!nextLine(line) || line != "XELTO-REPLAY " + std::to_string(kReplayVersion)) {
-    return fail("not a replay of this version of the game");
-  }
+  lineNo = 1;
+  if (!lines.Next(line)) return fail("not a replay of this game");
+  if (const auto wrong = ReadVersion(line, r)) return fail(*wrong);
   // The header: every key once, in any order, up to "input".
-  bool have[10] = {};
-  const char* keys[] = {"seed",   "rank",  "buttons", "stage", "date",
-                        "frames", "score", "cleared", "final"};
+  std::array<bool, kHeaderKeys> have{};
+  std::vector<std::pair<HeaderKey, std::string_view>> values;
   for (;;) {
-    if (!nextLine(line)) return fail("the file ends in its header");
+    if (!lines.Next(line)) {
+      lineNo = lines.Number();
+      return fail("the file ends in its header");
+    }
+    lineNo = lines.Number();
     if (line == "input") break;
     const size_t sp = line.find(' ');
     const std::string_view key = line.substr(0, sp);
     const std::string_view value = sp == std::string_view::npos ? "" : line.substr(sp + 1);
-    if (key == "practice") {
-      if (r.practice) return fail("header line given twice");
-      if (!ParsePractice(value, r.practice.emplace())) return fail("bad value for practice");
-      continue;
-    }
-    int idx = -1;
-    for (int i = 0; i < 9; ++i) {
-      if (key == keys[i]) idx = i;
-    }
-    if (idx < 0) return fail("unknown header line");
-    if (have[idx]) return fail("header line given twice");
-    have[idx] = true;
-    bool ok = true;
-    switch (idx) {
-      case 0: ok = ParseWhole(value, r.seed); break;
-      case 1: ok = ParseWhole(value, r.rank) && r.rank >= 1 && r.rank <= 99; break;
-      case 2: {
-        const size_t b = value.find(' ');
-        ok = b != std::string_view::npos && ParseWhole(value.substr(0, b), r.shot) &&
-             ParseWhole(value.substr(b + 1), r.dash);
-        break;
-      }
-      case 3: ok = value.size() == 16 && ParseWhole(value, r.stage, 16); break;
-      case 4:
-        // Printable text only: a control character (a CR above all) would not read back the same.
-        ok = std::none_of(value.begin(), value.end(),
-                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-        r.date = std::string(value);
-        break;
-      case 5:
-        ok = ParseWhole(value, r.frames) && r.frames > 0 && r.frames <= kReplayMaxFrames;
-        break;
-      case 6: ok = ParseWhole(value, r.score); break;
-      case 7:
-        ok = value == "0" || value == "1";
-        r.cleared = value == "1";
-        break;
-      case 8: ok = value.size() == 16 && ParseWhole(value, r.final, 16); break;
-    }
-    if (!ok) return fail("bad value for " + std::string(key));
+    const auto at = std::find(kKeyNames.begin(), kKeyNames.end(), key);
+    if (at == kKeyNames.end()) return fail("unknown header line");
+    const auto k = static_cast<HeaderKey>(at - kKeyNames.begin());
+    if (have[k]) return fail("header line given twice");
+    have[k] = true;
+    if (const auto wrong = ReadHeaderValue(k, value, r)) return fail(*wrong);
   }
-  for (int i = 0; i < 9; ++i) {
-    if (!have[i]) return fail(std::string("missing header line ") + keys[i]);
-  }
-  // The frames, twice: first every line is checked, then the frames are kept, in memory taken
-  // at once, so that a refused replay costs no more than its text.
-  const size_t inputPos = pos, inputLineNo = lineNo;
-  auto walkInput = [&](bool keep) {
-    pos = inputPos;
-    lineNo = inputLineNo;
-    int64_t count = 0, hashed = 0;
-    FrameInput in;
-    std::string why;
-    // After every 300th frame comes the hash of the state: a replay of fewer than 300 frames
-    // has none, and every replay has its final hash.
-    auto hashDue = [&] { return count > 0 && count % kReplayHashEvery == 0 && hashed != count; };
-    for (;;) {
-      if (!nextLine(line)) return fail("the file is cut short (no end line)");
-      if (line == "end") break;
-      if (line.size() > 2 && line[0] == 'H' && line[1] == ' ') {
-        const std::string_view rest = line.substr(2);
-        const size_t sp = rest.find(' ');
-        int64_t frame = 0;
-        uint64_t hash = 0;
-        if (sp == std::string_view::npos || !ParseWhole(rest.substr(0, sp), frame) ||
-            !ParseWhole(rest.substr(sp + 1), hash, 16) || frame != count || !hashDue()) {
-          return fail("bad state hash line (one after every " + std::to_string(kReplayHashEvery) +
-                      "th frame)");
-        }
-        hashed = count;
-        if (keep) r.hashes.emplace_back(frame, hash);
-        continue;
-      }
-      if (hashDue()) return fail("no state hash after frame " + std::to_string(count));
-      if (!ParseFrameInput(line, in, &why)) return fail("bad input line: " + why);
-      if (++count > r.frames) return fail("more input lines than frames");
-      if (keep) r.input.push_back(in);
+  for (size_t k = 0; k < kHeaderKeys; ++k) {
+    const auto key = static_cast<HeaderKey>(k);
+    if (have[k] && !Allowed(key, r)) {
+      return fail("a " + std::string(kKeyNames[k]) + " line in a replay of version " +
+                  std::to_string(r.version));
     }
-    if (hashDue()) return fail("no state hash after frame " + std::to_string(count));
-    if (count != r.frames) return fail("fewer input lines than frames");
-    return true;
-  };
-  if (!walkInput(false)) return false;
-  r.input.reserve(static_cast<size_t>(r.frames));
+    if (!have[k] && Required(key, r)) {
+      return fail("missing header line " + std::string(kKeyNames[k]));
+    }
+  }
+  // The frames, twice: first every line is checked, then the frames are kept, so that a refused
+  // replay costs no more than its text.
+  const Lines::Mark start = lines.Here();
+  if (const auto wrong = ReadFrames(lines, r, false)) {
+    lineNo = lines.Number();
+    return fail(*wrong);
+  }
+  lines.Return(start);
   r.hashes.reserve(static_cast<size_t>(r.frames / kReplayHashEvery));
-  return walkInput(true);
+  (void)ReadFrames(lines, r, true);
+  return true;
 }
 
 bool LoadReplay(const std::string& path, Replay& r, std::string* error) {

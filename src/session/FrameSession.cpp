@@ -16,9 +16,13 @@ FrameSession::~FrameSession() = default;
 
 bool FrameSession::Start() {
   try {
-    frm_.LoadMusic();
-    // A failed start-up has shown its message.
-    if (!frm_.Start()) return false;
+    if (setup_.rulesOnly) {
+      frm_.StartRulesOnly(*setup_.rulesOnly);
+    } else {
+      frm_.LoadMusic();
+      // A failed start-up has shown its message.
+      if (!frm_.Start()) return false;
+    }
   } catch (const std::exception& e) {
     devices_.box.Error(e.what());
     return false;
@@ -67,10 +71,10 @@ bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {
     if (replayed && playback_->EndedEarly(&error)) Fail(error);
     return false;
   }
-  Step(in, mode);
+  const bool whole = Step(in, mode);
   if (mode != FrameMode::kUnseen) ++framesRun_;
   std::string error;
-  if (replayed && !playback_->Check(frm_.World(), &error)) Fail(error);
+  if (whole && replayed && !playback_->Check(frm_.World(), &error)) Fail(error);
   return true;
 }
 
@@ -84,13 +88,13 @@ void FrameSession::HandleKeys(const std::vector<uint16_t>& keys) {
   }
 }
 
-void FrameSession::Step(const FrameInput& in, FrameMode mode) {
+bool FrameSession::Step(const FrameInput& in, FrameMode mode) {
   const bool seen = mode == FrameMode::kSeen;
   const uint32_t due = timer_.Due(devices_.clock.TimeGetTime());
   for (uint32_t n = seen ? due : 0; n > 0; --n) frm_.MusicTimer();
   const bool record = recorder_ && recording_ && seen;
   if (record) recorder_->BeginFrame(frm_.World(), {in.state, keys_});
-  // An error inside a frame step is reported and the game goes on.
+  const int32_t hiScoreBefore = frm_.World().hiScore;
   try {
     if (mode == FrameMode::kUnseen) {
       frm_.StepUnseen(in.state);
@@ -99,9 +103,28 @@ void FrameSession::Step(const FrameInput& in, FrameMode mode) {
       frm_.Frame(in.state);
       frm_.SetQuiet(false);
     }
-    if (record && recorder_->EndFrame(frm_.World())) setup_.onReplay(recorder_->Completed());
   } catch (const std::exception& e) {
-    devices_.box.Error(e.what());
+    frm_.SetQuiet(false);
+    Fault(e.what(), hiScoreBefore);
+    return false;
+  }
+  if (record && recorder_->EndFrame(frm_.World())) setup_.onReplay(recorder_->Completed());
+  return true;
+}
+
+// A fault inside a frame ends that game: the frame ran half, so it is not the game's. The replay
+// ends with the last whole frame (and plays back to it), the hi score stays as that frame left
+// it, and the title screen comes back; a replay being played back is stopped there.
+void FrameSession::Fault(const char* what, int32_t hiScoreBefore) {
+  const std::string reason =
+      "the game stopped at an error in frame " + std::to_string(framesRun_ + 1) + ": " + what;
+  if (recorder_ && recorder_->Finish()) setup_.onReplay(recorder_->Completed());
+  frm_.World().hiScore = hiScoreBefore;
+  frm_.AbandonGame();
+  if (playback_) {
+    Fail(reason);
+  } else {
+    devices_.box.Error(reason);
   }
 }
 

@@ -67,8 +67,11 @@ struct SessionSetup {
   // with the reason, which ends the start.
   std::function<bool(FrameSession&, std::string* error)> beforeFirstFrame;
   // When set, every game played is recorded and handed here once it has ended (the end of the
-  // program included).
+  // program included, and a game given up by a fault: its replay ends with the last whole frame).
   std::function<void(const Replay&)> onReplay;
+  // When set, the game runs its rules alone on this stage: no settings file, picture, sound or
+  // music is read, nothing is drawn or sounded (a verifier's re-play).
+  std::shared_ptr<const RulesOnly> rulesOnly;
 };
 
 // How a frame runs. Seen: as in play. Quiet: drawn and shown, but neither the sound effects nor
@@ -110,7 +113,8 @@ class FrameSession final {
   // The game is paused, or an Esc among `keys` (those waiting for the next frame) pauses it: a
   // front end that pauses the game for the player must then add none (a second Esc ends it).
   bool Pausing(const std::vector<uint16_t>& keys) const;
-  // The program's status so far: 0, or 1 once a replay went out of sync (said by the box).
+  // The program's status so far: 0, or 1 once a replay went out of sync or was stopped by a fault
+  // (said by the box).
   int Status() const { return status_; }
   // The frames run and shown (unseen frames are not counted).
   int64_t FramesRun() const { return framesRun_; }
@@ -128,8 +132,10 @@ class FrameSession final {
 
  private:
   void HandleKeys(const std::vector<uint16_t>& keys);
-  void Step(const FrameInput& in, FrameMode mode);
+  // False when a fault stopped the frame half way.
+  bool Step(const FrameInput& in, FrameMode mode);
   void Fail(const std::string& error);
+  void Fault(const char* what, int32_t hiScoreBefore);
 
   Platform& devices_;
   SessionSetup setup_;

@@ -188,6 +188,7 @@ void GameShell::RunRules(const InputState& input) {
 // The frame's sounds and music, in the order asked for: an unseen or quiet frame plays no sound
 // effect, and a quiet one leaves the music alone too.
 void GameShell::PlayEffects() {
+  if (rulesOnly_) return;
   for (const Effect& e : game_.effects) {
     switch (e.kind) {
       case Effect::Kind::kSound:
@@ -203,6 +204,25 @@ void GameShell::PlayEffects() {
         break;
     }
   }
+}
+
+void GameShell::StartRulesOnly(const RulesOnly& rules) {
+  WorldState& w = world_;
+  w.shotButton = 0;
+  w.dashButton = 1;
+  w.rank = 1;
+  stage_ = rules.stage;
+  stageFingerprint_ = rules.stageFingerprint;
+  SetDrawing(false);
+  rulesOnly_ = true;
+  idleInstalled_ = true;
+}
+
+void GameShell::AbandonGame() {
+  world_.state = kStateTitle;
+  world_.bannerFrames = 0;
+  game_.effects.clear();
+  if (!quiet_ && !rulesOnly_) music_.Stop(0);
 }
 
 void GameShell::StartGame() {
@@ -255,12 +275,13 @@ void GameShell::DrawPlayfield() {
 
 void GameShell::DrawHud() {
   WorldState& w = world_;
+  // The hi score follows the score as soon as it reaches it, in the same frame.
+  if (w.score >= w.hiScore) w.hiScore = w.score;
+  if (!drawing_) return;
   char buf[32];
   Text(5, 0, "SCORE", kBandAccent);
   std::snprintf(buf, sizeof buf, "%9d", w.score);
   Text(1, 1, buf, kBandPlain);
-  // The hi score follows the score as soon as it reaches it, in the same frame.
-  if (w.score >= w.hiScore) w.hiScore = w.score;
   Text(16, 0, "HI SCORE", kBandAccent);
   std::snprintf(buf, sizeof buf, "%9d", w.hiScore);
   Text(15, 1, buf, kBandPlain);

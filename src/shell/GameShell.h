@@ -31,6 +31,14 @@ struct GameAssets {
   BgLayer frontLayer, rearLayer;
 };
 
+// A game that runs the rules alone, as a verifier re-plays a replay: nothing is read from files
+// (the stage comes with it), nothing is drawn, sounded or saved. The settings are the game's
+// defaults (buttons 0 and 1, rank 1, no switch); a replay brings its own.
+struct RulesOnly {
+  StageScript stage;
+  uint64_t stageFingerprint = 0;
+};
+
 class GameShell final {
  public:
   // `iniPath` is the settings file (beside the program file); every other data file is opened
@@ -44,6 +52,9 @@ class GameShell final {
   void LoadMusic();
   // Reads the settings and sets everything up; true when the frame step was installed.
   bool Start();
+  // Sets up a game of the rules alone (no file is read, no music loaded); the frame step is
+  // installed.
+  void StartRulesOnly(const RulesOnly& rules);
   // One frame with the player's input: the rules, the picture, the present, then the frame's
   // sounds and music.
   void Frame(const InputState& input);
@@ -53,6 +64,9 @@ class GameShell final {
   void StepUnseen(const InputState& input);
   // A game started at the world's rank, as the title screen's button starts one.
   void StartGame();
+  // The game being played is given up (a fault inside its frame): back to the title screen, the
+  // music stopped, the frame's sounds forgotten.
+  void AbandonGame();
   // True: neither sound effects nor the music's calls reach the devices (a rewind's frames,
   // shown backwards, while the music plays on). The call log still gets them.
   void SetQuiet(bool on) { quiet_ = on; }
@@ -141,6 +155,7 @@ class GameShell final {
   bool drawing_ = true;
   bool quiet_ = false;
   bool unseen_ = false;
+  bool rulesOnly_ = false;
   bool saveHiScore_ = true;
 };
 

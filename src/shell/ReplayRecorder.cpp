@@ -13,6 +13,7 @@ void ReplayRecorder::BeginFrame(const WorldState& before, const FrameInput& inpu
   frame_ = input;
   titleBefore_ = before.state == kStateTitle;
   seedBefore_ = before.seed;
+  title_ = {before.rank, before.stickLatch};
 }
 
 bool ReplayRecorder::EndFrame(const WorldState& after) {
@@ -23,6 +24,7 @@ bool ReplayRecorder::EndFrame(const WorldState& after) {
       current_ = Replay{};
       current_.seed = seedBefore_;
       current_.rank = after.rank;
+      current_.title = title_;
       current_.shot = after.shotButton;
       current_.dash = after.dashButton;
       current_.stage = stage_;
@@ -46,7 +48,7 @@ void ReplayRecorder::Track(const WorldState& after) {
   lastScore_ = after.score;
   if (after.state == kStateClear) cleared_ = true;
   if (current_.input.size() % kReplayHashEvery == 0) {
-    current_.hashes.emplace_back(static_cast<int64_t>(current_.input.size()), lastHash_);
+    current_.hashes.emplace_back(current_.input.size(), lastHash_);
   }
 }
 
@@ -57,7 +59,7 @@ bool ReplayRecorder::Finish() {
 }
 
 void ReplayRecorder::Complete() {
-  current_.frames = static_cast<int64_t>(current_.input.size());
+  current_.frames = current_.input.size();
   current_.score = lastScore_;
   current_.cleared = cleared_;
   current_.final = lastHash_;

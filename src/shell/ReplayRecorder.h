@@ -23,7 +23,7 @@ class ReplayRecorder {
   bool Finish();
 
   bool Recording() const { return recording_; }
-  int64_t Recorded() const { return static_cast<int64_t>(current_.input.size()); }
+  int64_t Recorded() const { return current_.input.size(); }
   const Replay& Completed() const { return completed_; }
 
  private:
@@ -36,6 +36,7 @@ class ReplayRecorder {
   bool titleBefore_ = false;
   bool cleared_ = false;
   uint32_t seedBefore_ = 0;
+  ReplayTitle title_;
   uint64_t lastHash_ = 0;
   int32_t lastScore_ = 0;
   FrameInput frame_;

@@ -474,7 +474,8 @@ TEST(PracticeReplay, PlaysBackToItsRecordedFinalHashFromItsStartPoint) {
   EXPECT_EQ(r.frames, 1001);  // 550 + the save's frame + 449 + the frame of R
   EXPECT_EQ(r.hashes.size(), 3u);
   const std::string text = FormatReplay(r);
-  EXPECT_EQ(text.substr(0, text.find('\n', 15) + 1), "XELTO-REPLAY 1\npractice 2 2 2 3 2 150 1\n");
+  EXPECT_EQ(text.substr(0, text.find("seed ")),
+            "XELTO-REPLAY 2\nrules 1\npractice 2 2 2 3 2 150 1\n");
   Replay parsed;
   std::string error;
   ASSERT_TRUE(ParseReplay(text, parsed, &error)) << error;
@@ -486,7 +487,7 @@ TEST(PracticeReplay, PlaysBackToItsRecordedFinalHashFromItsStartPoint) {
     const bool changed = run == 1;
     Replay played = run == 2 ? PracticeGame(true) : parsed;
     if (changed) {
-      for (size_t k = 100; k < 160; ++k) played.input[k].state = {1, 1, 0};
+      for (int64_t k = 100; k < 160; ++k) played.input.Set(k, {{1, 1, 0}, played.input[k].keys});
     }
     test::Sim sim(BuiltStage(), test::DefaultIni(), [&played](SessionSetup& s) {
       s.beforeFirstFrame = PracticePlaybackStart(played);
@@ -634,13 +635,13 @@ TEST(Theatre, RefusesAnotherStageADivergingGameAndAnEndOfTheProgram) {
       {"another stage", [](Replay& r) { r.stage ^= 1; }, "the stage file differs"},
       {"diverging",
        [](Replay& r) {
-         for (size_t k = 100; k < 160; ++k) r.input[k].state = {1, 1, 0};
+         for (int64_t k = 100; k < 160; ++k) r.input.Set(k, {{1, 1, 0}, r.input[k].keys});
        },
        "replay out of sync at frame 300"},
       {"Esc on the pause screen",
        [](Replay& r) {
-         r.input[50].keys = {27};
-         r.input[51].keys = {27};
+         r.input.Set(50, {r.input[50].state, {27}});
+         r.input.Set(51, {r.input[51].state, {27}});
        },
        "replay out of sync at frame 52"},
   };

@@ -94,7 +94,7 @@ TEST(Replay, AChangedStageOrADivergingGameIsReported) {
     EXPECT_FALSE(pb.Prepare(sim.World(), sim.Shell().StageFingerprint(), &error));
     EXPECT_EQ(error, "the stage file differs from the one this replay was recorded with");
   }
-  r.input[150].state = {1, 1, 0};  // someone edited the input
+  r.input.Set(150, {{1, 1, 0}, r.input[150].keys});  // someone edited the input
   Sim sim(kStage);
   ReplayPlayback pb(r);
   ASSERT_TRUE(pb.Prepare(sim.World(), sim.Shell().StageFingerprint(), &error));
@@ -123,7 +123,7 @@ TEST(Replay, DamagedFilesAreRefusedWithAReason) {
     EXPECT_FALSE(error.empty());
   }
   const std::pair<std::string, std::string> edits[] = {
-      {"XELTO-REPLAY 1", "XELTO-REPLAY 9"},
+      {"XELTO-REPLAY 2", "XELTO-REPLAY 9"},
       {"rank 1", "rank 0"},
       {"frames 2", "frames 3"},
       {"seed 0", "seed x"},

@@ -225,7 +225,7 @@ TEST_F(SimBinary, AReplayPlaysToItsLastFrameOrIsOutOfSync) {
     return r;
   };
   xelto::Replay quitAt3 = clear;
-  quitAt3.input[2] = {{0, 0, 0}, {27, 27}};  // Esc Esc in frame 3: the program ends there
+  quitAt3.input.Set(2, {{0, 0, 0}, {27, 27}});  // Esc Esc in frame 3: the program ends there
   const struct {
     const char* what;
     xelto::Replay replay;
