@@ -38,7 +38,7 @@ bool Theatre::Begin(Replay r, std::string* error) {
   };
   if (active_) return fail("a replay is playing");
   if (r.input.empty()) return fail("the replay has no frames");
-  ReplayPlayback prepare(r);
+  ReplayPlayback prepare(r);  // a copy: its checks walk it while r_ is kept for seeking
   WorldState& w = s_.World();
   before_ = std::make_unique<WorldState>(w);
   s_.SetRecording(false);
@@ -53,27 +53,25 @@ bool Theatre::Begin(Replay r, std::string* error) {
   if (!prepare.Prepare(w, s_.Shell().StageFingerprint(), &why)) return undo(why);
   if (const auto start = PracticePlaybackStart(r); start && !start(s_, &why)) return undo(why);
   // Through once, unseen and quiet: the game must go as recorded, and the states are kept.
-  r_ = std::move(r);
   snapshots_.assign(1, w);
   s_.Shell().SetQuiet(true);
-  size_t hash = 0;
-  const int64_t frames = Frames();
-  for (int64_t k = 1; k <= frames; ++k) {
-    const FrameInput& in = r_.input[static_cast<size_t>(k - 1)];
-    const std::string outOfSync = "replay out of sync at frame " + std::to_string(k);
+  while (!prepare.Done()) {
+    const int64_t k = prepare.Frame() + 1;
+    const FrameInput& in = prepare.Next();
     // Esc on the pause screen would end the program: no recorded game has it.
     const bool esc = std::find(in.keys.begin(), in.keys.end(), kKeyEscape) != in.keys.end();
-    if (w.state == kStatePause && esc) return undo(outOfSync);
-    if (!s_.RunFrame(in, FrameMode::kUnseen)) return undo(outOfSync);
-    if (w.state == kStateTitle && k < frames) return undo(outOfSync);
-    if (hash < r_.hashes.size() && r_.hashes[hash].first == k) {
-      if (StateHash(w) != r_.hashes[hash].second) return undo(outOfSync);
-      ++hash;
+    if ((w.state == kStatePause && esc) || !s_.RunFrame(in, FrameMode::kUnseen)) {
+      return undo("replay out of sync at frame " + std::to_string(k));
     }
+    if (!prepare.Check(w, &why)) return undo(why);
     if (k % kSnapshotEvery == 0) snapshots_.push_back(w);
   }
-  if (StateHash(w) != r_.final)
-    return undo("replay out of sync at frame " + std::to_string(frames));
+  // The stick latch a first-version replay did not say was found on the way: every state kept
+  // after the first frame takes it (it does not change once the game has started).
+  if (r.version == 1) {
+    for (size_t k = 1; k < snapshots_.size(); ++k) snapshots_[k].stickLatch = w.stickLatch;
+  }
+  r_ = std::move(r);
   s_.Shell().SetQuiet(false);
   w = snapshots_.front();
   KeepHiScore();
