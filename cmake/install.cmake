@@ -2,6 +2,7 @@
 # (scripts/package.sh builds it into dist/).
 #
 #   games/xelto                          the window program
+#   games/xelto-verify                   proves a replay (prints what it proves as JSON)
 #   share/xelto/                         pictures, sounds, music, stage, the default Xelto.ini
 #   share/applications/xelto.desktop     the desktop entry
 #   share/metainfo/org.xelto.Xelto.metainfo.xml
@@ -13,6 +14,9 @@
 
 if(TARGET xelto)
   install(TARGETS xelto RUNTIME DESTINATION ${XELTO_INSTALL_BINDIR})
+endif()
+if(TARGET xelto-verify)
+  install(TARGETS xelto-verify RUNTIME DESTINATION ${XELTO_INSTALL_BINDIR})
 endif()
 
 install(DIRECTORY ${XELTO_GAME_DIR}/bmp ${XELTO_GAME_DIR}/wav DESTINATION ${XELTO_INSTALL_DATADIR})

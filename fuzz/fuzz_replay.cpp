@@ -1,5 +1,6 @@
-// The replay reader on any text: a replay that parses is written back to text that parses to the
-// same replay, and writing that again gives the same text.
+// The replay reader on any text: a replay that parses (of any version it reads) is written back,
+// in the version this game writes, to text that parses to the same replay, and writing that
+// again gives the same text.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,9 +11,10 @@
 namespace {
 
 bool Same(const xelto::Replay& a, const xelto::Replay& b) {
-  return a.seed == b.seed && a.rank == b.rank && a.shot == b.shot && a.dash == b.dash &&
-         a.stage == b.stage && a.date == b.date && a.frames == b.frames && a.score == b.score &&
-         a.cleared == b.cleared && a.final == b.final && a.input == b.input && a.hashes == b.hashes;
+  return a.rules == b.rules && a.title == b.title && a.practice == b.practice && a.seed == b.seed &&
+         a.rank == b.rank && a.shot == b.shot && a.dash == b.dash && a.stage == b.stage &&
+         a.date == b.date && a.frames == b.frames && a.score == b.score && a.cleared == b.cleared &&
+         a.final == b.final && a.input == b.input && a.hashes == b.hashes;
 }
 
 }  // namespace
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xelto::Replay again;
   FUZZ_CHECK(xelto::ParseReplay(written, again, &error));
   FUZZ_CHECK(Same(r, again));
+  FUZZ_CHECK(again.version == xelto::kReplayVersion);
   FUZZ_CHECK(xelto::FormatReplay(again) == written);
   return 0;
 }

@@ -12,7 +12,7 @@ set -euo pipefail
 what=${1:-play}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev
-          libpng-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
+          libpng-dev nlohmann-json3-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
 # The page (scripts/web.sh): Emscripten, and oggenc for its music.
 web=(emscripten node-acorn vorbis-tools python3)
 case $what in

@@ -185,6 +185,7 @@ std::optional<std::string> ReadVersion(std::string_view line, Replay& r) {
 // follow the line that reaches their frame. With `keep` false only checked; with it true kept.
 std::optional<std::string> ReadFrames(Lines& lines, Replay& r, bool keep) {
   int64_t count = 0, hashed = 0;
+  bool runMayFollow = false;  // the line above is an input line
   FrameInput in;
   std::string why;
   std::string_view line;
@@ -207,17 +208,23 @@ std::optional<std::string> ReadFrames(Lines& lines, Replay& r, bool keep) {
                "th frame)";
       }
       hashed = frame;
+      runMayFollow = false;
       if (keep) r.hashes.emplace_back(frame, hash);
       continue;
     }
-    if (due()) return missing();
+    // A run goes on from the line above it: the hashes it passes follow the run.
     int64_t more = 1;
     if (r.version >= 2 && line.size() > 2 && line[0] == '*' && line[1] == ' ') {
-      if (count == 0 || !ParseWhole(line.substr(2), more) || more < 1) {
-        return "bad run line (\"* N\": N more frames of the line above)";
+      if (!runMayFollow || !ParseWhole(line.substr(2), more) || more < 1) {
+        return "bad run line (\"* N\": N more frames of the input line above)";
       }
+      runMayFollow = false;
+    } else if (due()) {
+      return missing();
     } else if (!ParseFrameInput(line, in, &why)) {
       return "bad input line: " + why;
+    } else {
+      runMayFollow = true;
     }
     if (more > r.frames - count) return "more input lines than frames";
     count += more;

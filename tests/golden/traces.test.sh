@@ -41,10 +41,24 @@ if [ "${3:-}" = --print ]; then
   exit 0
 fi
 
+# The rules version goes with the digests: the build's, the recorded one and the digests' own.
+read -r rules_version rules_digest < <(grep -v '^#' "$HERE/rules.txt")
+build_rules=$("$GAME_DIR/xelto-verify" --rules)
+digests_sum=$(sha256sum "$HERE/trace_digests.txt" | cut -d' ' -f1)
+if [ "$build_rules" != "$rules_version" ] || [ "$digests_sum" != "$rules_digest" ]; then
+  echo "FAIL: the rules version and the golden digests do not go together: the build plays rules"
+  echo "  $build_rules, rules.txt names $rules_version for digests $rules_digest, and"
+  echo "  trace_digests.txt is $digests_sum. When the game's behaviour changes, raise"
+  echo "  kRulesVersion in src/world/Rules.h and write both new values in tests/golden/rules.txt."
+  exit 1
+fi
+
 digests > "$WORK/now.txt"
 if diff -u "$HERE/trace_digests.txt" "$WORK/now.txt"; then
   echo "all $(wc -l < "$WORK/now.txt") traces as recorded"
 else
-  echo "FAIL: a trace differs from the recorded one (above: - recorded, + now)"
+  echo "FAIL: a trace differs from the recorded one (above: - recorded, + now). Where the game's"
+  echo "  behaviour was meant to change, record the new digests (--print) with a new rules version"
+  echo "  (tests/golden/rules.txt); otherwise the change broke a rule."
   exit 1
 fi

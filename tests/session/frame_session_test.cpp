@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "SimFixture.h"
+#include "verify/Verify.h"
 
 namespace xelto {
 namespace {
-
-constexpr uint16_t kKeyEscape = 27, kKeyR = 82, kKeySpace = 32;
 
 // The music output's calls, each with the frame it came in.
 struct LoggingMusic final : IMusicOutput {
@@ -175,6 +174,74 @@ TEST(FrameSession, AWorldPutBackPlaysOnAsBeforeFrameByFrame) {
   EXPECT_EQ(again, first);
   EXPECT_EQ(againCalls, firstCalls);
   EXPECT_FALSE(firstCalls.empty());
+}
+
+// A display whose present fails in one frame, as a driver's fault would.
+struct FailingDisplay final : IDisplay {
+  int64_t failAt = 0, presented = 0;
+  bool TestMode(int32_t, int32_t, int32_t) override { return true; }
+  bool SwitchFullScreen(int32_t, int32_t, int32_t) override { return true; }
+  void WaitVBlank() override {}
+  void Present(const BackBuffer&) override {
+    if (++presented == failAt) throw std::runtime_error("the display is gone");
+  }
+  void HideCursor() override {}
+};
+
+struct KeptBox final : IMessageBox {
+  std::vector<std::string> said;
+  void Warning(std::string_view t) override { said.emplace_back(t); }
+  void Error(std::string_view t) override { said.emplace_back(t); }
+};
+
+// A fault inside a frame ends that game cleanly: the reason is said, the replay ends with the
+// last whole frame and is proven, the hi score is the last whole frame's, and the title screen
+// comes back and plays on.
+TEST(FrameSession, AFaultInsideAFrameEndsThatGameAndKeepsAReplayThatPlaysBack) {
+  Settings ini;
+  FailingDisplay display;
+  display.failAt = 900;
+  ScriptedInput input;
+  SilentSound sound;
+  SilentMusic music;
+  FrameClock clock;
+  KeptBox box;
+  Platform platform{display, input, sound, music, clock, box};
+  std::vector<Replay> kept;
+  SessionSetup setup{ini.Path()};
+  setup.onReplay = [&kept](const Replay& r) { kept.push_back(r); };
+  FrameSession session(platform, std::move(setup));
+  ASSERT_TRUE(session.Start());
+  const std::vector<FrameInput> clear = LongGameWithKeys();
+  int32_t hiScore = 0;
+  for (int64_t k = 1; k < 900; ++k) {
+    clock.now = static_cast<uint32_t>(16 * k);
+    ASSERT_TRUE(session.RunFrame(clear[static_cast<size_t>(k - 1)]));
+    hiScore = session.World().hiScore;
+  }
+  ASSERT_TRUE(session.RunFrame(clear[899]));  // the frame that fails
+  ASSERT_EQ(box.said.size(), 1u);
+  EXPECT_EQ(box.said[0], "the game stopped at an error in frame 900: the display is gone");
+  EXPECT_EQ(session.World().state, kStateTitle);
+  EXPECT_EQ(session.World().hiScore, hiScore);
+  EXPECT_TRUE(session.Running());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].frames, 899 - 4);  // the clear's game starts in its fifth frame
+  std::string error;
+  const auto verifier = Verifier::Open(".", &error);
+  ASSERT_TRUE(verifier) << error;
+  const Verdict v = verifier->Verify(FormatReplay(kept[0]));
+  EXPECT_TRUE(v.ok()) << v.reason;
+  EXPECT_EQ(v.score, kept[0].score);
+  // The title screen plays on, and the next game is recorded as ever.
+  for (int64_t k = 901; k < 1000; ++k) {
+    clock.now = static_cast<uint32_t>(16 * k);
+    ASSERT_TRUE(session.RunFrame(k == 920 ? FrameInput{{0, 0, 1}, {}} : FrameInput{}));
+  }
+  EXPECT_EQ(session.World().state, kStateStart);
+  session.End();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(verifier->Verify(FormatReplay(kept[1])).ok());
 }
 
 }  // namespace

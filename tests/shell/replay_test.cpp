@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "SimFixture.h"
@@ -214,6 +215,121 @@ TEST(Replay, TheFolderKeepsTheTenBestAndTheTenMostRecent) {
   }
   EXPECT_LE(kept.size(), 21u);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace xelto
+
+namespace xelto {
+namespace {
+
+// The input kept as runs: reading, editing and cutting a frame anywhere gives what a frame-by-frame
+// list would, and equal inputs keep equal runs.
+TEST(ReplayInput, RunsReadAndEditLikeOneFramePerLine) {
+  const FrameInput a{{0, 0, 1}, {}}, b{{1, 0, 1}, {}}, c{{0, 0, 0}, {kKeyEscape}};
+  std::vector<FrameInput> frames;
+  for (int k = 0; k < 50; ++k) frames.push_back(k < 20 ? a : k < 21 ? c : b);
+  ReplayInput in(frames);
+  EXPECT_EQ(in.Runs().size(), 3u);
+  EXPECT_EQ(in.size(), 50);
+  const struct {
+    const char* what;
+    std::function<void(ReplayInput&, std::vector<FrameInput>&)> edit;
+    size_t runs;
+  } cases[] = {
+      {"a frame inside a run", [&](auto& r, auto& v) { r.Set(10, b), v[10] = b; }, 5},
+      {"a run's first frame", [&](auto& r, auto& v) { r.Set(0, b), v[0] = b; }, 4},
+      {"the one frame of a run, to its neighbours'",
+       [&](auto& r, auto& v) { r.Set(20, a), v[20] = a; }, 2},
+      {"the same as it was", [&](auto& r, auto& v) { r.Set(30, b), v[30] = b; }, 3},
+      {"cut inside a run", [&](auto& r, auto& v) { r.resize(15), v.resize(15); }, 1},
+      {"cut after a run", [&](auto& r, auto& v) { r.resize(21), v.resize(21); }, 2},
+      {"grown", [&](auto& r, auto& v) { r.resize(60), v.resize(60); }, 4},
+  };
+  for (const auto& k : cases) {
+    ReplayInput r = in;
+    std::vector<FrameInput> v = frames;
+    k.edit(r, v);
+    EXPECT_EQ(r.Runs().size(), k.runs) << k.what;
+    ASSERT_EQ(r.size(), static_cast<int64_t>(v.size())) << k.what;
+    ReplayInput::Cursor cursor(r);
+    for (size_t i = 0; i < v.size(); ++i) {
+      EXPECT_EQ(r[static_cast<int64_t>(i)], v[i]) << k.what << ", frame " << i;
+      EXPECT_EQ(cursor.Next(), v[i]) << k.what << ", frame " << i << " read in order";
+    }
+    EXPECT_TRUE(cursor.Done()) << k.what;
+    EXPECT_EQ(r, ReplayInput(v)) << k.what << ": the same frames, the same runs";
+  }
+}
+
+// A game left paused for nine hours is a few lines and its hashes, not two million lines: it is
+// written, read back and kept in memory as the runs it is.
+TEST(ReplayInput, AGameLeftPausedIsAsSmallAsItsRuns) {
+  Replay r;
+  r.title = ReplayTitle{1, 0};
+  r.input.push_back({{0, 0, 1}, {}});
+  r.input.push_back({{0, 0, 0}, {kKeyEscape}});
+  r.input.Append({}, kReplayMaxFrames - 3);
+  r.input.push_back({{0, 0, 0}, {kKeySpace}});
+  r.frames = r.input.size();
+  for (int64_t f = kReplayHashEvery; f <= r.frames; f += kReplayHashEvery) {
+    r.hashes.emplace_back(f, static_cast<uint64_t>(f) * 977);
+  }
+  const std::string text = FormatReplay(r);
+  EXPECT_LT(text.size(), 200'000u) << "one line of H a 300 frames, and four of input";
+  Replay back;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(text, back, &error)) << error;
+  EXPECT_EQ(back.frames, kReplayMaxFrames);
+  EXPECT_EQ(back.input, r.input);
+  EXPECT_EQ(back.input.Runs().size(), 4u);
+  EXPECT_EQ(back.hashes, r.hashes);
+  EXPECT_EQ(back.title, r.title);
+  EXPECT_EQ(FormatReplay(back), text);
+}
+
+// A run goes on from the input line above it, and the hashes it passes come after it in order;
+// anything else in its place is refused.
+TEST(ReplayInput, RunLinesAndTheirHashes) {
+  const std::string head =
+      "XELTO-REPLAY 2\nrules 1\nseed 0\nrank 1\nbuttons 0 1\nstage 0123456789abcdef\ndate x\n"
+      "frames 700\nscore 0\ncleared 0\nfinal 0123456789abcdef\ninput\n";
+  const struct {
+    const char* what;
+    std::string body;
+    const char* refusal;  // nullptr: read
+  } cases[] = {
+      {"a run over two hashes", "0 0 1\n* 699\nH 300 1\nH 600 2\nend\n", nullptr},
+      {"a hash in the middle of a run's frames",
+       "0 0 1\n* 299\nH 300 1\n0 0 0\n* 399\nH 600 2\nend\n", nullptr},
+      {"a run right after its hash", "0 0 1\n* 298\n0 0 0\nH 300 1\n* 399\nH 600 2\nend\n",
+       "bad run line"},
+      {"a run first", "* 700\nH 300 1\nH 600 2\nend\n", "bad run line"},
+      {"two runs", "0 0 1\n* 300\n* 399\nH 300 1\nH 600 2\nend\n", "bad run line"},
+      {"a run past the frames", "0 0 1\n* 700\nH 300 1\nH 600 2\nend\n",
+       "more input lines than frames"},
+      {"a run of none", "0 0 1\n* 0\nend\n", "bad run line"},
+      {"hashes out of order", "0 0 1\n* 699\nH 600 2\nH 300 1\nend\n", "bad state hash line"},
+      {"a hash left out", "0 0 1\n* 699\nH 300 1\nend\n", "no state hash after frame 600"},
+  };
+  for (const auto& c : cases) {
+    Replay r;
+    std::string error;
+    const bool read = ParseReplay(head + c.body, r, &error);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(read) << c.what << ": " << error;
+      EXPECT_EQ(r.input.size(), 700) << c.what;
+    } else {
+      EXPECT_FALSE(read) << c.what;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+    }
+  }
+  // Version 1 knew no runs.
+  Replay r;
+  std::string error;
+  std::string v1 = head;
+  v1.replace(0, 23, "XELTO-REPLAY 1\n");
+  EXPECT_FALSE(ParseReplay(v1 + "0 0 1\n* 699\nH 300 1\nH 600 2\nend\n", r, &error));
 }
 
 }  // namespace
