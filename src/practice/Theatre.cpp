@@ -57,6 +57,7 @@ bool Theatre::Begin(Replay r, std::string* error) {
   snapshots_.assign(1, w);
   s_.Game().SetQuiet(true);
   size_t hash = 0;
+  bool cleared = false;
   const int64_t frames = Frames();
   for (int64_t k = 1; k <= frames; ++k) {
     const FrameInput& in = r_.input[static_cast<size_t>(k - 1)];
@@ -71,9 +72,16 @@ bool Theatre::Begin(Replay r, std::string* error) {
       ++hash;
     }
     if (k % kSnapshotEvery == 0) snapshots_.push_back(w);
+    cleared = cleared || w.GmState == kStateClear;
   }
   if (GmStateHash(w) != r_.final)
     return undo("replay out of sync at frame " + std::to_string(frames));
+  // What the header says of the game must be what it played.
+  if (w.GmScore != r_.score || cleared != r_.cleared) {
+    return undo("the replay claims a score of " + std::to_string(r_.score) +
+                (r_.cleared ? " and a clear" : "") + "; its game scores " +
+                std::to_string(w.GmScore) + (cleared ? " and clears" : ""));
+  }
   s_.Game().SetQuiet(false);
   w = snapshots_.front();
   KeepHiScore();

@@ -56,6 +56,16 @@ bool ReplayRecorder::Finish() {
   return justCompleted_;
 }
 
+std::optional<Replay> ReplayRecorder::SoFar() const {
+  if (!recording_) return std::nullopt;
+  Replay r = current_;
+  r.frames = static_cast<int64_t>(r.input.size());
+  r.score = lastScore_;
+  r.cleared = cleared_;
+  r.final = lastHash_;
+  return r;
+}
+
 void ReplayRecorder::Complete() {
   current_.frames = static_cast<int64_t>(current_.input.size());
   current_.score = lastScore_;

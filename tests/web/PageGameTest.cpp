@@ -156,36 +156,59 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
   const auto replays = page.Replays();
   ASSERT_EQ(replays.size(), 1u);
 
-  // The replay plays with its own keys (the player's are not the game's), saves nothing, and
-  // gives the page back to the player's game when it is over.
+  // The replay plays in the theatre with its own keys (the player's are not the game's),
+  // checked first, saves nothing, and gives the page back to the player's game when it is over,
+  // with the hash of its last frame: the replay's own final.
   Replay r;
   std::string error;
   ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
   const int64_t length = r.frames;
-  ASSERT_TRUE(page.game->Start(std::move(r)));
-  EXPECT_TRUE(page.game->Playback());
+  const uint64_t final = r.final;
+  uint64_t told = 0;
+  page.game->OnWatched([&](uint64_t hash) { told = hash; });
+  ASSERT_TRUE(page.game->Watch(std::move(r), &error)) << error;
+  EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kPlaying);
   EXPECT_EQ(page.game->KeyDown(kX, false), PageGame::KeyAnswer::kIgnored);
   int32_t best = 0;
-  for (int64_t k = 0; k <= length && page.game->Playback(); ++k) {
+  for (int64_t k = 0; k <= length + 2 && page.game->Watching(); ++k) {
     page.Animate(1);
-    if (page.game->Playback()) best = std::max(best, page.game->World()->GmScore);
+    if (page.game->Watching()) best = std::max(best, page.game->World()->GmScore);
   }
   EXPECT_EQ(best, score);
   page.Animate(2);
-  EXPECT_FALSE(page.game->Playback());
+  EXPECT_FALSE(page.game->Watching());
+  EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kDone);
+  EXPECT_EQ(page.game->WatchedFinal(), final);
+  EXPECT_EQ(told, final);
   EXPECT_FALSE(page.game->Ended());
   EXPECT_EQ(page.State(), kStateTitle);
   EXPECT_EQ(page.Replays().size(), 1u);
   EXPECT_TRUE(page.box.said.empty() || page.box.said.back() != "Press a key to play again.");
-  // Esc ends a replay at once, and the player's game is back on the title screen.
+  // Esc ends a replay, and the player's game is back on the title screen.
   ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
-  ASSERT_TRUE(page.game->Start(std::move(r)));
+  ASSERT_TRUE(page.game->Watch(std::move(r), &error)) << error;
   page.Animate(20);
   EXPECT_EQ(page.game->KeyDown(kEsc, false), PageGame::KeyAnswer::kUsed);
-  EXPECT_FALSE(page.game->Playback());
   page.Animate(2);
+  EXPECT_FALSE(page.game->Watching());
+  EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kLeft);
   EXPECT_FALSE(page.game->Ended());
   EXPECT_EQ(page.State(), kStateTitle);
+  // A replay whose header claims another score, or whose game goes otherwise, is refused with
+  // the reason, and nothing is played.
+  for (const auto& [field, lie] :
+       std::vector<std::pair<std::string, std::string>>{{"score ", "score 999999"},
+                                                        {"cleared ", "cleared 1"},
+                                                        {"final ", "final 0123456789abcdef"}}) {
+    std::string text =
+        page.folder.Read(replays[0].lexically_relative(page.folder.Path("")).string());
+    const size_t at = text.find("\n" + field) + 1;
+    text.replace(at, text.find('\n', at) - at, lie);
+    ASSERT_TRUE(ParseReplay(text, r, &error)) << error;
+    EXPECT_FALSE(page.game->Watch(std::move(r), &error)) << field;
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(page.game->Watching());
+  }
 }
 
 TEST(PageGame, SaveNowWritesTheHiScoreInTheMiddleOfAGame) {
@@ -198,6 +221,77 @@ TEST(PageGame, SaveNowWritesTheHiScoreInTheMiddleOfAGame) {
   page.game->SaveNow();
   EXPECT_NE(page.folder.Read("Xelto.ini").find("his=" + std::to_string(score)), std::string::npos);
   EXPECT_NE(page.State(), kStateTitle);
+}
+
+TEST(PageGame, SaveNowKeepsTheGameSoFarAsAReplayThatItsEndReplaces) {
+  Page page;
+  ASSERT_TRUE(page.game->Start());
+  page.held.buttons = 1;
+  page.Animate(400);
+  page.game->SaveNow();
+  page.game->SaveNow();  // hidden, then closed: one replay of the game so far
+  auto replays = page.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
+  EXPECT_GE(r.frames, 399);
+  // It is a whole replay: the theatre checks it and plays it (the game being played ends).
+  {
+    Page other;
+    ASSERT_TRUE(other.game->Start());
+    other.Animate(2);
+    EXPECT_TRUE(other.game->Watch(r, &error)) << error;
+  }
+  // The game goes on, and its own replay takes the place of the one kept so far.
+  page.Animate(100);
+  page.held = {};
+  page.game->KeyDown(kR, false);
+  page.Animate(2);
+  ASSERT_EQ(page.State(), kStateTitle);
+  replays = page.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
+  EXPECT_GE(r.frames, 499);
+}
+
+TEST(PageGame, TheShellsScreensOpenOnTheWindowsKeysAndTakeTheKeys) {
+  Page page;
+  ASSERT_TRUE(page.game->Start());
+  page.Animate(2);
+  constexpr int32_t kF1 = 58, kF2 = 59, kF3 = 60, kDownCode = 81;
+  for (const int32_t code : {kF1, kF2, kF3}) {
+    const uint16_t vk = static_cast<uint16_t>(112 + (code - kF1));
+    EXPECT_EQ(page.game->KeyDown(vk, false, code), PageGame::KeyAnswer::kUsed);
+    EXPECT_TRUE(page.game->ScreenOpen()) << code;
+    // Every key is the screen's, the browser's shortcuts excepted; Esc closes it.
+    EXPECT_EQ(page.game->KeyDown(40, false, kDownCode), PageGame::KeyAnswer::kUsed);
+    EXPECT_EQ(page.game->KeyDown('R', false, 21, PageGame::kCtrl), PageGame::KeyAnswer::kIgnored);
+    page.Animate(2);
+    EXPECT_EQ(page.State(), kStateTitle);
+    EXPECT_EQ(page.game->KeyDown(kEsc, false, 41), PageGame::KeyAnswer::kUsed);
+    page.Animate(2);
+    EXPECT_FALSE(page.game->ScreenOpen()) << code;
+  }
+  // Outside the screens the browser keeps its keys: reload, Tab, zoom.
+  EXPECT_EQ(page.game->KeyDown(116, false, 62), PageGame::KeyAnswer::kIgnored);  // F5
+  EXPECT_EQ(page.game->KeyDown(9, false, 43), PageGame::KeyAnswer::kIgnored);    // Tab
+  EXPECT_EQ(page.game->KeyDown(187, false, 46, PageGame::kCtrl), PageGame::KeyAnswer::kIgnored);
+  EXPECT_EQ(page.game->KeyDown(37, false, 80), PageGame::KeyAnswer::kUsed);  // left
+  // Practice from its menu (F2, then START PRACTICE at the bottom): F5 saves a state there.
+  page.game->KeyDown(113, false, kF2);
+  page.Animate(1);
+  page.game->KeyDown(38, false, 82);  // up, round to the last item
+  page.game->KeyDown(13, false, 40);  // Enter chooses it
+  page.Animate(2);
+  ASSERT_TRUE(page.game->Practising());
+  EXPECT_EQ(page.game->KeyDown(116, false, 62, PageGame::kShift), PageGame::KeyAnswer::kUsed);
+  page.Animate(2);
+  // A practice game in the middle is kept as a practice replay when the page may close.
+  page.game->SaveNow();
+  const auto replays = page.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  EXPECT_TRUE(replays[0].filename().string().starts_with("practice-")) << replays[0];
 }
 
 TEST(PageGame, ReadsThePlayersControlsFromTheSettingsAtEachStart) {
