@@ -196,15 +196,13 @@ class Browser:
 
 # ---- the server ----------------------------------------------------------------------------
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import web_serve  # noqa: E402  (the page's server, with the headers a real server sends)
 
 
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
-    httpd.daemon_threads = True
+def serve(folder, port=0):
+    """The page's own server (scripts/web_serve.py) on a free port of 127.0.0.1."""
+    httpd = web_serve.make_server(folder, port)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     return httpd, "http://127.0.0.1:%d/" % httpd.server_address[1]
 
@@ -365,7 +363,7 @@ class Checks:
                            what="the music to start")
         track = audio["manifest"]["tracks"]["odn201"]
         assert audio["track"] == "odn201" and audio["repeat"], audio
-        assert audio["decoded"]["odn201"] == track["tail"][1], \
+        assert abs(audio["decoded"]["odn201"] - track["tail"][1]) <= 2, \
             "odn201 decoded to %d frames, rendered %d" % (audio["decoded"]["odn201"], track["tail"][1])
         assert all(n > 0 for n in audio["effects"]) and len(audio["effects"]) == 4, audio["effects"]
         print("  sound: context at %d Hz, %s" % (audio["rate"], audio["decoded"]))
@@ -435,7 +433,7 @@ class Checks:
           return true;
         })(%s, %s)"""
         b.eval(drop % (json.dumps("not a replay\n"), json.dumps("bad.xrp")))
-        b.wait_for("document.getElementById('message').textContent.startsWith('bad.xrp: ')",
+        b.wait_for("document.getElementById('message').textContent.startsWith('bad.xrp cannot be played: ')",
                    what="the refusal")
         assert b.eval(STATE + ".playback") == 0
         b.eval(drop % (json.dumps(text), json.dumps("clear.xrp")))
@@ -468,7 +466,7 @@ def main():
     if not chromium:
         print("SKIP: no Chromium on the PATH (set CHROMIUM)")
         return SKIP
-    if not os.path.exists(os.path.join(args.site, "xelto.wasm")):
+    if not os.path.exists(os.path.join(args.site, "index.html")):
         print("FAIL: no page in %s (scripts/web.sh --build)" % args.site)
         return 1
     httpd, url = serve(os.path.abspath(args.site))

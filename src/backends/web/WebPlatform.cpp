@@ -32,6 +32,12 @@ EM_JS(void, js_message, (int error, const char* text), {
 });
 EM_JS(void, js_files_changed, (), { Module.xelto.filesChanged(); });
 EM_JS(void, js_timedemo, (const char* line), { Module.xelto.timedemo(UTF8ToString(line)); });
+EM_JS(void, js_levels, (int music, int effects), { Module.xelto.levels(music, effects); });
+EM_JS(int, js_scale, (int factor), { return Module.xelto.scale(factor); });
+EM_JS(int, js_most_scale, (), { return Module.xelto.mostScale(); });
+EM_JS(int, js_is_full_screen, (), { return Module.xelto.isFullScreen() ? 1 : 0; });
+EM_JS(void, js_toggle_full_screen, (), { Module.xelto.toggleFullScreen(); });
+EM_JS(void, js_watched, (const char* hash), { Module.xelto.watched(UTF8ToString(hash)); });
 // clang-format on
 
 }  // namespace
@@ -90,7 +96,7 @@ void WebInput::Latch() {
       break;
     }
   }
-  latched_ = MergeInput(pad, keyboard);
+  latched_ = MergeInput(MergeInput(pad, keyboard), touch_);
 }
 
 bool WebSound::LoadWave(int32_t channel, const std::string& path) {
@@ -140,6 +146,16 @@ void WebMessageBox::Error(std::string_view text) {
 namespace page {
 void FilesChanged() { js_files_changed(); }
 void Timedemo(const std::string& line) { js_timedemo(line.c_str()); }
+void Levels(int32_t music, int32_t effects) { js_levels(music, effects); }
+int32_t Scale(int32_t factor) { return js_scale(factor); }
+int32_t MostScale() { return js_most_scale(); }
+bool FullScreen() { return js_is_full_screen() != 0; }
+void ToggleFullScreen() { js_toggle_full_screen(); }
+void Watched(uint64_t finalHash) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(finalHash));
+  js_watched(hex);
+}
 }  // namespace page
 
 }  // namespace xelto

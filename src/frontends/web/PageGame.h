@@ -113,6 +113,8 @@ class PageGame {
   // The theatre's frame and frames while a replay plays there.
   const Theatre* Playing() const { return shell_ ? &shell_->Playing() : nullptr; }
   int64_t Frames() const { return session_ ? session_->FramesRun() : 0; }
+  // The stage file's fingerprint (the replays of another are refused), 0 before the first start.
+  uint64_t StageFingerprint() const { return session_ ? session_->Game().StageFingerprint() : 0; }
   // The game state, or null before the first start.
   const GmWorld* World() const { return session_ ? &session_->World() : nullptr; }
 
