@@ -57,12 +57,19 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
 
+class PageServer(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that leaves (a closed tab, a reload) mid-file is no error of the server's.
+        if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def make_server(folder, port, bind="127.0.0.1"):
-    handler = functools.partial(PageHandler, directory=folder)
-    socketserver.ThreadingTCPServer.allow_reuse_address = True
-    httpd = socketserver.ThreadingTCPServer((bind, port), handler)
-    httpd.daemon_threads = True
-    return httpd
+    return PageServer((bind, port), functools.partial(PageHandler, directory=folder))
 
 
 def main():

@@ -148,7 +148,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int xelto_key(const char* code, int vk, int down, int repeat, int modifiers) {
   if (!gPage || !gPage->game) return 0;
   const bool mapped = gPage->input.Key(code, down != 0);
-  if (!down) return mapped && !gPage->game->Ended();
+  if (!down) {
+    gPage->game->KeyUp(KeyCodeOfCode(code));
+    return mapped && !gPage->game->Ended();
+  }
   const auto answer =
       gPage->game->KeyDown(vk > 0 && vk < 256 ? static_cast<uint16_t>(vk) : 0, repeat != 0,
                            KeyCodeOfCode(code), static_cast<uint32_t>(modifiers));
@@ -225,12 +228,13 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
   const TGmObj& ship = w.GmObjs[0];
   constexpr const char* kWatched[] = {"none", "playing", "done", "left"};
   const Theatre* t = game.Playing();
+  const InputState in = gPage->input.Read();  // the keys, pads and touch of the last frame
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "{\"frames\":%lld,\"state\":%d,\"score\":%d,\"hi\":%d,\"left\":%d,\"rank\":%d,"
                 "\"ship\":%d,\"x\":%d,\"y\":%d,\"ended\":%d,\"screen\":%d,\"practice\":%d,"
                 "\"playback\":%d,\"watched\":\"%s\",\"final\":\"%016llx\",\"replayFrame\":%lld,"
-                "\"replayFrames\":%lld,\"paused\":%d,\"fast\":%d}",
+                "\"replayFrames\":%lld,\"paused\":%d,\"fast\":%d,\"in\":[%d,%d,%u]}",
                 static_cast<long long>(game.Frames()), w.GmState, w.GmScore, w.GmHiScore, w.GmLeft,
                 w.GmRank, ship.Used, ship.X / 32, ship.Y / 32, game.Ended() ? 1 : 0,
                 game.ScreenOpen() ? 1 : 0, game.Practising() ? 1 : 0, game.Watching() ? 1 : 0,
@@ -238,7 +242,8 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
                 static_cast<unsigned long long>(game.WatchedFinal()),
                 static_cast<long long>(t && t->Active() ? t->FrameNo() : 0),
                 static_cast<long long>(t && t->Active() ? t->Frames() : 0),
-                t && t->Active() && t->Paused() ? 1 : 0, t && t->Active() && t->Fast() ? 1 : 0);
+                t && t->Active() && t->Paused() ? 1 : 0, t && t->Active() && t->Fast() ? 1 : 0,
+                in.sx, in.sy, in.buttons);
   return Answer(buf);
 }
 

@@ -273,6 +273,20 @@ TEST(PageGame, TheShellsScreensOpenOnTheWindowsKeysAndTakeTheKeys) {
     page.Animate(2);
     EXPECT_FALSE(page.game->ScreenOpen()) << code;
   }
+  // Esc held after it closed a screen is no dash of the game's (dash would start a game on the
+  // title) until it is let go.
+  EXPECT_EQ(page.game->KeyDown(112, false, kF1), PageGame::KeyAnswer::kUsed);
+  page.Animate(1);
+  page.game->KeyDown(kEsc, false, 41);
+  std::array<uint8_t, 256> escHeld{};
+  escHeld[41] = 1;
+  page.held = page.game->Keyboard(escHeld);
+  page.Animate(30);
+  EXPECT_FALSE(page.game->ScreenOpen());
+  EXPECT_EQ(page.State(), kStateTitle);
+  page.game->KeyUp(41);
+  EXPECT_EQ(page.game->Keyboard(escHeld).buttons, 2u);  // a dash again once let go
+  page.held = {};
   // Outside the screens the browser keeps its keys: reload, Tab, zoom.
   EXPECT_EQ(page.game->KeyDown(116, false, 62), PageGame::KeyAnswer::kIgnored);  // F5
   EXPECT_EQ(page.game->KeyDown(9, false, 43), PageGame::KeyAnswer::kIgnored);    // Tab
@@ -292,6 +306,18 @@ TEST(PageGame, TheShellsScreensOpenOnTheWindowsKeysAndTakeTheKeys) {
   const auto replays = page.Replays();
   ASSERT_EQ(replays.size(), 1u);
   EXPECT_TRUE(replays[0].filename().string().starts_with("practice-")) << replays[0];
+  // It plays from its start point, as the window plays it: checked to its end and shown.
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
+  ASSERT_TRUE(r.practice.has_value());
+  Page other;
+  ASSERT_TRUE(other.game->Start());
+  other.Animate(2);
+  ASSERT_TRUE(other.game->Watch(r, &error)) << error;
+  for (int k = 0; k < 20 && other.game->Watching(); ++k) other.Animate(1);
+  EXPECT_EQ(other.game->WatchState(), PageGame::Watched::kDone);
+  EXPECT_EQ(other.game->WatchedFinal(), r.final);
 }
 
 TEST(PageGame, ReadsThePlayersControlsFromTheSettingsAtEachStart) {

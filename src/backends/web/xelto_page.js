@@ -311,7 +311,7 @@ var Module = (function () {
   // each other what they saved (BroadcastChannel) and take it in. A write that fails is said on
   // the page and tried again until it goes through.
   const store = {
-    db: null, mode: 'opening', known: new Map(), busy: false, again: false, failures: 0,
+    db: null, mode: 'opening', known: new Map(), busy: false, current: null, again: false, failures: 0,
     retry: 0, lastError: '', saves: 0, persisted: null, tab: Math.random().toString(36).slice(2),
     channel: window.BroadcastChannel ? new BroadcastChannel('xelto-files') : null,
 
@@ -395,7 +395,7 @@ var Module = (function () {
     // Saves what changed. The promise is settled when the transaction has committed (or failed).
     save() {
       if (this.mode !== 'indexeddb' || !Module.calledRun) return Promise.resolve();
-      if (this.busy) { this.again = true; return this.busy; }
+      if (this.busy) { this.again = true; return this.current; }
       const now = this.files();
       const put = [], removed = [];
       for (const [name, bytes] of now) {
@@ -404,7 +404,8 @@ var Module = (function () {
       }
       for (const name of this.known.keys()) if (!now.has(name)) removed.push(name);
       const hi = Module.ccall('xelto_saved_hi_score', 'number', [], []);
-      this.busy = new Promise((resolve) => {
+      this.busy = true;
+      this.current = new Promise((resolve) => {
         let tx, settled = false;
         const finish = (ok, why) => {
           if (settled) return;
@@ -453,7 +454,7 @@ var Module = (function () {
           finish(false, e.name || String(e));
         }
       });
-      return this.busy;
+      return this.current;
     },
     // Another tab saved: its files are taken in, its hi score kept where it is larger.
     heard(m) {
@@ -729,8 +730,8 @@ var Module = (function () {
         Module.removeRunDependency('player-files');
       });
     }],
-    onRuntimeInitialized: () => { listReplays(); },
     postRun: [() => {
+      listReplays();
       const url = params.get('replay');
       if (url) replayFromAddress(url);
       if (pendingReplay) { playReplay(pendingReplay[0], pendingReplay[1]); pendingReplay = null; }

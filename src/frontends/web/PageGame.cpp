@@ -159,6 +159,7 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
   if (screens_.Active()) {
     if (command || code == 0) return KeyAnswer::kIgnored;
     screenEvents_.push_back({ScreenMoveOf(code, keyMap_), code, -1});
+    swallowed_.push_back(code);
     return KeyAnswer::kUsed;
   }
   // A replay plays its own keys: the theatre's keys go to it, any key ends the demo.
@@ -174,7 +175,10 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
     return KeyAnswer::kUsed;
   }
   if (command || vk == 0 || vk > 255) return KeyAnswer::kIgnored;
-  if (!repeat && screens_.OfferKey(code)) return KeyAnswer::kUsed;
+  if (!repeat && screens_.OfferKey(code)) {
+    swallowed_.push_back(code);
+    return KeyAnswer::kUsed;
+  }
   if (code != 0 && code == keyMap_.KeyOf(Control::Pause) && code != keycode::kEscape) {
     if (const auto key = repeat ? std::nullopt : padKeys_.StartPressed(Paused(keys_))) {
       keys_.push_back(*key);
@@ -189,6 +193,15 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
   return plays || vk == kVkEscape || vk == kVkR || (practising && PracticeKey(vk))
              ? KeyAnswer::kUsed
              : KeyAnswer::kIgnored;
+}
+
+InputState PageGame::Keyboard(std::span<const uint8_t> held) const {
+  if (swallowed_.empty()) return MapKeyboard(held, keyMap_);
+  std::vector<uint8_t> mine(held.begin(), held.end());
+  for (const int32_t code : swallowed_) {
+    if (code > 0 && static_cast<size_t>(code) < mine.size()) mine[static_cast<size_t>(code)] = 0;
+  }
+  return MapKeyboard(mine, keyMap_);
 }
 
 bool PageGame::Paused(const std::vector<uint16_t>& keys) const { return session_->Pausing(keys); }

@@ -73,6 +73,9 @@ class PageGame {
   // practice saves or loads a state with it. After a run that ended a key starts another. The
   // player's own pause key pauses and resumes, as the pad's Start.
   KeyAnswer KeyDown(uint16_t vk, bool repeat, int32_t code = 0, uint32_t modifiers = 0);
+  // A key (a key code) came up. A key pressed for a screen of the shell is no key of the game's
+  // until then: Esc, which closes a screen, is also a dash, and dash starts a game on the title.
+  void KeyUp(int32_t code) { std::erase(swallowed_, code); }
 
   // The page was hidden or lost the focus: the game pauses at its next frame, and the time the
   // page was away is not made up.
@@ -100,7 +103,7 @@ class PageGame {
   // The held keys (indexed by key code) and a game controller's state as the game's stick and
   // buttons, by the player's controls in the settings file (read at each start), as the window
   // reads them.
-  InputState Keyboard(std::span<const uint8_t> held) const { return MapKeyboard(held, keyMap_); }
+  InputState Keyboard(std::span<const uint8_t> held) const;
   InputState Pad(const InputState& pad) const {
     return MapPadButtons(pad, keyMap_.shot, keyMap_.dash, options_);
   }
@@ -144,6 +147,7 @@ class PageGame {
   std::unique_ptr<ShellGame> shell_;
   std::vector<uint16_t> keys_;  // the keys for the next frame, in the order they came
   std::vector<ScreenEvent> screenEvents_;
+  std::vector<int32_t> swallowed_;  // keys pressed for a screen, not let go yet
   Options options_, saved_;
   PadKeys padKeys_;
   uint32_t padHeld_ = 0;
