@@ -92,7 +92,7 @@ bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const 
   for (const auto& [key, value] : changes) {
     std::string why, warning;
     if (!ini.WriteString("options", key, value, &why, &warning)) {
-      if (error) *error = "the options could not be saved to " + iniPath + ": " + why;
+      if (error) *error = "the options could not be saved: " + why;
       return false;
     }
     if (!warning.empty()) std::fprintf(stderr, "xelto: warning: %s\n", warning.c_str());

@@ -58,7 +58,8 @@ class StickMoves {
 void OpenOptionsOnKeys(ScreenHost& screens, std::function<bool()> onTitle, ScreenHost::Maker make);
 
 // Writes into `iniPath` (its [options]) what changed from `saved` to `now`, each key through the
-// settings file's atomic writer; the hi score keeps its own rules. False with the reason.
+// settings file's atomic writer; the hi score keeps its own rules. False with the reason (which
+// names no file: a page shows it).
 bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const Options& now,
                         std::string* error);
 

@@ -219,14 +219,14 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_replays() {
 
 // The state of the game, for the page and its tests: frames run, the state, score, hi score,
 // the ship's place in pixels, and what the shell is doing (a screen open, practice, a replay in
-// the theatre: "watched" is none, playing, done or left for the last replay handed to the page,
-// "final" the hash of the game state after its last frame once done).
+// the theatre: "watched" is none, playing, done, left or refused for the last replay handed to
+// the page, "final" the hash of the game state after its last frame once done).
 EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
   if (!gPage || !gPage->game || !gPage->game->World()) return "{}";
   const PageGame& game = *gPage->game;
   const GmWorld& w = *game.World();
   const TGmObj& ship = w.GmObjs[0];
-  constexpr const char* kWatched[] = {"none", "playing", "done", "left"};
+  constexpr const char* kWatched[] = {"none", "playing", "done", "left", "refused"};
   const Theatre* t = game.Playing();
   const InputState in = gPage->input.Read();  // the keys, pads and touch of the last frame
   char buf[512];
@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
     return gPage->input.Read();
   };
   hooks.padButtons = [] { return gPage->input.PadButtons(); };
+  hooks.padStick = [] { return gPage->input.PadStick(); };
   // Backspace, or the standard pad's left shoulder.
   hooks.rewindHeld = [] {
     return gPage->input.Held(42) || (gPage->input.PadButtons() >> 9 & 1u) != 0;

@@ -40,6 +40,7 @@ struct Page {
     PageGame::Hooks hooks;
     hooks.latch = [this] { return held; };
     hooks.padButtons = [this] { return pad; };
+    hooks.padStick = [this] { return stick; };
     hooks.filesChanged = [this] { ++filesChanged; };
     game = std::make_unique<PageGame>(devices, f, true, hooks);
   }
@@ -72,6 +73,7 @@ struct Page {
   Platform devices{display, input, sound, music, clock, box};
   InputState held;
   uint32_t pad = 0;  // the pad's buttons in a game controller's order
+  std::pair<int32_t, int32_t> stick{0, 0};
   int filesChanged = 0;
   double frameMs;
   double now = 1000.0;
@@ -207,6 +209,7 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
     ASSERT_TRUE(ParseReplay(text, r, &error)) << error;
     EXPECT_FALSE(page.game->Watch(std::move(r), &error)) << field;
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kRefused);
     EXPECT_FALSE(page.game->Watching());
   }
 }
@@ -318,6 +321,37 @@ TEST(PageGame, TheShellsScreensOpenOnTheWindowsKeysAndTakeTheKeys) {
   for (int k = 0; k < 20 && other.game->Watching(); ++k) other.Animate(1);
   EXPECT_EQ(other.game->WatchState(), PageGame::Watched::kDone);
   EXPECT_EQ(other.game->WatchedFinal(), r.final);
+}
+
+TEST(PageGame, ThePadOpensAndMovesTheScreensAsInTheWindow) {
+  constexpr uint32_t kGuide = 1u << 5, kB = 1u << 1, kY = 1u << 3, kLeft = 1u << 13;
+  Page page;
+  ASSERT_TRUE(page.game->Start());
+  page.Animate(2);
+  page.pad = kGuide;  // the options
+  page.Animate(1);
+  page.pad = 0;
+  ASSERT_TRUE(page.game->ScreenOpen());
+  page.stick = {0, 30000};  // the stick down, held: one move, from MUSIC to EFFECTS
+  page.Animate(5);
+  page.stick = {0, 0};
+  page.Animate(1);
+  page.pad = kLeft;  // the d-pad's left: the effects one step down
+  page.Animate(1);
+  page.pad = kB;  // B closes it, and what changed is saved
+  page.Animate(1);
+  page.pad = 0;
+  page.Animate(1);
+  EXPECT_FALSE(page.game->ScreenOpen());
+  EXPECT_EQ(page.State(), kStateTitle);
+  const std::string ini = page.folder.Read("Xelto.ini");
+  EXPECT_NE(ini.find("effects=9"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("music="), std::string::npos) << ini;
+  page.pad = kY;  // the practice menu
+  page.Animate(1);
+  page.pad = 0;
+  page.Animate(1);
+  EXPECT_TRUE(page.game->ScreenOpen());
 }
 
 TEST(PageGame, ReadsThePlayersControlsFromTheSettingsAtEachStart) {

@@ -709,10 +709,9 @@ class Checks:
         open(os.path.join(self.tmp, "replays", "liar.xrp"), "w").write(liar)
         other, other_url = serve_cors(os.path.join(self.tmp, "replays"))
         try:
-            b = self.open("?replay=" + other_url + "short.xrp")
+            b = self.open("?replay=" + other_url + "short.xrp&fast")
             b.wait_for(STATE + ".watched === 'playing'", timeout=30, what="the replay to play")
-            b.eval("document.getElementById('stage').focus(); true")
-            b.press("Tab", "Tab", 9)  # four times as fast
+            b.wait_for(STATE + ".fast === 1", what="four times as fast")
             done = b.wait_for("(s => s.watched === 'done' && s)(%s)" % STATE, timeout=60, what="its end")
             assert done["final"] == final, "played to %s, the replay's final is %s" % (done["final"], final)
             assert final in b.eval(MESSAGE), b.eval(MESSAGE)
@@ -720,7 +719,7 @@ class Checks:
             b = self.open("?replay=" + other_url + "liar.xrp")
             b.wait_for(MESSAGE + ".includes('cannot be played')", timeout=30, what="the refusal")
             assert "999999" in b.eval(MESSAGE), b.eval(MESSAGE)
-            assert b.eval(STATE + ".watched") == "none"
+            assert b.eval(STATE + ".watched") == "refused"
             self.close_page()
             b = self.open("?replay=" + other_url + "missing.xrp")
             b.wait_for(MESSAGE + ".includes('cannot be fetched')", timeout=30, what="the missing replay said")

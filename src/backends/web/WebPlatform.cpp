@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -76,6 +78,7 @@ void WebInput::Latch() {
   const InputState keyboard = Keyboard(held_);
   InputState pad;
   padButtons_ = 0;
+  padStick_ = {0, 0};
   if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
     const int count = emscripten_get_num_gamepads();
     for (int i = 0; i < count; ++i) {
@@ -87,6 +90,12 @@ void WebInput::Latch() {
       for (int n = 0; n < g.numButtons && n < 64; ++n)
         buttons[static_cast<size_t>(n)] = g.digitalButton[n];
       const bool standard = std::string_view(g.mapping) == "standard";
+      auto axis = [&](int n) {
+        return n < g.numAxes && std::isfinite(g.axis[n])
+                   ? static_cast<int32_t>(std::clamp(g.axis[n], -1.0, 1.0) * 32767.0)
+                   : 0;
+      };
+      padStick_ = {axis(0), axis(1)};
       pad = MapWebPad(
           standard, std::span(buttons.data(), static_cast<size_t>(std::clamp(g.numButtons, 0, 64))),
           std::span(g.axis, static_cast<size_t>(std::clamp(g.numAxes, 0, 64))));

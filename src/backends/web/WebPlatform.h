@@ -60,12 +60,15 @@ class WebInput final : public IInputDevice, public InputMaps {
   // player's pad map (0 for a pad without the standard mapping, as the window reads only a game
   // controller's Start and Back).
   uint32_t PadButtons() const { return padButtons_; }
+  // The first pad's left stick at the last latch, -32768..32767 on each axis (for the screens).
+  std::pair<int32_t, int32_t> PadStick() const { return padStick_; }
 
  private:
   std::array<uint8_t, kWebKeyCodes> held_{};
   InputState touch_;
   InputState latched_;
   uint32_t padButtons_ = 0;
+  std::pair<int32_t, int32_t> padStick_{0, 0};
 };
 
 // The four effects through Web Audio, each channel restarted by its next play.

@@ -21,7 +21,8 @@ var Module = (function () {
   const SAVE = '/save';                 // the player's files, kept in IndexedDB
   const MAX_REPLAY_BYTES = 32 << 20;    // the largest replay the game reads
   const EFFECT_GAIN = 0.5;              // the effects at half volume, as the window mixes them
-  const touchDevice = matchMedia('(pointer: coarse)').matches || 'ontouchstart' in window;
+  // A phone or a tablet: its main pointer is a finger (a laptop with a touch screen keeps its keys).
+  const touchDevice = matchMedia('(pointer: coarse)').matches;
 
   // ---- messages ---------------------------------------------------------------------------
   // A message stays six seconds; one that must stay (nothing kept, a write that failed) stays
@@ -83,7 +84,7 @@ var Module = (function () {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
-  $('fullscreen').addEventListener('click', toggleFullScreen);
+  $('fullscreen').addEventListener('click', () => { toggleFullScreen(); stage.focus(); });
 
   // ---- loading ----------------------------------------------------------------------------
   // The module, its data and the game's first frame come first, with a bar that counts their
@@ -549,6 +550,13 @@ var Module = (function () {
       } else {
         replayStatus = 'playing';
         showMessage('Playing ' + what + ': Space pauses, Tab runs it ×4, ← → seek, Esc ends it.');
+        // ?fast: four times as fast from the start, as Tab makes it.
+        if (params.has('fast') && what.startsWith('the replay at ')) {
+          for (const down of [1, 0]) {
+            Module.ccall('xelto_key', 'number', ['string', 'number', 'number', 'number', 'number'],
+                         ['Tab', 9, down, 0, 0]);
+          }
+        }
       }
     }, 0));
   }

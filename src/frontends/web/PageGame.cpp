@@ -210,9 +210,20 @@ void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
   const uint32_t pressed = held & ~padHeld_, released = padHeld_ & ~held;
   padHeld_ = held;
   auto bit = [](int32_t button) { return uint32_t{1} << button; };
+  // The stick counts its moves even while no screen is open, so that one held out when a screen
+  // opens makes none.
+  ScreenMove moves[2] = {ScreenMove::None, ScreenMove::None};
+  if (hooks_.padStick) {
+    const auto [x, y] = hooks_.padStick();
+    moves[0] = stick_.Axis(0, x);
+    moves[1] = stick_.Axis(1, y);
+  }
   if (screens_.Active()) {
     for (int32_t b = 0; b < padbutton::kCount; ++b) {
       if (pressed & bit(b)) screenEvents_.push_back({ScreenMoveOfPad(b), 0, b});
+    }
+    for (const ScreenMove m : moves) {
+      if (m != ScreenMove::None) screenEvents_.push_back({m, 0, -1});
     }
     return;
   }
@@ -269,13 +280,17 @@ void PageGame::SaveNow() {
 bool PageGame::Watch(Replay r, std::string* error) {
   const bool atTitle = !ended_ && shell_ && !shell_->Practising() && !shell_->Watching() &&
                        !screens_.Active() && session_->World().GmState == kStateTitle;
+  watchedFinal_ = 0;
   if (!atTitle && !Start()) {
     if (error) *error = "the game did not start";
+    watched_ = Watched::kRefused;
     return false;
   }
-  if (!shell_->Watch(std::move(r), error)) return false;
+  if (!shell_->Watch(std::move(r), error)) {
+    watched_ = Watched::kRefused;
+    return false;
+  }
   watched_ = Watched::kPlaying;
-  watchedFinal_ = 0;
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/web/AnimationPacer.h"
@@ -38,6 +39,8 @@ class PageGame {
     // padbutton): its Start and Back stand for the window's keys (shell/PadKeys), and its
     // presses move the shell's screens.
     std::function<uint32_t()> padButtons;
+    // The pad's left stick at that latch, -32768..32767 on each axis: it moves the screens.
+    std::function<std::pair<int32_t, int32_t>()> padStick;
     // Backspace, or the pad's left shoulder, is held: practice rewinds.
     std::function<bool()> rewindHeld;
     // The player's files changed (a replay, the hi score, the options): the page writes them to
@@ -92,9 +95,9 @@ class PageGame {
   // checked (its hashes, its final state, its score and clear as its header claims them) and
   // played with the theatre's keys; at its end the title screen is back. False with the reason.
   bool Watch(Replay r, std::string* error);
-  // The last replay handed to Watch: none, playing, or played to its end (then with the hash of
-  // the game state after its last frame, the replay's `final`).
-  enum class Watched { kNone, kPlaying, kDone, kLeft };
+  // The last replay handed to Watch: none, playing, played to its end (then with the hash of the
+  // game state after its last frame, the replay's `final`), left before its end, or refused.
+  enum class Watched { kNone, kPlaying, kDone, kLeft, kRefused };
   Watched WatchState() const { return watched_; }
   uint64_t WatchedFinal() const { return watchedFinal_; }
   // Runs when a replay handed to Watch has played to its end.
@@ -150,6 +153,7 @@ class PageGame {
   std::vector<int32_t> swallowed_;  // keys pressed for a screen, not let go yet
   Options options_, saved_;
   PadKeys padKeys_;
+  StickMoves stick_;
   uint32_t padHeld_ = 0;
   int32_t slot_ = 0;  // the save slot the modifiers of the last key chose
   KeyMap keyMap_;

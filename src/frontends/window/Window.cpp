@@ -428,7 +428,7 @@ void Window::SaveOptions() {
   std::string error;
   if (iniPath_.empty()) return;
   if (!SaveChangedOptions(iniPath_, saved_, options_, &error)) {
-    std::fprintf(stderr, "xelto: warning: %s\n", error.c_str());
+    std::fprintf(stderr, "xelto: warning: %s (%s)\n", error.c_str(), iniPath_.c_str());
     return;
   }
   saved_ = options_;
