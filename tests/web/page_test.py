@@ -5,14 +5,26 @@
 
     page_test.py --site build-web/site --sim build/game/xelto-sim --game build/game [--shots DIR]
 
-Checks, each on a fresh page and the first on a fresh browser profile:
-  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, and the first
-    frame was shown within a second of the page being asked for;
+The page is served by its own server (scripts/web_serve.py). Checks, each on a fresh page and
+the first on a fresh browser profile:
+  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, the first
+    frame was shown within a second of the page being asked for, and under 1 MB came before it;
   - ?timedemo plays the committed rank-3 clear to the final hash xelto-sim records for it;
   - a key press starts a game and the cursor keys move the ship; a hidden page pauses the game,
     and so does Esc held down, once;
   - the hi score a game writes is there again after the page is reloaded;
   - a replay dropped onto the page plays back, and a file that is no replay is refused;
+  - a reload, or a tab closed, in the middle of a game keeps its hi score and its replay so far;
+  - of two tabs, the one that scored less saving last lowers no hi score, and neither tab's
+    replay is lost;
+  - a write that fails is said on the page and tried again; without IndexedDB the game plays
+    and the page says what is not kept;
+  - a phone at 390x844 and 844x390 (touch emulated): the picture at a whole scale, fire starts a
+    game, the stick moves the ship, and stick, fire and dash are held at once;
+  - F1, F2 and F3 open the options, the practice menu and the theatre; practice starts;
+  - ?replay=URL (another server, by CORS) plays to the replay's final hash, one whose header
+    lies is refused with the reason, a missing one is said;
+  - after the first visit the page plays with its server gone (the service worker);
   - nothing on the page raised an error.
 Where Chromium cannot start, it says so in one line and exits with 77 (skipped)."""
 import argparse

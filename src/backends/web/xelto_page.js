@@ -447,8 +447,8 @@ var Module = (function () {
           for (const name of removed) files.delete(name);
           if (hi > 0) tx.objectStore('hi').put(Date.now(), hi);
           tx.oncomplete = () => finish(true);
+          // A put that fails (a full disk) aborts the whole transaction: nothing is taken as kept.
           tx.onabort = () => finish(false, (tx.error && tx.error.name) || 'aborted');
-          tx.onerror = (e) => e.preventDefault();
           // Committed now, not after another round trip: a page being closed gets it through.
           if (tx.commit) tx.commit();
         } catch (e) {
