@@ -135,6 +135,17 @@ TEST(PageGame, AHiddenPagePausesOnceAndNeverEndsTheGame) {
   EXPECT_FALSE(page.game->Ended());
   EXPECT_EQ(page.State(), kStateTitle);
   EXPECT_EQ(page.game->Frames(), 3);
+  // The new run's screens open on their keys, for the new run's game.
+  for (const int32_t code : {58, 59, 60}) {  // F1, F2, F3
+    EXPECT_EQ(page.game->KeyDown(static_cast<uint16_t>(112 + code - 58), false, code),
+              PageGame::KeyAnswer::kUsed);
+    page.Animate(1);
+    EXPECT_TRUE(page.game->ScreenOpen()) << code;
+    page.game->KeyDown(kEsc, false, 41);
+    page.Animate(1);
+    page.game->KeyUp(41);
+    EXPECT_FALSE(page.game->ScreenOpen()) << code;
+  }
 }
 
 TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {

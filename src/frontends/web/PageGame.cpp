@@ -37,12 +37,7 @@ PageGame::PageGame(Platform& devices, GameFolders folders, bool saveHiScore, Hoo
       saveHiScore_(saveHiScore),
       hooks_(std::move(hooks)),
       shown_(devices.display),
-      game_{shown_, devices.input, devices.sound, devices.music, devices.clock, devices.box},
-      screens_(devices.display) {
-  OpenOptionsOnKeys(
-      screens_, [this] { return session_ && session_->World().GmState == kStateTitle; },
-      [this] { return MakeOptionsScreen(); });
-}
+      game_{shown_, devices.input, devices.sound, devices.music, devices.clock, devices.box} {}
 
 PageGame::~PageGame() {
   if (shell_) shell_->Leave();
@@ -53,6 +48,7 @@ bool PageGame::Start() {
   if (shell_) shell_->Leave();
   if (session_ && !ended_) session_->End();
   shell_.reset();
+  screens_.reset();
   session_.reset();
   keys_.clear();
   screenEvents_.clear();
@@ -62,8 +58,13 @@ bool PageGame::Start() {
   setup.onReplay = [this](const Replay& r) { KeepReplay(r); };
   ReadControls();
   session_ = std::make_unique<FrameSession>(game_, std::move(setup));
+  // The screens' openers point into this run's session and shell: they are made anew with them.
+  screens_ = std::make_unique<ScreenHost>(devices_.display);
+  OpenOptionsOnKeys(
+      *screens_, [this] { return session_->World().GmState == kStateTitle; },
+      [this] { return MakeOptionsScreen(); });
   shell_ = std::make_unique<ShellGame>(
-      *session_, screens_, shown_, [this](const Replay& r) { KeepReplay(r); }, folders_.replays);
+      *session_, *screens_, shown_, [this](const Replay& r) { KeepReplay(r); }, folders_.replays);
   shell_->OnWatched([this](uint64_t hash) {
     watched_ = Watched::kDone;
     watchedFinal_ = hash;
@@ -156,7 +157,7 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
     Start();
     return KeyAnswer::kRestarted;
   }
-  if (screens_.Active()) {
+  if (screens_->Active()) {
     if (command || code == 0) return KeyAnswer::kIgnored;
     screenEvents_.push_back({ScreenMoveOf(code, keyMap_), code, -1});
     swallowed_.push_back(code);
@@ -175,7 +176,7 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
     return KeyAnswer::kUsed;
   }
   if (command || vk == 0 || vk > 255) return KeyAnswer::kIgnored;
-  if (!repeat && screens_.OfferKey(code)) {
+  if (!repeat && screens_->OfferKey(code)) {
     swallowed_.push_back(code);
     return KeyAnswer::kUsed;
   }
@@ -218,7 +219,7 @@ void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
     moves[0] = stick_.Axis(0, x);
     moves[1] = stick_.Axis(1, y);
   }
-  if (screens_.Active()) {
+  if (screens_->Active()) {
     for (int32_t b = 0; b < padbutton::kCount; ++b) {
       if (pressed & bit(b)) screenEvents_.push_back({ScreenMoveOfPad(b), 0, b});
     }
@@ -229,7 +230,7 @@ void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
   }
   if (shell_->Watching()) return;
   for (int32_t b = 0; b < padbutton::kCount; ++b) {
-    if ((pressed & bit(b)) && screens_.OfferPad(b)) return;
+    if ((pressed & bit(b)) && screens_->OfferPad(b)) return;
   }
   std::optional<uint16_t> key;
   if (pressed & bit(padbutton::kBack)) key = padKeys_.BackPressed(Paused(keys));
@@ -242,7 +243,7 @@ void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
 
 void PageGame::Hidden() {
   pacer_.Reset();
-  if (ended_ || !shell_ || shell_->Watching() || screens_.Active()) return;
+  if (ended_ || !shell_ || shell_->Watching() || screens_->Active()) return;
   // The Esc the player would press, unless one is on its way (a second would end the game).
   if (!Paused(keys_)) keys_.push_back(kVkEscape);
 }
@@ -279,7 +280,7 @@ void PageGame::SaveNow() {
 
 bool PageGame::Watch(Replay r, std::string* error) {
   const bool atTitle = !ended_ && shell_ && !shell_->Practising() && !shell_->Watching() &&
-                       !screens_.Active() && session_->World().GmState == kStateTitle;
+                       !screens_->Active() && session_->World().GmState == kStateTitle;
   watchedFinal_ = 0;
   if (!atTitle && !Start()) {
     if (error) *error = "the game did not start";

@@ -113,7 +113,7 @@ class PageGame {
   const Options& CurrentOptions() const { return options_; }
 
   bool Ended() const { return ended_; }
-  bool ScreenOpen() const { return screens_.Active(); }
+  bool ScreenOpen() const { return screens_ && screens_->Active(); }
   bool Practising() const { return shell_ && shell_->Practising(); }
   bool Watching() const { return shell_ && shell_->Watching(); }
   // The theatre's frame and frames while a replay plays there.
@@ -144,7 +144,7 @@ class PageGame {
   Hooks hooks_;
   ShellDisplay shown_;
   Platform game_;  // the devices as the game sees them: its pictures through the shell's display
-  ScreenHost screens_;
+  std::unique_ptr<ScreenHost> screens_;  // a run's, with the openers of its shell's screens
   AnimationPacer pacer_;
   std::unique_ptr<FrameSession> session_;
   std::unique_ptr<ShellGame> shell_;
