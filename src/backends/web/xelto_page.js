@@ -25,14 +25,15 @@ var Module = (function () {
   const touchDevice = matchMedia('(pointer: coarse)').matches;
 
   // ---- messages ---------------------------------------------------------------------------
-  // A message stays six seconds; one that must stay (nothing kept, a write that failed) stays
-  // until it is put right.
+  // A message stays six seconds; one that says why something was refused stays until the next
+  // one ('stay'); one about the player's files (nothing kept, a write that failed) until it is
+  // put right ('sticky'), and comes back after the others.
   let messageTimer = 0, stickyMessage = '';
-  function showMessage(text, sticky) {
+  function showMessage(text, kind) {
     clearTimeout(messageTimer);
-    if (sticky) stickyMessage = text;
+    if (kind === 'sticky') stickyMessage = text;
     messageLine.textContent = text || stickyMessage;
-    if (text && !sticky) messageTimer = setTimeout(() => { messageLine.textContent = stickyMessage; }, 6000);
+    if (text && !kind) messageTimer = setTimeout(() => { messageLine.textContent = stickyMessage; }, 6000);
   }
   function clearSticky(text) {
     if (!stickyMessage) return;
@@ -337,7 +338,7 @@ var Module = (function () {
         if (!db) {
           this.mode = 'memory';
           showMessage('This browser keeps no files for this page: your hi score, options and ' +
-                      'replays last only until the page is closed.', true);
+                      'replays last only until the page is closed.', 'sticky');
           return 0;
         }
         this.db = db;
@@ -356,7 +357,7 @@ var Module = (function () {
           };
           tx.onerror = tx.onabort = () => {
             this.mode = 'memory';
-            showMessage('Your files in this browser could not be read: this visit keeps nothing.', true);
+            showMessage('Your files in this browser could not be read: this visit keeps nothing.', 'sticky');
             resolve(0);
           };
         });
@@ -431,7 +432,7 @@ var Module = (function () {
             this.lastError = why;
             const wait = Math.min(60, 2 ** this.failures);
             showMessage('Your hi score and replays could not be kept in this browser (' + why +
-                        '); trying again in ' + wait + ' s.', true);
+                        '); trying again in ' + wait + ' s.', 'sticky');
             clearTimeout(this.retry);
             this.retry = setTimeout(() => this.save(), wait * 1000);
           }
@@ -538,15 +539,14 @@ var Module = (function () {
   // clear as its header claims them), then played in the theatre; else refused with the reason.
   function playReplay(bytes, what) {
     if (!Module.calledRun) { pendingReplay = [bytes, what]; return; }
-    showMessage('Checking ' + what + '…', true);
+    showMessage('Checking ' + what + '…', 'stay');
     // The check runs the whole game: the line above is shown first.
     requestAnimationFrame(() => setTimeout(() => {
       FS.writeFile('/tmp/handed.xrp', bytes);
       const error = Module.ccall('xelto_play_replay', 'string', [], []);
-      clearSticky();
       if (error) {
         replayStatus = 'refused: ' + error;
-        showMessage(what + ' cannot be played: ' + error, true);
+        showMessage(what + ' cannot be played: ' + error, 'stay');
       } else {
         replayStatus = 'playing';
         showMessage('Playing ' + what + ': Space pauses, Tab runs it ×4, ← → seek, Esc ends it.');
@@ -582,17 +582,29 @@ var Module = (function () {
   // CORS), checked and played as a dropped one.
   function replayFromAddress(url) {
     const what = 'the replay at ' + url;
-    fetch(url, { credentials: 'omit' }).then((r) => {
+    const tooLarge = 'larger than 32 MB, the limit for a replay';
+    const controller = new AbortController();
+    fetch(url, { credentials: 'omit', signal: controller.signal }).then((r) => {
       if (!r.ok) throw new Error('the server answered ' + r.status);
-      const size = Number(r.headers.get('Content-Length')) || 0;
-      if (size > MAX_REPLAY_BYTES) throw new Error('larger than 32 MB, the limit for a replay');
-      return r.arrayBuffer();
+      if ((Number(r.headers.get('Content-Length')) || 0) > MAX_REPLAY_BYTES) throw new Error(tooLarge);
+      if (!r.body || !r.body.getReader) return r.arrayBuffer();
+      // Read as it comes, and given up past the limit: a server that never ends fills nothing.
+      const reader = r.body.getReader(), parts = [];
+      let n = 0;
+      const pump = () => reader.read().then(({ done, value }) => {
+        if (done) return new Blob(parts).arrayBuffer();
+        n += value.length;
+        if (n > MAX_REPLAY_BYTES) { controller.abort(); throw new Error(tooLarge); }
+        parts.push(value);
+        return pump();
+      });
+      return pump();
     }).then((bytes) => {
-      if (bytes.byteLength > MAX_REPLAY_BYTES) throw new Error('larger than 32 MB, the limit for a replay');
+      if (bytes.byteLength > MAX_REPLAY_BYTES) throw new Error(tooLarge);
       playReplay(new Uint8Array(bytes), what);
     }).catch((e) => {
       replayStatus = 'refused: ' + (e.message || e);
-      showMessage(what + ' cannot be fetched: ' + (e.message || e), true);
+      showMessage(what + ' cannot be fetched: ' + (e.message || e), 'stay');
     });
   }
 
@@ -725,7 +737,7 @@ var Module = (function () {
     instantiateWasm(imports, done) {
       fetched.wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
         .then((r) => done(r.instance, r.module),
-              (e) => showMessage('The game could not be loaded: ' + e, true));
+              (e) => showMessage('The game could not be loaded: ' + e, 'stay'));
       return {};
     },
     getPreloadedPackage: () => dataBytes,
@@ -745,7 +757,7 @@ var Module = (function () {
       if (pendingReplay) { playReplay(pendingReplay[0], pendingReplay[1]); pendingReplay = null; }
       stage.focus();
     }],
-    onAbort: (what) => showMessage('The game stopped: ' + what, true),
+    onAbort: (what) => showMessage('The game stopped: ' + what, 'stay'),
     xelto: {
       present(ptr) {
         image.data.set(HEAPU8.subarray(ptr, ptr + W * H * 4));
@@ -817,6 +829,6 @@ var Module = (function () {
     script.src = FILES.js;
     script.async = true;
     document.body.appendChild(script);
-  }, (e) => showMessage('The game could not be loaded: ' + e.message, true));
+  }, (e) => showMessage('The game could not be loaded: ' + e.message, 'stay'));
   return module;
 })();
