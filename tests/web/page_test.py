@@ -454,6 +454,11 @@ class Checks:
         assert b.eval(STATE + ".state") == 0
         audio = b.eval("Module.xelto.audioState()")
         assert audio["context"] == "none", "sound started before a key was pressed"
+        # A pad's press starts no sound: a pad that connects is told to click or tap once.
+        b.eval("(e => { e.gamepad = {id: 'Test pad (STANDARD GAMEPAD)'}; dispatchEvent(e); return true; })"
+               "(new Event('gamepadconnected'))")
+        said = b.eval(MESSAGE)
+        assert "Test pad" in said and "once for sound" in said, "a pad connected: " + said
         b.press("KeyZ", "z", 90)
         b.wait_for(STATE + ".state === 1", what="the game to start")
         # The key allowed sound: the game's first track plays, decoded to its whole length, and
