@@ -568,6 +568,19 @@ class Checks:
         hi, kept = kept_after_reload(b)
         assert hi >= score, "after the tab was closed the hi score is %d, it scored %d" % (hi, score)
         assert kept, "the closed tab's game left no replay"
+        # A hi score another tab kept (a record of its own) wins over a lower one in the settings
+        # file that a later write left there.
+        b.eval("""new Promise((done) => {
+          const req = indexedDB.open('xelto', 1);
+          req.onsuccess = () => {
+            const tx = req.result.transaction('hi', 'readwrite');
+            tx.objectStore('hi').put(Date.now(), 987654);
+            tx.oncomplete = () => { req.result.close(); done(true); };
+          };
+        })""")
+        b.reload()
+        hi, _ = kept_after_reload(b)
+        assert hi == 987654, "the largest hi score kept is 987654, the page has %d" % hi
 
     def two_tabs(self):
         """Two tabs: the one that scored less saving last never lowers the hi score, and neither
