@@ -6,7 +6,7 @@
 
 #include "practice/PracticeMenu.h"
 #include "render/FontText.h"
-#include "shell/IniFile.h"
+#include "files/IniFile.h"
 #include "world/StateHash.h"
 
 namespace xelto {
@@ -88,7 +88,7 @@ bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const 
                         std::string* error) {
   const auto changes = ChangedOptions(saved, now);
   if (changes.empty() || iniPath.empty()) return true;
-  TIniFile ini(iniPath);
+  IniFile ini(iniPath);
   for (const auto& [key, value] : changes) {
     std::string why, warning;
     if (!ini.WriteString("options", key, value, &why, &warning)) {
@@ -125,7 +125,7 @@ ShellGame::ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& s
 
 ShellGame::PracticeStart ShellGame::StartPractice(const std::string& name, int32_t rank,
                                                   std::string* error, std::string* started) {
-  const std::vector<StartPoint> points = StartPoints(session_.Game().Stage());
+  const std::vector<StartPoint> points = StartPoints(session_.Shell().Stage());
   const auto start = StartPointOf(name, points);
   if (!start) {
     if (error) *error = "the stage has no such start point (" + StartPointNames(points) + ")";
@@ -133,7 +133,7 @@ ShellGame::PracticeStart ShellGame::StartPractice(const std::string& name, int32
   }
   PracticeChoice choice;
   choice.start = *start;
-  choice.rank = rank != 0 ? rank : session_.World().GmRank;
+  choice.rank = rank != 0 ? rank : session_.World().rank;
   std::string why;
   if (!BeginPractice(choice, &why)) {
     if (error) *error = why;
@@ -145,10 +145,10 @@ ShellGame::PracticeStart ShellGame::StartPractice(const std::string& name, int32
 
 void ShellGame::OpenScreensOnKeys() {
   auto menu = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || Watching() || session_.World().GmState != kStateTitle) return nullptr;
+    if (practice_.Active() || Watching() || session_.World().state != kStateTitle) return nullptr;
     PracticeChoice first = practice_.Choice();
-    first.rank = session_.World().GmRank;  // the title's
-    return MakePracticeMenu(StartPoints(session_.Game().Stage()), first,
+    first.rank = session_.World().rank;  // the title's
+    return MakePracticeMenu(StartPoints(session_.Shell().Stage()), first,
                             [this](const PracticeChoice& c) {
                               std::string why;
                               BeginPractice(c, &why);
@@ -158,7 +158,7 @@ void ShellGame::OpenScreensOnKeys() {
   screens_.OpenOnKey(keycode::kF1 + 1, menu);  // F2
   screens_.OpenOnPad(padbutton::kY, menu);
   auto list = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || Watching() || session_.World().GmState != kStateTitle) return nullptr;
+    if (practice_.Active() || Watching() || session_.World().state != kStateTitle) return nullptr;
     return TheatreList();
   };
   screens_.OpenOnKey(keycode::kF1 + 2, list);  // F3
@@ -166,7 +166,7 @@ void ShellGame::OpenScreensOnKeys() {
 }
 
 std::unique_ptr<ShellScreen> ShellGame::TheatreList() {
-  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Game().StageFingerprint());
+  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Shell().StageFingerprint());
   // The cursor where it was: on the replay last played.
   int32_t cursor = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -189,13 +189,13 @@ std::unique_ptr<ShellScreen> ShellGame::TheatreList() {
 
 void ShellGame::ShowTheatreBar() {
   shown_.SetOverlay([this](BackBuffer& picture) {
-    theatre_.DrawBar(picture, session_.Game().Assets().GmSurfaces[0]);
+    theatre_.DrawBar(picture, session_.Shell().Assets().surfaces[0]);
   });
 }
 
 bool ShellGame::Watch(Replay r, std::string* error) {
   if (practice_.Active() || Watching() || screens_.Active() ||
-      session_.World().GmState != kStateTitle) {
+      session_.World().state != kStateTitle) {
     if (error) *error = "a replay plays only from the title screen";
     return false;
   }
@@ -224,7 +224,7 @@ void ShellGame::TheatreFrame(FrameInput& in) {
   if (step != TheatreStep::kEnded) return;
   // Played to its end, or left (then the game is back already).
   const bool toTheEnd = theatre_.Active();
-  const uint64_t finalHash = GmStateHash(session_.World());
+  const uint64_t finalHash = StateHash(session_.World());
   theatre_.Leave();
   shown_.SetOverlay(nullptr);
   if (fromList_) {
@@ -247,8 +247,8 @@ bool ShellGame::BeginPractice(const PracticeChoice& choice, std::string* error) 
   shown_.SetOverlay([this](BackBuffer& picture) {
     const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
                              practice_.SlowDown(), notice_};
-    DrawStudyOverlays(picture, session_.World(), session_.Game().Stage(),
-                      session_.Game().Assets().GmSurfaces[0], overlays_, status);
+    DrawStudyOverlays(picture, session_.World(), session_.Shell().Stage(),
+                      session_.Shell().Assets().surfaces[0], overlays_, status);
   });
   notice_.clear();
   return true;
@@ -290,7 +290,7 @@ bool ShellGame::Frame(FrameInput& in, std::span<const ScreenEvent> events, const
     TheatreFrame(in);
   } else if (attract_.Idle(in)) {
     shown_.SetOverlay([this](BackBuffer& picture) {
-      DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Game().Assets().GmSurfaces[0], true);
+      DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Shell().Assets().surfaces[0], true);
     });
   } else if (practice_.Active()) {
     PracticeFrame(in, keys);

@@ -22,7 +22,7 @@
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
-#include "shell/Controls.h"
+#include "files/Controls.h"
 
 namespace xelto {
 

@@ -23,10 +23,10 @@
 #include "lib/FileIo.h"
 #include "lib/StrToInt.h"
 #include "practice/Theatre.h"
-#include "shell/GameFolders.h"
-#include "shell/GmReplay.h"
-#include "shell/IniFile.h"
-#include "shell/InputScript.h"
+#include "files/GameFolders.h"
+#include "shell/Replays.h"
+#include "files/IniFile.h"
+#include "files/InputScript.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void Timedemo() {
     if (!ran) break;
   }
   const int64_t frames = run.FramesRun();
-  const uint64_t hash = GmStateHash(run.World());
+  const uint64_t hash = StateHash(run.World());
   run.Finish();
   gPage->display.Present(run.Picture());
   gPage->display.Show();
@@ -109,12 +109,12 @@ constexpr const char* kHandedReplay = "/tmp/handed.xrp";
 // settings file when it is larger than the file's.
 void MergeHiScore(const std::string& settings, int32_t hi) {
   if (hi <= 0) return;
-  TIniFile ini(settings);
+  IniFile ini(settings);
   std::string error;
   const bool ok = ini.UpdateString(
       "env", "his",
       [hi](const std::string& now) -> std::optional<std::string> {
-        const auto stored = GmStrToInt(now);
+        const auto stored = ToInt32(now);
         if (stored && *stored >= hi) return std::nullopt;
         return std::to_string(hi);
       },
@@ -185,7 +185,7 @@ EMSCRIPTEN_KEEPALIVE void xelto_merge_hi_score(int hi) {
 // The hi score the settings file holds, -1 when it has none.
 EMSCRIPTEN_KEEPALIVE int xelto_saved_hi_score() {
   if (!gPage) return -1;
-  return GmStrToInt(TIniFile(gPage->settings).ReadString("env", "his", "")).value_or(-1);
+  return ToInt32(IniFile(gPage->settings).ReadString("env", "his", "")).value_or(-1);
 }
 
 // Plays the replay at kHandedReplay (dropped onto the page, or fetched from its address) in the
@@ -224,8 +224,8 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_replays() {
 EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
   if (!gPage || !gPage->game || !gPage->game->World()) return "{}";
   const PageGame& game = *gPage->game;
-  const GmWorld& w = *game.World();
-  const TGmObj& ship = w.GmObjs[0];
+  const WorldState& w = *game.World();
+  const GameObject& ship = w.objects[0];
   constexpr const char* kWatched[] = {"none", "playing", "done", "left", "refused"};
   const Theatre* t = game.Playing();
   const InputState in = gPage->input.Read();  // the keys, pads and touch of the last frame
@@ -235,8 +235,8 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
                 "\"ship\":%d,\"x\":%d,\"y\":%d,\"ended\":%d,\"screen\":%d,\"practice\":%d,"
                 "\"playback\":%d,\"watched\":\"%s\",\"final\":\"%016llx\",\"replayFrame\":%lld,"
                 "\"replayFrames\":%lld,\"paused\":%d,\"fast\":%d,\"in\":[%d,%d,%u]}",
-                static_cast<long long>(game.Frames()), w.GmState, w.GmScore, w.GmHiScore, w.GmLeft,
-                w.GmRank, ship.Used, ship.X / 32, ship.Y / 32, game.Ended() ? 1 : 0,
+                static_cast<long long>(game.Frames()), w.state, w.score, w.hiScore, w.shipsLeft,
+                w.rank, ship.Used, ship.X / 32, ship.Y / 32, game.Ended() ? 1 : 0,
                 game.ScreenOpen() ? 1 : 0, game.Practising() ? 1 : 0, game.Watching() ? 1 : 0,
                 kWatched[static_cast<int>(game.WatchState())],
                 static_cast<unsigned long long>(game.WatchedFinal()),
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--timedemo") == 0) timedemo = true;
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) stopAfter = std::atoll(argv[++i]);
     if (std::strcmp(argv[i], "--hi") == 0 && i + 1 < argc) {
-      storedHi = GmStrToInt(argv[++i]).value_or(0);
+      storedHi = ToInt32(argv[++i]).value_or(0);
     }
   }
   if (::chdir(kDataFolder) != 0) {

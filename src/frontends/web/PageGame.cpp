@@ -8,21 +8,21 @@
 #include <utility>
 
 #include "lib/StrToInt.h"
-#include "shell/GmMain.h"
-#include "shell/IniFile.h"
-#include "shell/ReplayFolder.h"
-#include "shell/ShellScreen.h"
+#include "shell/GameShell.h"
+#include "files/IniFile.h"
+#include "files/ReplayFolder.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 
 namespace {
 
-constexpr uint16_t kVkTab = 9, kVkSpace = 32, kVkLeft = 37, kVkRight = 39, kVkF5 = 116, kVkF9 = 120,
+constexpr uint16_t kVkTab = 9, kKeySpace = 32, kVkLeft = 37, kVkRight = 39, kVkF5 = 116, kVkF9 = 120,
                    kVkPeriod = 190;
 
 // The theatre's keys (pause, fast forward, seek, step, back).
 bool TheatreKey(uint16_t vk) {
-  return vk == kVkEscape || vk == kVkSpace || vk == kVkTab || vk == kVkLeft || vk == kVkRight ||
+  return vk == kKeyEscape || vk == kKeySpace || vk == kVkTab || vk == kVkLeft || vk == kVkRight ||
          vk == kVkPeriod;
 }
 
@@ -61,7 +61,7 @@ bool PageGame::Start() {
   // The screens' openers point into this run's session and shell: they are made anew with them.
   screens_ = std::make_unique<ScreenHost>(devices_.display);
   OpenOptionsOnKeys(
-      *screens_, [this] { return session_->World().GmState == kStateTitle; },
+      *screens_, [this] { return session_->World().state == kStateTitle; },
       [this] { return MakeOptionsScreen(); });
   shell_ = std::make_unique<ShellGame>(
       *session_, *screens_, shown_, [this](const Replay& r) { KeepReplay(r); }, folders_.replays);
@@ -92,7 +92,7 @@ void PageGame::AnimationFrame(double nowMs) {
     if (filesChanged_) {
       // A page may be closed at any moment: the hi score is saved when each game ends.
       filesChanged_ = false;
-      session_->Game().SaveHiScore();
+      session_->Shell().SaveHiScore();
       if (hooks_.filesChanged) hooks_.filesChanged();
     }
     if (!ran || !session_->Running()) {
@@ -103,13 +103,13 @@ void PageGame::AnimationFrame(double nowMs) {
 }
 
 void PageGame::ReadControls() {
-  const TIniFile ini(folders_.settings.string());
+  const IniFile ini(folders_.settings.string());
   std::vector<std::string> warnings;
   options_ = saved_ = ReadOptions(ini, &warnings);
   for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
   // The game refuses to start on a button number it cannot read, and says so itself.
-  keyMap_ = KeyMap{GmStrToInt(ini.ReadString("button", "shot", "0")).value_or(0),
-                   GmStrToInt(ini.ReadString("button", "dash", "1")).value_or(1), options_.keys};
+  keyMap_ = KeyMap{ToInt32(ini.ReadString("button", "shot", "0")).value_or(0),
+                   ToInt32(ini.ReadString("button", "dash", "1")).value_or(1), options_.keys};
   if (hooks_.levels) hooks_.levels(options_.music, options_.effects);
 }
 
@@ -151,7 +151,7 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
   const bool command = (modifiers & (kCtrl | kAlt | kMeta)) != 0;
   // Esc held down pauses once (its auto-repeat would end the game from the pause screen), and
   // closes one screen, not the one below it too.
-  if (repeat && vk == kVkEscape) return KeyAnswer::kUsed;
+  if (repeat && vk == kKeyEscape) return KeyAnswer::kUsed;
   if (ended_) {
     if (command || vk == kVkF5) return KeyAnswer::kIgnored;
     Start();
@@ -191,7 +191,7 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
   std::array<uint8_t, 256> held{};
   if (code > 0 && code < 256) held[static_cast<size_t>(code)] = 1;
   const bool plays = code > 0 && code < 256 && MapKeyboard(held, keyMap_) != InputState{};
-  return plays || vk == kVkEscape || vk == kVkR || (practising && PracticeKey(vk))
+  return plays || vk == kKeyEscape || vk == kKeyR || (practising && PracticeKey(vk))
              ? KeyAnswer::kUsed
              : KeyAnswer::kIgnored;
 }
@@ -245,7 +245,7 @@ void PageGame::Hidden() {
   pacer_.Reset();
   if (ended_ || !shell_ || shell_->Watching() || screens_->Active()) return;
   // The Esc the player would press, unless one is on its way (a second would end the game).
-  if (!Paused(keys_)) keys_.push_back(kVkEscape);
+  if (!Paused(keys_)) keys_.push_back(kKeyEscape);
 }
 
 void PageGame::KeepReplay(const Replay& r) {
@@ -271,7 +271,7 @@ void PageGame::KeepSoFar(const Replay& r) {
 
 void PageGame::SaveNow() {
   if (ended_ || !session_) return;
-  session_->Game().SaveHiScore();
+  session_->Shell().SaveHiScore();
   std::optional<Replay> r = session_->RecordingSoFar();
   if (!r && shell_) r = shell_->PracticeSoFar();
   if (r && !r->input.empty()) KeepSoFar(*r);
@@ -280,7 +280,7 @@ void PageGame::SaveNow() {
 
 bool PageGame::Watch(Replay r, std::string* error) {
   const bool atTitle = !ended_ && shell_ && !shell_->Practising() && !shell_->Watching() &&
-                       !screens_->Active() && session_->World().GmState == kStateTitle;
+                       !screens_->Active() && session_->World().state == kStateTitle;
   watchedFinal_ = 0;
   if (!atTitle && !Start()) {
     if (error) *error = "the game did not start";

@@ -22,10 +22,10 @@
 #include "play/ShellGame.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
-#include "shell/Controls.h"
-#include "shell/GameFolders.h"
-#include "shell/GmReplay.h"
-#include "shell/OptionsScreen.h"
+#include "files/Controls.h"
+#include "files/GameFolders.h"
+#include "shell/Replays.h"
+#include "screens/OptionsScreen.h"
 #include "shell/PadKeys.h"
 
 namespace xelto {
@@ -35,7 +35,7 @@ class PageGame {
   struct Hooks {
     // The keys and pads for the coming frame.
     std::function<InputState()> latch;
-    // The pad's buttons held at that latch, in a game controller's order (shell/ShellScreen.h's
+    // The pad's buttons held at that latch, in a game controller's order (screens/ShellScreen.h's
     // padbutton): its Start and Back stand for the window's keys (shell/PadKeys), and its
     // presses move the shell's screens.
     std::function<uint32_t()> padButtons;
@@ -120,9 +120,9 @@ class PageGame {
   const Theatre* Playing() const { return shell_ ? &shell_->Playing() : nullptr; }
   int64_t Frames() const { return session_ ? session_->FramesRun() : 0; }
   // The stage file's fingerprint (the replays of another are refused), 0 before the first start.
-  uint64_t StageFingerprint() const { return session_ ? session_->Game().StageFingerprint() : 0; }
+  uint64_t StageFingerprint() const { return session_ ? session_->Shell().StageFingerprint() : 0; }
   // The game state, or null before the first start.
-  const GmWorld* World() const { return session_ ? &session_->World() : nullptr; }
+  const WorldState* World() const { return session_ ? &session_->World() : nullptr; }
 
  private:
   // The run has ended: the session ends.

@@ -18,9 +18,9 @@
 #include "backends/sdl/SdlKeys.h"
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
-#include "shell/IniFile.h"
-#include "shell/OptionsScreen.h"
-#include "world/GmGlobal.h"
+#include "files/IniFile.h"
+#include "screens/OptionsScreen.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -64,11 +64,11 @@ struct EarlySettings {
 };
 
 EarlySettings PeekSettings(const std::string& iniPath) {
-  const TIniFile ini(iniPath);
+  const IniFile ini(iniPath);
   EarlySettings s;
   // The game refuses to start on a button number it cannot read, and says so itself.
-  s.shot = GmStrToInt(ini.ReadString("button", "shot", "0")).value_or(0);
-  s.dash = GmStrToInt(ini.ReadString("button", "dash", "1")).value_or(1);
+  s.shot = ToInt32(ini.ReadString("button", "shot", "0")).value_or(0);
+  s.dash = ToInt32(ini.ReadString("button", "dash", "1")).value_or(1);
   std::vector<std::string> warnings;
   s.options = ReadOptions(ini, &warnings);
   for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
@@ -288,7 +288,7 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
       [this](std::span<const uint8_t> held) { return MapKeyboard(held, keyMap_); },
       [this](const InputState& pad) { return MapPadButtons(pad, shot_, dash_, options_); });
   OpenOptionsOnKeys(
-      *screens_, [this] { return session_ && session_->World().GmState == kStateTitle; },
+      *screens_, [this] { return session_ && session_->World().state == kStateTitle; },
       [this] { return MakeOptionsScreen(); });
   platform_ =
       std::make_unique<Platform>(Platform{*shown_, *input_, *sound_, *music_, clock_, *box_});
@@ -348,7 +348,7 @@ bool Window::Paused(const FrameInput& in) const { return session_->Pausing(in.ke
 
 void Window::PauseGame(FrameInput& in) {
   if (playback_ || screens_->Active() || Paused(in)) return;
-  in.keys.push_back(kVkEscape);
+  in.keys.push_back(kKeyEscape);
 }
 
 bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {

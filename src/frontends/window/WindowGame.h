@@ -8,7 +8,7 @@
 #include "frontends/window/Window.h"
 #include "play/ShellGame.h"
 #include "session/FrameSession.h"
-#include "shell/WindowOptions.h"
+#include "files/WindowOptions.h"
 
 namespace xelto {
 
