@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/IniFile.h"
 #include "practice/PracticeMenu.h"
 #include "render/FontText.h"
-#include "files/IniFile.h"
 #include "world/StateHash.h"
 
 namespace xelto {

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "files/Controls.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
-#include "files/Controls.h"
 
 namespace xelto {
 

@@ -18,15 +18,15 @@
 
 #include "backends/web/WebKeys.h"
 #include "backends/web/WebPlatform.h"
+#include "files/GameFolders.h"
+#include "files/IniFile.h"
+#include "files/InputScript.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "frontends/web/PageGame.h"
 #include "lib/FileIo.h"
 #include "lib/StrToInt.h"
 #include "practice/Theatre.h"
-#include "files/GameFolders.h"
 #include "shell/Replays.h"
-#include "files/IniFile.h"
-#include "files/InputScript.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <system_error>
 #include <utility>
 
-#include "lib/StrToInt.h"
-#include "shell/GameShell.h"
 #include "files/IniFile.h"
 #include "files/ReplayFolder.h"
+#include "lib/StrToInt.h"
 #include "screens/ShellScreen.h"
+#include "shell/GameShell.h"
 
 namespace xelto {
 
 namespace {
 
-constexpr uint16_t kVkTab = 9, kKeySpace = 32, kVkLeft = 37, kVkRight = 39, kVkF5 = 116, kVkF9 = 120,
-                   kVkPeriod = 190;
+constexpr uint16_t kVkTab = 9, kKeySpace = 32, kVkLeft = 37, kVkRight = 39, kVkF5 = 116,
+                   kVkF9 = 120, kVkPeriod = 190;
 
 // The theatre's keys (pause, fast forward, seek, step, back).
 bool TheatreKey(uint16_t vk) {

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "backends/web/AnimationPacer.h"
-#include "play/ShellGame.h"
-#include "session/FrameSession.h"
-#include "session/ScreenHost.h"
 #include "files/Controls.h"
 #include "files/GameFolders.h"
-#include "shell/Replays.h"
+#include "play/ShellGame.h"
 #include "screens/OptionsScreen.h"
+#include "session/FrameSession.h"
+#include "session/ScreenHost.h"
 #include "shell/PadKeys.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "files/WindowOptions.h"
 #include "frontends/window/Window.h"
 #include "play/ShellGame.h"
 #include "session/FrameSession.h"
-#include "files/WindowOptions.h"
 
 namespace xelto {
 
