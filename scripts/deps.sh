@@ -7,14 +7,14 @@
 #             it in Chromium, so the web list too), and bench/paced_play.sh
 #   package   the Debian package (scripts/package.sh)
 #   format    clang-format 14 (scripts/format.sh)
-#   web       the page (scripts/web.sh): Emscripten, and oggenc for the page's music
+#   web       the page (scripts/web.sh): Emscripten, and oggenc and opusenc for the page's music
 set -euo pipefail
 what=${1:-play}
 
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev
           libpng-dev nlohmann-json3-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
-# The page (scripts/web.sh): Emscripten, and oggenc for its music.
-web=(emscripten node-acorn vorbis-tools python3)
+# The page (scripts/web.sh): Emscripten, and oggenc and opusenc for its music.
+web=(emscripten node-acorn vorbis-tools opus-tools python3)
 case $what in
   play) ;;
   test)

@@ -97,7 +97,7 @@ std::vector<fs::path> ReplaysToRemove(const fs::path& folder) {
   return remove;
 }
 
-bool SaveReplay(const fs::path& folder, const Replay& r, std::string* error) {
+bool SaveReplay(const fs::path& folder, const Replay& r, std::string* error, fs::path* saved) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
@@ -106,7 +106,9 @@ bool SaveReplay(const fs::path& folder, const Replay& r, std::string* error) {
   }
   const std::string base = std::string(r.practice ? kPracticePrefix : "") +
                            UtcNow("%Y%m%d-%H%M%S") + "-" + std::to_string(r.score);
-  if (!WriteNewFile(folder.string(), base, ".xrp", FormatReplay(r), error)) return false;
+  const auto written = WriteNewFile(folder.string(), base, ".xrp", FormatReplay(r), error);
+  if (!written) return false;
+  if (saved) *saved = *written;
   for (const fs::path& old : ReplaysToRemove(folder)) fs::remove(old, ec);
   return true;
 }

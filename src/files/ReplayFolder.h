@@ -14,7 +14,9 @@ namespace xelto {
 // 10 best by score and the 10 most recent replays there. Practice games are kept apart: their
 // files are named "practice-" and the rest as the player's games are, and the 10 best and 10
 // most recent of them are counted among themselves, so that neither kind pushes out the other.
-bool SaveReplay(const std::filesystem::path& folder, const Replay& r, std::string* error);
+// `saved`, when given, gets the new file's path.
+bool SaveReplay(const std::filesystem::path& folder, const Replay& r, std::string* error,
+                std::filesystem::path* saved = nullptr);
 // The replays of the folder beyond the 10 best by score and the 10 most recent. Only files the
 // game wrote count (named as it names them, plain files beginning with a replay's first line),
 // and none when the folder is a link to another one.

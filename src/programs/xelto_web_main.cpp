@@ -8,17 +8,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backends/web/WebKeys.h"
 #include "backends/web/WebPlatform.h"
 #include "files/GameFolders.h"
+#include "files/IniFile.h"
 #include "files/InputScript.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "frontends/web/PageGame.h"
+#include "lib/FileIo.h"
+#include "lib/StrToInt.h"
+#include "practice/Theatre.h"
 #include "shell/Replays.h"
 
 namespace {
@@ -43,7 +50,9 @@ struct Page {
   WebMessageBox box;
   Platform devices{display, input, sound, music, clock, box};
   std::unique_ptr<PageGame> game;
-  std::string answer;  // the text handed back to the page's script
+  std::string settings;           // the player's settings file
+  std::filesystem::path replays;  // the kept replays
+  std::string answer;             // the text handed back to the page's script
 };
 
 Page* gPage = nullptr;
@@ -93,64 +102,149 @@ void Timedemo() {
   page::Timedemo(line);
 }
 
+// Where a replay handed to the page is put for the game to read.
+constexpr const char* kHandedReplay = "/tmp/handed.xrp";
+
+// A hi score another tab saved (or the storage holds besides the settings file): kept in the
+// settings file when it is larger than the file's.
+void MergeHiScore(const std::string& settings, int32_t hi) {
+  if (hi <= 0) return;
+  IniFile ini(settings);
+  std::string error;
+  const bool ok = ini.UpdateString(
+      "env", "his",
+      [hi](const std::string& now) -> std::optional<std::string> {
+        const auto stored = ToInt32(now);
+        if (stored && *stored >= hi) return std::nullopt;
+        return std::to_string(hi);
+      },
+      &error);
+  if (!ok)
+    std::fprintf(stderr, "xelto: warning: the hi score could not be kept: %s\n", error.c_str());
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 32) out += c;
+  }
+  return out + "\"";
+}
+
+const char* Answer(std::string text) {
+  gPage->answer = std::move(text);
+  return gPage->answer.c_str();
+}
+
 }  // namespace
 
 extern "C" {
 
 // A key went down or up: `code` names its place, `vk` is its Windows virtual-key code (the
-// browser's keyCode), `repeat` is set for the keyboard's auto-repeat. 1 when the game uses the
-// key (the page then keeps it from scrolling), 2 when it started a new run, 0 otherwise.
-EMSCRIPTEN_KEEPALIVE int xelto_key(const char* code, int vk, int down, int repeat) {
+// browser's keyCode), `repeat` is set for the keyboard's auto-repeat, `modifiers` the Shift (1),
+// Ctrl (2), Alt (4) and Meta (8) held. 1 when the game takes the key (the page then keeps it from
+// the browser), 2 when it started a new run, 0 otherwise.
+EMSCRIPTEN_KEEPALIVE int xelto_key(const char* code, int vk, int down, int repeat, int modifiers) {
   if (!gPage || !gPage->game) return 0;
   const bool mapped = gPage->input.Key(code, down != 0);
-  if (!down) return mapped;
-  const auto answer = gPage->game->KeyDown(vk > 0 && vk < 256 ? static_cast<uint16_t>(vk) : 0,
-                                           repeat != 0, KeyCodeOfCode(code));
+  if (!down) {
+    gPage->game->KeyUp(KeyCodeOfCode(code));
+    return mapped && !gPage->game->Ended();
+  }
+  const auto answer =
+      gPage->game->KeyDown(vk > 0 && vk < 256 ? static_cast<uint16_t>(vk) : 0, repeat != 0,
+                           KeyCodeOfCode(code), static_cast<uint32_t>(modifiers));
   if (answer == PageGame::KeyAnswer::kRestarted) return 2;
-  return mapped || answer == PageGame::KeyAnswer::kUsed;
+  return answer == PageGame::KeyAnswer::kUsed ? 1 : 0;
+}
+
+// The page's touch controls: the stick (-1, 0, 1 on each axis) and the buttons held.
+EMSCRIPTEN_KEEPALIVE void xelto_touch(int sx, int sy, int buttons) {
+  if (gPage) gPage->input.Touch(InputState{sx, sy, static_cast<uint32_t>(buttons)});
 }
 
 // The page was hidden, or the window lost the focus.
 EMSCRIPTEN_KEEPALIVE void xelto_hidden() {
   if (!gPage || !gPage->game) return;
   gPage->input.ReleaseAll();
+  gPage->input.Touch({});
   gPage->game->Hidden();
 }
 
-// The page is being closed or put away.
-EMSCRIPTEN_KEEPALIVE void xelto_page_hidden_for_good() {
+// The page may be closed now: what the game would keep at its end is kept now.
+EMSCRIPTEN_KEEPALIVE void xelto_save_now() {
   if (gPage && gPage->game) gPage->game->SaveNow();
 }
 
-// Plays the replay at `path` (a file dropped onto the page); "" or the reason it cannot.
-EMSCRIPTEN_KEEPALIVE const char* xelto_play_replay(const char* path) {
-  if (!gPage || !gPage->game) return "not started";
+// Another tab kept a hi score: the settings file keeps the larger.
+EMSCRIPTEN_KEEPALIVE void xelto_merge_hi_score(int hi) {
+  if (gPage) MergeHiScore(gPage->settings, hi);
+}
+
+// The hi score the settings file holds, -1 when it has none.
+EMSCRIPTEN_KEEPALIVE int xelto_saved_hi_score() {
+  if (!gPage) return -1;
+  return ToInt32(IniFile(gPage->settings).ReadString("env", "his", "")).value_or(-1);
+}
+
+// Plays the replay at kHandedReplay (dropped onto the page, or fetched from its address) in the
+// theatre; "" or the reason it cannot.
+EMSCRIPTEN_KEEPALIVE const char* xelto_play_replay() {
+  if (!gPage || !gPage->game) return "the game has not started";
+  std::string why;
+  const auto text = ReadFileOf(FileKind::kReplay, kHandedReplay, &why);
+  std::remove(kHandedReplay);
   Replay r;
-  std::string error;
-  if (!LoadReplay(path, r, &error)) {
-    gPage->answer = error;
-    return gPage->answer.c_str();
-  }
-  gPage->game->Start(std::move(r));
+  if (!text || !ParseReplay(*text, r, &why)) return Answer(why);
+  if (!gPage->game->Watch(std::move(r), &why)) return Answer(why);
   return "";
 }
 
-// The state of the game, for the page's tests: frames run, the state, score, hi score and the
-// ship's place in pixels.
+// The kept replays, as the theatre lists them: a JSON array, the most recent first.
+EMSCRIPTEN_KEEPALIVE const char* xelto_replays() {
+  if (!gPage || !gPage->game || !gPage->game->World()) return "[]";
+  std::string out = "[";
+  for (const TheatreEntry& t : TheatreEntries(gPage->replays, gPage->game->StageFingerprint())) {
+    if (out.size() > 1) out += ",";
+    out += "{\"name\":" + Quoted(t.path.filename().string()) + ",\"when\":" + Quoted(t.when) +
+           ",\"score\":" + std::to_string(t.score) + ",\"rank\":" + std::to_string(t.rank) +
+           ",\"frames\":" + std::to_string(t.frames) +
+           ",\"cleared\":" + (t.cleared ? "true" : "false") +
+           ",\"practice\":" + (t.practice ? "true" : "false") +
+           ",\"refused\":" + Quoted(t.refused) + "}";
+  }
+  return Answer(out + "]");
+}
+
+// The state of the game, for the page and its tests: frames run, the state, score, hi score,
+// the ship's place in pixels, and what the shell is doing (a screen open, practice, a replay in
+// the theatre: "watched" is none, playing, done, left or refused for the last replay handed to
+// the page, "final" the hash of the game state after its last frame once done).
 EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
   if (!gPage || !gPage->game || !gPage->game->World()) return "{}";
   const PageGame& game = *gPage->game;
   const WorldState& w = *game.World();
   const GameObject& ship = w.objects[0];
-  char buf[256];
+  constexpr const char* kWatched[] = {"none", "playing", "done", "left", "refused"};
+  const Theatre* t = game.Playing();
+  const InputState in = gPage->input.Read();  // the keys, pads and touch of the last frame
+  char buf[512];
   std::snprintf(buf, sizeof buf,
                 "{\"frames\":%lld,\"state\":%d,\"score\":%d,\"hi\":%d,\"left\":%d,\"rank\":%d,"
-                "\"ship\":%d,\"x\":%d,\"y\":%d,\"playback\":%d,\"ended\":%d}",
+                "\"ship\":%d,\"x\":%d,\"y\":%d,\"ended\":%d,\"screen\":%d,\"practice\":%d,"
+                "\"playback\":%d,\"watched\":\"%s\",\"final\":\"%016llx\",\"replayFrame\":%lld,"
+                "\"replayFrames\":%lld,\"paused\":%d,\"fast\":%d,\"in\":[%d,%d,%u]}",
                 static_cast<long long>(game.Frames()), w.state, w.score, w.hiScore, w.shipsLeft,
-                w.rank, ship.Used, ship.X / 32, ship.Y / 32, game.Playback() ? 1 : 0,
-                game.Ended() ? 1 : 0);
-  gPage->answer = buf;
-  return gPage->answer.c_str();
+                w.rank, ship.Used, ship.X / 32, ship.Y / 32, game.Ended() ? 1 : 0,
+                game.ScreenOpen() ? 1 : 0, game.Practising() ? 1 : 0, game.Watching() ? 1 : 0,
+                kWatched[static_cast<int>(game.WatchState())],
+                static_cast<unsigned long long>(game.WatchedFinal()),
+                static_cast<long long>(t && t->Active() ? t->FrameNo() : 0),
+                static_cast<long long>(t && t->Active() ? t->Frames() : 0),
+                t && t->Active() && t->Paused() ? 1 : 0, t && t->Active() && t->Fast() ? 1 : 0,
+                in.sx, in.sy, in.buttons);
+  return Answer(buf);
 }
 
 }  // extern "C"
@@ -160,9 +254,13 @@ int main(int argc, char** argv) {
   gPage = &page;
   bool timedemo = false;
   int64_t stopAfter = -1;  // --frames N: the page stops after frame N (for tests and pictures)
+  int32_t storedHi = 0;    // --hi N: the largest hi score the browser's storage holds
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--timedemo") == 0) timedemo = true;
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) stopAfter = std::atoll(argv[++i]);
+    if (std::strcmp(argv[i], "--hi") == 0 && i + 1 < argc) {
+      storedHi = ToInt32(argv[++i]).value_or(0);
+    }
   }
   if (::chdir(kDataFolder) != 0) {
     page.box.Error("the game's data is missing from the page");
@@ -186,14 +284,28 @@ int main(int argc, char** argv) {
     f.settings = f.defaults;
     saveHiScore = false;
   }
+  page.settings = f.settings.string();
+  page.replays = f.replays;
+  if (saveHiScore) MergeHiScore(page.settings, storedHi);
   PageGame::Hooks hooks;
   hooks.latch = [] {
     gPage->input.Latch();
     return gPage->input.Read();
   };
   hooks.padButtons = [] { return gPage->input.PadButtons(); };
+  hooks.padStick = [] { return gPage->input.PadStick(); };
+  // Backspace, or the standard pad's left shoulder.
+  hooks.rewindHeld = [] {
+    return gPage->input.Held(42) || (gPage->input.PadButtons() >> 9 & 1u) != 0;
+  };
   hooks.filesChanged = [] { page::FilesChanged(); };
+  hooks.levels = [](int32_t music, int32_t effects) { page::Levels(music, effects); };
+  hooks.options.setScale = [](int32_t factor) { return page::Scale(factor); };
+  hooks.options.mostScale = [] { return page::MostScale(); };
+  hooks.options.fullScreen = [] { return page::FullScreen(); };
+  hooks.options.toggleFullScreen = [] { page::ToggleFullScreen(); };
   page.game = std::make_unique<PageGame>(page.devices, std::move(f), saveHiScore, std::move(hooks));
+  page.game->OnWatched([](uint64_t hash) { page::Watched(hash); });
   page.input.SetMaps([](std::span<const uint8_t> held) { return gPage->game->Keyboard(held); },
                      [](const InputState& pad) { return gPage->game->Pad(pad); });
   page.game->StopAfter(stopAfter);

@@ -127,6 +127,11 @@ class FrameSession final {
   const WorldState& World() const { return frm_.World(); }
   // The main window's rules (the frame step, the keys, the settings read at start-up).
   GameShell& Shell() { return frm_; }
+  // The player's game being recorded, as a replay of what it has played so far (a page that may
+  // be closed at any moment keeps it); nullopt when none is being recorded.
+  std::optional<Replay> RecordingSoFar() const {
+    return recorder_ && recording_ ? recorder_->SoFar() : std::nullopt;
+  }
   // The replay being played back, or null.
   const ReplayPlayback* Playback() const { return playback_.get(); }
 

@@ -58,6 +58,16 @@ bool ReplayRecorder::Finish() {
   return justCompleted_;
 }
 
+std::optional<Replay> ReplayRecorder::SoFar() const {
+  if (!recording_) return std::nullopt;
+  Replay r = current_;
+  r.frames = r.input.size();
+  r.score = lastScore_;
+  r.cleared = cleared_;
+  r.final = lastHash_;
+  return r;
+}
+
 void ReplayRecorder::Complete() {
   current_.frames = current_.input.size();
   current_.score = lastScore_;

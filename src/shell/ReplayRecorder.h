@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "files/ReplayFormat.h"
 #include "world/World.h"
@@ -23,6 +24,9 @@ class ReplayRecorder {
   bool Finish();
 
   bool Recording() const { return recording_; }
+  // The game being recorded as a replay of what it has played so far (as Finish would complete
+  // it), without ending its recording; nullopt when no game is being recorded.
+  std::optional<Replay> SoFar() const;
   int64_t Recorded() const { return current_.input.size(); }
   const Replay& Completed() const { return completed_; }
 

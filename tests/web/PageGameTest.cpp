@@ -40,6 +40,7 @@ struct Page {
     PageGame::Hooks hooks;
     hooks.latch = [this] { return held; };
     hooks.padButtons = [this] { return pad; };
+    hooks.padStick = [this] { return stick; };
     hooks.filesChanged = [this] { ++filesChanged; };
     game = std::make_unique<PageGame>(devices, f, true, hooks);
   }
@@ -72,6 +73,7 @@ struct Page {
   Platform devices{display, input, sound, music, clock, box};
   InputState held;
   uint32_t pad = 0;  // the pad's buttons in a game controller's order
+  std::pair<int32_t, int32_t> stick{0, 0};
   int filesChanged = 0;
   double frameMs;
   double now = 1000.0;
@@ -133,6 +135,17 @@ TEST(PageGame, AHiddenPagePausesOnceAndNeverEndsTheGame) {
   EXPECT_FALSE(page.game->Ended());
   EXPECT_EQ(page.State(), kStateTitle);
   EXPECT_EQ(page.game->Frames(), 3);
+  // The new run's screens open on their keys, for the new run's game.
+  for (const int32_t code : {58, 59, 60}) {  // F1, F2, F3
+    EXPECT_EQ(page.game->KeyDown(static_cast<uint16_t>(112 + code - 58), false, code),
+              PageGame::KeyAnswer::kUsed);
+    page.Animate(1);
+    EXPECT_TRUE(page.game->ScreenOpen()) << code;
+    page.game->KeyDown(kEsc, false, 41);
+    page.Animate(1);
+    page.game->KeyUp(41);
+    EXPECT_FALSE(page.game->ScreenOpen()) << code;
+  }
 }
 
 TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
@@ -156,36 +169,60 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
   const auto replays = page.Replays();
   ASSERT_EQ(replays.size(), 1u);
 
-  // The replay plays with its own keys (the player's are not the game's), saves nothing, and
-  // gives the page back to the player's game when it is over.
+  // The replay plays in the theatre with its own keys (the player's are not the game's),
+  // checked first, saves nothing, and gives the page back to the player's game when it is over,
+  // with the hash of its last frame: the replay's own final.
   Replay r;
   std::string error;
   ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
   const int64_t length = r.frames;
-  ASSERT_TRUE(page.game->Start(std::move(r)));
-  EXPECT_TRUE(page.game->Playback());
+  const uint64_t final = r.final;
+  uint64_t told = 0;
+  page.game->OnWatched([&](uint64_t hash) { told = hash; });
+  ASSERT_TRUE(page.game->Watch(std::move(r), &error)) << error;
+  EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kPlaying);
   EXPECT_EQ(page.game->KeyDown(kX, false), PageGame::KeyAnswer::kIgnored);
   int32_t best = 0;
-  for (int64_t k = 0; k <= length && page.game->Playback(); ++k) {
+  for (int64_t k = 0; k <= length + 2 && page.game->Watching(); ++k) {
     page.Animate(1);
-    if (page.game->Playback()) best = std::max(best, page.game->World()->score);
+    if (page.game->Watching()) best = std::max(best, page.game->World()->score);
   }
   EXPECT_EQ(best, score);
   page.Animate(2);
-  EXPECT_FALSE(page.game->Playback());
+  EXPECT_FALSE(page.game->Watching());
+  EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kDone);
+  EXPECT_EQ(page.game->WatchedFinal(), final);
+  EXPECT_EQ(told, final);
   EXPECT_FALSE(page.game->Ended());
   EXPECT_EQ(page.State(), kStateTitle);
   EXPECT_EQ(page.Replays().size(), 1u);
   EXPECT_TRUE(page.box.said.empty() || page.box.said.back() != "Press a key to play again.");
-  // Esc ends a replay at once, and the player's game is back on the title screen.
+  // Esc ends a replay, and the player's game is back on the title screen.
   ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
-  ASSERT_TRUE(page.game->Start(std::move(r)));
+  ASSERT_TRUE(page.game->Watch(std::move(r), &error)) << error;
   page.Animate(20);
   EXPECT_EQ(page.game->KeyDown(kEsc, false), PageGame::KeyAnswer::kUsed);
-  EXPECT_FALSE(page.game->Playback());
   page.Animate(2);
+  EXPECT_FALSE(page.game->Watching());
+  EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kLeft);
   EXPECT_FALSE(page.game->Ended());
   EXPECT_EQ(page.State(), kStateTitle);
+  // A replay whose header claims another score, or whose game goes otherwise, is refused with
+  // the reason, and nothing is played.
+  for (const auto& [field, lie] :
+       std::vector<std::pair<std::string, std::string>>{{"score ", "score 999999"},
+                                                        {"cleared ", "cleared 1"},
+                                                        {"final ", "final 0123456789abcdef"}}) {
+    std::string text =
+        page.folder.Read(replays[0].lexically_relative(page.folder.Path("")).string());
+    const size_t at = text.find("\n" + field) + 1;
+    text.replace(at, text.find('\n', at) - at, lie);
+    ASSERT_TRUE(ParseReplay(text, r, &error)) << error;
+    EXPECT_FALSE(page.game->Watch(std::move(r), &error)) << field;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kRefused);
+    EXPECT_FALSE(page.game->Watching());
+  }
 }
 
 TEST(PageGame, SaveNowWritesTheHiScoreInTheMiddleOfAGame) {
@@ -198,6 +235,134 @@ TEST(PageGame, SaveNowWritesTheHiScoreInTheMiddleOfAGame) {
   page.game->SaveNow();
   EXPECT_NE(page.folder.Read("Xelto.ini").find("his=" + std::to_string(score)), std::string::npos);
   EXPECT_NE(page.State(), kStateTitle);
+}
+
+TEST(PageGame, SaveNowKeepsTheGameSoFarAsAReplayThatItsEndReplaces) {
+  Page page;
+  ASSERT_TRUE(page.game->Start());
+  page.held.buttons = 1;
+  page.Animate(400);
+  page.game->SaveNow();
+  page.game->SaveNow();  // hidden, then closed: one replay of the game so far
+  auto replays = page.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
+  EXPECT_GE(r.frames, 399);
+  // It is a whole replay: the theatre checks it and plays it (the game being played ends).
+  {
+    Page other;
+    ASSERT_TRUE(other.game->Start());
+    other.Animate(2);
+    EXPECT_TRUE(other.game->Watch(r, &error)) << error;
+  }
+  // The game goes on, and its own replay takes the place of the one kept so far.
+  page.Animate(100);
+  page.held = {};
+  page.game->KeyDown(kR, false);
+  page.Animate(2);
+  ASSERT_EQ(page.State(), kStateTitle);
+  replays = page.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
+  EXPECT_GE(r.frames, 499);
+}
+
+TEST(PageGame, TheShellsScreensOpenOnTheWindowsKeysAndTakeTheKeys) {
+  Page page;
+  ASSERT_TRUE(page.game->Start());
+  page.Animate(2);
+  constexpr int32_t kF1 = 58, kF2 = 59, kF3 = 60, kDownCode = 81;
+  for (const int32_t code : {kF1, kF2, kF3}) {
+    const uint16_t vk = static_cast<uint16_t>(112 + (code - kF1));
+    EXPECT_EQ(page.game->KeyDown(vk, false, code), PageGame::KeyAnswer::kUsed);
+    EXPECT_TRUE(page.game->ScreenOpen()) << code;
+    // Every key is the screen's, the browser's shortcuts excepted; Esc closes it.
+    EXPECT_EQ(page.game->KeyDown(40, false, kDownCode), PageGame::KeyAnswer::kUsed);
+    EXPECT_EQ(page.game->KeyDown('R', false, 21, PageGame::kCtrl), PageGame::KeyAnswer::kIgnored);
+    page.Animate(2);
+    EXPECT_EQ(page.State(), kStateTitle);
+    EXPECT_EQ(page.game->KeyDown(kEsc, false, 41), PageGame::KeyAnswer::kUsed);
+    page.Animate(2);
+    EXPECT_FALSE(page.game->ScreenOpen()) << code;
+  }
+  // Esc held after it closed a screen is no dash of the game's (dash would start a game on the
+  // title) until it is let go.
+  EXPECT_EQ(page.game->KeyDown(112, false, kF1), PageGame::KeyAnswer::kUsed);
+  page.Animate(1);
+  page.game->KeyDown(kEsc, false, 41);
+  std::array<uint8_t, 256> escHeld{};
+  escHeld[41] = 1;
+  page.held = page.game->Keyboard(escHeld);
+  page.Animate(30);
+  EXPECT_FALSE(page.game->ScreenOpen());
+  EXPECT_EQ(page.State(), kStateTitle);
+  page.game->KeyUp(41);
+  EXPECT_EQ(page.game->Keyboard(escHeld).buttons, 2u);  // a dash again once let go
+  page.held = {};
+  // Outside the screens the browser keeps its keys: reload, Tab, zoom.
+  EXPECT_EQ(page.game->KeyDown(116, false, 62), PageGame::KeyAnswer::kIgnored);  // F5
+  EXPECT_EQ(page.game->KeyDown(9, false, 43), PageGame::KeyAnswer::kIgnored);    // Tab
+  EXPECT_EQ(page.game->KeyDown(187, false, 46, PageGame::kCtrl), PageGame::KeyAnswer::kIgnored);
+  EXPECT_EQ(page.game->KeyDown(37, false, 80), PageGame::KeyAnswer::kUsed);  // left
+  // Practice from its menu (F2, then START PRACTICE at the bottom): F5 saves a state there.
+  page.game->KeyDown(113, false, kF2);
+  page.Animate(1);
+  page.game->KeyDown(38, false, 82);  // up, round to the last item
+  page.game->KeyDown(13, false, 40);  // Enter chooses it
+  page.Animate(2);
+  ASSERT_TRUE(page.game->Practising());
+  EXPECT_EQ(page.game->KeyDown(116, false, 62, PageGame::kShift), PageGame::KeyAnswer::kUsed);
+  page.Animate(2);
+  // A practice game in the middle is kept as a practice replay when the page may close.
+  page.game->SaveNow();
+  const auto replays = page.Replays();
+  ASSERT_EQ(replays.size(), 1u);
+  EXPECT_TRUE(replays[0].filename().string().starts_with("practice-")) << replays[0];
+  // It plays from its start point, as the window plays it: checked to its end and shown.
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(LoadReplay(replays[0].string(), r, &error)) << error;
+  ASSERT_TRUE(r.practice.has_value());
+  Page other;
+  ASSERT_TRUE(other.game->Start());
+  other.Animate(2);
+  ASSERT_TRUE(other.game->Watch(r, &error)) << error;
+  for (int k = 0; k < 20 && other.game->Watching(); ++k) other.Animate(1);
+  EXPECT_EQ(other.game->WatchState(), PageGame::Watched::kDone);
+  EXPECT_EQ(other.game->WatchedFinal(), r.final);
+}
+
+TEST(PageGame, ThePadOpensAndMovesTheScreensAsInTheWindow) {
+  constexpr uint32_t kGuide = 1u << 5, kB = 1u << 1, kY = 1u << 3, kLeft = 1u << 13;
+  Page page;
+  ASSERT_TRUE(page.game->Start());
+  page.Animate(2);
+  page.pad = kGuide;  // the options
+  page.Animate(1);
+  page.pad = 0;
+  ASSERT_TRUE(page.game->ScreenOpen());
+  page.stick = {0, 30000};  // the stick down, held: one move, from MUSIC to EFFECTS
+  page.Animate(5);
+  page.stick = {0, 0};
+  page.Animate(1);
+  page.pad = kLeft;  // the d-pad's left: the effects one step down
+  page.Animate(1);
+  page.pad = kB;  // B closes it, and what changed is saved
+  page.Animate(1);
+  page.pad = 0;
+  page.Animate(1);
+  EXPECT_FALSE(page.game->ScreenOpen());
+  EXPECT_EQ(page.State(), kStateTitle);
+  const std::string ini = page.folder.Read("Xelto.ini");
+  EXPECT_NE(ini.find("effects=9"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("music="), std::string::npos) << ini;
+  page.pad = kY;  // the practice menu
+  page.Animate(1);
+  page.pad = 0;
+  page.Animate(1);
+  EXPECT_TRUE(page.game->ScreenOpen());
 }
 
 TEST(PageGame, ReadsThePlayersControlsFromTheSettingsAtEachStart) {

@@ -5,14 +5,26 @@
 
     page_test.py --site build-web/site --sim build/game/xelto-sim --game build/game [--shots DIR]
 
-Checks, each on a fresh page and the first on a fresh browser profile:
-  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, and the first
-    frame was shown within a second of the page being asked for;
+The page is served by its own server (scripts/web_serve.py). Checks, each on a fresh page and
+the first on a fresh browser profile:
+  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, the first
+    frame was shown within a second of the page being asked for, and under 1 MB came before it;
   - ?timedemo plays the committed rank-3 clear to the final hash xelto-sim records for it;
   - a key press starts a game and the cursor keys move the ship; a hidden page pauses the game,
     and so does Esc held down, once;
   - the hi score a game writes is there again after the page is reloaded;
   - a replay dropped onto the page plays back, and a file that is no replay is refused;
+  - a reload, or a tab closed, in the middle of a game keeps its hi score and its replay so far;
+  - of two tabs, the one that scored less saving last lowers no hi score, and neither tab's
+    replay is lost;
+  - a write that fails is said on the page and tried again; without IndexedDB the game plays
+    and the page says what is not kept;
+  - a phone at 390x844 and 844x390 (touch emulated): the picture at a whole scale, fire starts a
+    game, the stick moves the ship, and stick, fire and dash are held at once;
+  - F1, F2 and F3 open the options, the practice menu and the theatre; practice starts;
+  - ?replay=URL (another server, by CORS) plays to the replay's final hash, one whose header
+    lies is refused with the reason, a missing one is said;
+  - after the first visit the page plays with its server gone (the service worker);
   - nothing on the page raised an error.
 Where Chromium cannot start, it says so in one line and exits with 77 (skipped)."""
 import argparse
@@ -125,7 +137,9 @@ class Browser:
         except TimeoutError:
             pass
 
-    def open_page(self, url):
+    def open_page(self, url, before=None):
+        """A new tab at `url`; `before(browser)` runs first (emulation, scripts for the page).
+        The tab, for use() when several are open."""
         target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)
         attached = self.call("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
                              session=False)
@@ -133,7 +147,26 @@ class Browser:
         self.target = target["targetId"]
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
+        if before:
+            before(self)
         self.navigate(url)
+        return (self.session, self.target)
+
+    def use(self, tab):
+        """Brings the tab to the front (a tab behind gets no animation frames)."""
+        self.session, self.target = tab
+        self.call("Target.activateTarget", {"targetId": tab[1]}, session=False)
+
+    def close_tab(self, tab):
+        self.call("Target.closeTarget", {"targetId": tab[1]}, session=False)
+        if self.session == tab[0]:
+            self.session = None
+
+    def touch(self, kind, points):
+        """A touch event: kind touchStart, touchMove or touchEnd; points [(x, y, id)]."""
+        self.call("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i, "radiusX": 4, "radiusY": 4, "force": 1}
+                                          for x, y, i in points]})
 
     def navigate(self, url):
         self.call("Page.navigate", {"url": url})
@@ -196,15 +229,31 @@ class Browser:
 
 # ---- the server ----------------------------------------------------------------------------
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import web_serve  # noqa: E402  (the page's server, with the headers a real server sends)
+
+
+class CorsHandler(http.server.SimpleHTTPRequestHandler):
+    """Another site's server that lets any page read its files (as a score board's would)."""
+
     def log_message(self, *args):
         pass
 
+    def end_headers(self):
+        self.send_header("Access-Control-Allow-Origin", "*")
+        super().end_headers()
 
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+
+def serve_cors(folder):
+    httpd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), functools.partial(CorsHandler, directory=folder))
     httpd.daemon_threads = True
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd, "http://127.0.0.1:%d/" % httpd.server_address[1]
+
+
+def serve(folder, port=0):
+    """The page's own server (scripts/web_serve.py) on a free port of 127.0.0.1."""
+    httpd = web_serve.make_server(folder, port)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     return httpd, "http://127.0.0.1:%d/" % httpd.server_address[1]
 
@@ -255,6 +304,43 @@ CANVAS_RGB = """(() => {
 })()"""
 
 STATE = "Module.calledRun && JSON.parse(Module.ccall('xelto_state', 'string', [], []))"
+MESSAGE = "document.getElementById('message').textContent"
+KEPT = ("(Module.calledRun && FS.analyzePath('/save/replays').exists ? "
+        "FS.readdir('/save/replays').filter(n => n.endsWith('.xrp')) : [])")
+
+
+def start_and_score(b, minimum):
+    """Starts a game with fire and holds fire until the score is at least `minimum`."""
+    b.wait_for(STATE + ".frames > 10", what="the title screen")
+    b.eval("document.getElementById('stage').focus(); true")
+    # A tab that was behind another shows the pause screen: the first press resumes.
+    for _ in range(3):
+        b.press("KeyZ", "z", 90)
+        try:
+            b.wait_for(STATE + ".state === 1", timeout=5, what="the game to start")
+            break
+        except AssertionError:
+            pass
+    b.wait_for(STATE + ".state === 1", timeout=1, what="the game to start")
+    b.key("KeyZ", "z", 90, True)
+    try:
+        b.wait_for(STATE + ".score >= " + str(minimum), timeout=60, what="a score of %d" % minimum)
+    finally:
+        b.key("KeyZ", "z", 90, False)
+    return b.eval(STATE + ".score")
+
+
+def kept_after_reload(b):
+    """The hi score and the replays the page has after it is loaded again."""
+    b.wait_for(STATE + ".frames > 5", what="the reloaded page")
+    b.wait_for("Module.xelto.storageState().mode !== 'opening'", what="the storage")
+    return b.eval(STATE + ".hi"), b.eval(KEPT)
+
+
+def element_centre(b, element_id):
+    r = b.eval("(r => [r.left + r.width / 2, r.top + r.height / 2])"
+               "(document.getElementById('%s').getBoundingClientRect())" % element_id)
+    return r[0], r[1]
 
 
 # ---- the checks ----------------------------------------------------------------------------
@@ -267,16 +353,31 @@ class Checks:
         self.profile = os.path.join(self.tmp, "profile")
         self.browser = None
 
-    def open(self, query=""):
+    def open(self, query="", before=None):
+        return self.open_at(self.url + query, before)
+
+    def fresh_profile(self):
+        """A browser on a profile of its own, for a check that must not find what earlier checks
+        kept (a hi score planted beyond any game's reach)."""
+        if self.browser:
+            self.browser.close()
+            self.browser = None
+        self.profile = tempfile.mkdtemp(prefix="profile-", dir=self.tmp)
+
+    def open_at(self, url, before=None):
         if self.browser is None:
             self.browser = Browser(self.chromium, self.profile)
-        self.browser.open_page(self.url + query)
+        self.browser.open_page(url, before)
         return self.browser
 
     def close_page(self):
-        if self.browser and self.browser.session:
-            self.browser.call("Target.closeTarget", {"targetId": self.browser.target}, session=False)
-            self.browser.session = None
+        """Closes every tab the check opened."""
+        if not self.browser:
+            return
+        for t in self.browser.call("Target.getTargets", session=False)["targetInfos"]:
+            if t["type"] == "page":
+                self.browser.call("Target.closeTarget", {"targetId": t["targetId"]}, session=False)
+        self.browser.session = None
 
     def run(self, name, fn):
         started = time.monotonic()
@@ -326,8 +427,13 @@ class Checks:
         assert len(got) == W * H * 3, "the canvas is not 320 x 240"
         assert differ == 0, "%d of %d pixels differ from xelto-sim --shot 30" % (differ, W * H)
         self.shot("title.png")
-        # Everything the page fetches, the music included, as its bodies came (not compressed: the
-        # test's server, like python3 -m http.server, sends files as they are).
+        # What came before the first frame (compressed as the page's server sends it): under 1 MB.
+        before = b.eval("(ff => performance.getEntriesByType('resource').filter(e => e.responseEnd <= ff)"
+                        ".reduce((n, e) => n + e.encodedBodySize, performance.getEntriesByType('navigation')"
+                        "[0].encodedBodySize))(performance.getEntriesByName('xelto-first-frame')[0].startTime)")
+        print("  before the first frame: %.2f MB" % (before / 1e6))
+        assert before < 1e6, "%.2f MB came before the first frame" % (before / 1e6)
+        # Everything the page fetches, the music included, as its bodies came.
         b.wait_for("Object.keys(Module.xelto.audioState().decoded).length === 3", what="the music")
         sizes = b.eval("[performance.getEntriesByType('navigation')[0].encodedBodySize]"
                        ".concat(performance.getEntriesByType('resource').map(e => e.encodedBodySize))")
@@ -357,6 +463,11 @@ class Checks:
         assert b.eval(STATE + ".state") == 0
         audio = b.eval("Module.xelto.audioState()")
         assert audio["context"] == "none", "sound started before a key was pressed"
+        # A pad's press starts no sound: a pad that connects is told to click or tap once.
+        b.eval("(e => { e.gamepad = {id: 'Test pad (STANDARD GAMEPAD)'}; dispatchEvent(e); return true; })"
+               "(new Event('gamepadconnected'))")
+        said = b.eval(MESSAGE)
+        assert "Test pad" in said and "once for sound" in said, "a pad connected: " + said
         b.press("KeyZ", "z", 90)
         b.wait_for(STATE + ".state === 1", what="the game to start")
         # The key allowed sound: the game's first track plays, decoded to its whole length, and
@@ -365,7 +476,7 @@ class Checks:
                            what="the music to start")
         track = audio["manifest"]["tracks"]["odn201"]
         assert audio["track"] == "odn201" and audio["repeat"], audio
-        assert audio["decoded"]["odn201"] == track["tail"][1], \
+        assert abs(audio["decoded"]["odn201"] - track["tail"][1]) <= 2, \
             "odn201 decoded to %d frames, rendered %d" % (audio["decoded"]["odn201"], track["tail"][1])
         assert all(n > 0 for n in audio["effects"]) and len(audio["effects"]) == 4, audio["effects"]
         print("  sound: context at %d Hz, %s" % (audio["rate"], audio["decoded"]))
@@ -435,12 +546,229 @@ class Checks:
           return true;
         })(%s, %s)"""
         b.eval(drop % (json.dumps("not a replay\n"), json.dumps("bad.xrp")))
-        b.wait_for("document.getElementById('message').textContent.startsWith('bad.xrp: ')",
+        b.wait_for("document.getElementById('message').textContent.startsWith('bad.xrp cannot be played: ')",
                    what="the refusal")
         assert b.eval(STATE + ".playback") == 0
         b.eval(drop % (json.dumps(text), json.dumps("clear.xrp")))
         b.wait_for(STATE + ".playback === 1", what="the playback")
         b.wait_for(STATE + ".state === 1", timeout=10, what="the replay's game")
+
+    def reload_mid_game(self):
+        """A reload in the middle of a game keeps its hi score and its replay so far."""
+        b = self.open()
+        score = start_and_score(b, 1)
+        b.reload()
+        hi, kept = kept_after_reload(b)
+        assert hi >= score, "after a reload in the middle of a game the hi score is %d, it scored %d" % (hi, score)
+        assert kept, "the game in the middle left no replay"
+        # The replay is a whole one: the page checks it and plays it.
+        b.eval("Module.xelto.save()")
+        b.eval("document.getElementById('replays').value = %s; "
+               "document.getElementById('play').click(); true" % json.dumps(kept[-1]))
+        b.wait_for(STATE + ".watched === 'playing'", what="the kept replay to play")
+
+    def closed_tab_mid_game(self):
+        """A tab closed in the middle of a game keeps its hi score and replay."""
+        b = self.open()
+        tab = (b.session, b.target)
+        score = start_and_score(b, 1)
+        b.close_tab(tab)
+        b.open_page(self.url)
+        hi, kept = kept_after_reload(b)
+        assert hi >= score, "after the tab was closed the hi score is %d, it scored %d" % (hi, score)
+        assert kept, "the closed tab's game left no replay"
+        # A hi score another tab kept (a record of its own) wins over a lower one in the settings
+        # file that a later write left there.
+        b.eval("""new Promise((done) => {
+          const req = indexedDB.open('xelto', 1);
+          req.onsuccess = () => {
+            const tx = req.result.transaction('hi', 'readwrite');
+            tx.objectStore('hi').put(Date.now(), 987654);
+            tx.oncomplete = () => { req.result.close(); done(true); };
+          };
+        })""")
+        b.reload()
+        hi, _ = kept_after_reload(b)
+        assert hi == 987654, "the largest hi score kept is 987654, the page has %d" % hi
+
+    def two_tabs(self):
+        """Two tabs: the one that scored less saving last never lowers the hi score, and neither
+        loses the other's replay."""
+        self.fresh_profile()
+        b = self.open()
+        hi0, kept0 = kept_after_reload(b)
+        first = (b.session, b.target)
+        second = b.open_page(self.url)
+        kept_after_reload(b)
+        b.use(first)
+        high = start_and_score(b, hi0 + 400)
+        b.press("KeyR", "r", 82)
+        b.wait_for(STATE + ".state === 0", what="the first tab's title screen")
+        b.wait_for("Module.xelto.storageState().saves > 0 && !Module.xelto.storageState().busy",
+                   what="the first tab's save")
+        b.use(second)
+        low = start_and_score(b, 1)
+        b.press("KeyR", "r", 82)
+        b.wait_for(STATE + ".state === 0", what="the second tab's title screen")
+        b.wait_for("Module.xelto.storageState().saves > 0 && !Module.xelto.storageState().busy",
+                   what="the second tab's save")
+        # The second tab heard of the first's replay and hi score.
+        b.wait_for(KEPT + ".length >= %d" % (len(kept0) + 2), what="the first tab's replay in the second")
+        print("  the first tab scored %d, the second %d and saved last" % (high, low))
+        b.close_tab(first)
+        b.close_tab(second)
+        b.open_page(self.url)
+        hi, kept = kept_after_reload(b)
+        assert hi == max(high, low, hi0), "the hi score is %d after tabs scored %d and %d" % (hi, high, low)
+        assert len(kept) >= len(kept0) + 2, "replays lost: %d before, %d after two games" % (len(kept0), len(kept))
+
+    def failed_write_is_retried(self):
+        """A write that fails is said on the page and tried again until it goes through."""
+        fail_once = """(() => {
+          const real = IDBDatabase.prototype.transaction;
+          let failures = 1;
+          IDBDatabase.prototype.transaction = function (names, mode, options) {
+            if (mode === 'readwrite' && failures > 0) {
+              failures -= 1;
+              throw new DOMException('the disk is full', 'QuotaExceededError');
+            }
+            return real.call(this, names, mode, options);
+          };
+        })();"""
+        b = self.open(before=lambda br: br.call("Page.addScriptToEvaluateOnNewDocument", {"source": fail_once}))
+        start_and_score(b, 1)
+        b.press("KeyR", "r", 82)
+        b.wait_for(MESSAGE + ".includes('could not be kept')", what="the failure said")
+        b.wait_for("Module.xelto.storageState().saves > 0", timeout=15, what="the write tried again")
+        b.wait_for(MESSAGE + ".includes('kept again')", what="the failure put right")
+        b.reload()
+        _, kept = kept_after_reload(b)
+        assert kept, "the replay was not kept after the write was tried again"
+
+    def without_indexeddb(self):
+        """Without IndexedDB the game plays, and the page says what is not kept."""
+        gone = "Object.defineProperty(window, 'indexedDB', {value: undefined, configurable: true});"
+        b = self.open(before=lambda br: br.call("Page.addScriptToEvaluateOnNewDocument", {"source": gone}))
+        b.wait_for(STATE + ".frames > 10", what="the game without IndexedDB")
+        text = b.eval(MESSAGE)
+        assert "keeps no files" in text and "hi score" in text, "the page says: " + text
+        b.press("KeyZ", "z", 90)
+        b.wait_for(STATE + ".state === 1", what="the game to start")
+
+    def touch_controls(self):
+        """A phone at 390x844 and 844x390: fire starts a game, the stick moves the ship, and fire
+        and dash are held with the stick at once."""
+        for width, height, name in ((390, 844, "phone-portrait.png"), (844, 390, "phone-landscape.png")):
+            def phone(br):
+                br.call("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                               "deviceScaleFactor": 3, "mobile": True})
+                br.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+            b = self.open(before=phone)
+            b.wait_for(STATE + ".frames > 10", what="the title screen")
+            assert b.eval("document.body.classList.contains('touch')"), "no touch controls shown"
+            size = b.eval("[document.getElementById('screen').getBoundingClientRect().width, innerWidth, "
+                          "innerHeight, devicePixelRatio]")
+            factor = size[0] * size[3] / W
+            print("  %dx%d: the picture at %.2f times, %s" % (width, height, factor, size))
+            assert abs(factor - round(factor)) < 0.01 and factor >= 1, "the picture's scale is not whole: %s" % size
+            assert size[0] <= size[1], "the picture is wider than the screen"
+            fire, dash, stick = (element_centre(b, i) for i in ("fire", "dash", "stick"))
+            b.touch("touchStart", [(fire[0], fire[1], 1)])
+            time.sleep(0.2)
+            b.touch("touchEnd", [])
+            b.wait_for(STATE + ".state === 1", what="fire to start a game")
+            b.wait_for(STATE + ".frames > 150 && " + STATE + ".x > 150", timeout=20, what="the ship to arrive")
+            y0 = b.eval(STATE + ".y")
+            # Three fingers: the stick held down, fire and dash.
+            b.touch("touchStart", [(stick[0], stick[1], 1)])
+            b.touch("touchMove", [(stick[0], stick[1] + 60, 1)])
+            b.touch("touchStart", [(stick[0], stick[1] + 60, 1), (fire[0], fire[1], 2)])
+            b.touch("touchStart", [(stick[0], stick[1] + 60, 1), (fire[0], fire[1], 2), (dash[0], dash[1], 3)])
+            held = b.wait_for("(s => s.in[1] === 1 && s.in[2] === 3 && s)(%s)" % STATE, what="stick, fire and dash held")
+            time.sleep(0.4)
+            y1 = b.eval(STATE + ".y")
+            if self.args.shots:
+                self.shot(name)
+            b.touch("touchEnd", [])
+            assert y1 > y0 + 10, "the stick did not move the ship down (y %d, then %d)" % (y0, y1)
+            assert held["in"][0] == 0, held
+            self.close_page()
+
+    def shell_screens(self):
+        """F1, F2 and F3 open the options, the practice menu and the theatre's list; practice
+        starts from its menu, and the browser keeps F5 outside it."""
+        b = self.open("?scale=2")
+        b.wait_for(STATE + ".frames > 10", what="the title screen")
+        b.eval("document.getElementById('stage').focus(); true")
+        for code, vk, name in (("F1", 112, "options"), ("F2", 113, "practice menu"), ("F3", 114, "replays")):
+            b.press(code, code, vk)
+            b.wait_for(STATE + ".screen === 1", what="F%d to open the %s" % (vk - 111, name))
+            if code == "F1":
+                self.shot("page-options.png")
+            b.press("Escape", "Escape", 27)
+            b.wait_for(STATE + ".screen === 0", what="Esc to close the " + name)
+        b.wait_for(STATE + ".state === 0", what="the title screen still")
+        # Practice: the menu's last item starts it (Up goes round to it).
+        b.press("F2", "F2", 113)
+        b.wait_for(STATE + ".screen === 1", what="the practice menu")
+        b.press("ArrowUp", "ArrowUp", 38)
+        b.press("Enter", "Enter", 13)
+        b.wait_for(STATE + ".practice === 1", what="practice to start")
+        b.press("F5", "F5", 116)
+        b.wait_for(STATE + ".frames > 200", timeout=20, what="practice to go on")
+        self.shot("page-practice.png")
+
+    def offline_reload(self):
+        """After the first visit the page plays with no server at all."""
+        httpd, url = serve(os.path.abspath(self.args.site))
+        try:
+            b = self.open_at(url)
+            b.wait_for(STATE + ".frames > 10", what="the first visit")
+            b.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", what="the service worker")
+            b.wait_for("caches.keys().then(k => Promise.all(k.map(n => caches.open(n).then(c => c.keys()))))"
+                       ".then(l => l.flat().length >= 10)", timeout=30, what="the offline copy")
+        finally:
+            httpd.shutdown()
+            httpd.server_close()
+        b.reload()
+        b.wait_for(STATE + ".frames > 10", timeout=30, what="the page offline")
+        b.eval("document.getElementById('stage').focus(); true")
+        b.press("KeyZ", "z", 90)
+        b.wait_for(STATE + ".state === 1", what="a game offline")
+
+    def replay_by_address(self):
+        """?replay=URL: a replay from another server (CORS) is checked and plays to its final hash;
+        one whose header lies is refused with the reason."""
+        short = os.path.join(self.tmp, "replays", "short.xrp")
+        os.makedirs(os.path.dirname(short), exist_ok=True)
+        clear = os.path.join(self.args.src, "tests", "scenarios", "clear_rank3.txt")
+        self.sim("--frames", "900", "--input", clear, "--record", short)
+        text = open(short).read()
+        final = re.search(r"^final ([0-9a-f]{16})$", text, re.M).group(1)
+        liar = re.sub(r"^score \d+$", "score 999999", text, flags=re.M)
+        open(os.path.join(self.tmp, "replays", "liar.xrp"), "w").write(liar)
+        other, other_url = serve_cors(os.path.join(self.tmp, "replays"))
+        try:
+            b = self.open("?replay=" + other_url + "short.xrp&fast")
+            b.wait_for(STATE + ".watched === 'playing'", timeout=30, what="the replay to play")
+            b.wait_for(STATE + ".fast === 1", what="four times as fast")
+            done = b.wait_for("(s => s.watched === 'done' && s)(%s)" % STATE, timeout=60, what="its end")
+            assert done["final"] == final, "played to %s, the replay's final is %s" % (done["final"], final)
+            assert final in b.eval(MESSAGE), b.eval(MESSAGE)
+            self.close_page()
+            b = self.open("?replay=" + other_url + "liar.xrp")
+            b.wait_for(MESSAGE + ".includes('cannot be played')", timeout=30, what="the refusal")
+            assert "999999" in b.eval(MESSAGE), b.eval(MESSAGE)
+            assert b.eval(STATE + ".watched") == "refused"
+            self.close_page()
+            b = self.open("?replay=" + other_url + "missing.xrp")
+            b.wait_for(MESSAGE + ".includes('cannot be fetched')", timeout=30, what="the missing replay said")
+            b.pump(0.2)
+            # The browser's own line for the missing file is no error of the page's.
+            b.events = [e for e in b.events if "404" not in json.dumps(e)]
+        finally:
+            other.shutdown()
+            other.server_close()
 
     def timedemo_sim_record(self, replay):
         clear = os.path.join(self.args.src, "tests", "scenarios", "clear_rank3.txt")
@@ -468,7 +796,7 @@ def main():
     if not chromium:
         print("SKIP: no Chromium on the PATH (set CHROMIUM)")
         return SKIP
-    if not os.path.exists(os.path.join(args.site, "xelto.wasm")):
+    if not os.path.exists(os.path.join(args.site, "index.html")):
         print("FAIL: no page in %s (scripts/web.sh --build)" % args.site)
         return 1
     httpd, url = serve(os.path.abspath(args.site))
@@ -484,7 +812,16 @@ def main():
                          ("timedemo ends with xelto-sim's final hash", checks.timedemo),
                          ("a key starts a game and moves the ship; hidden pauses", checks.key_starts_and_moves),
                          ("the hi score survives a reload", checks.hi_score_survives_reload),
-                         ("a dropped replay plays, a bad one is refused", checks.dropped_replay)):
+                         ("a dropped replay plays, a bad one is refused", checks.dropped_replay),
+                         ("a reload in the middle of a game keeps its hi score and replay", checks.reload_mid_game),
+                         ("a tab closed in the middle of a game keeps them", checks.closed_tab_mid_game),
+                         ("two tabs never lower the hi score nor lose a replay", checks.two_tabs),
+                         ("a failed write is said and tried again", checks.failed_write_is_retried),
+                         ("without IndexedDB the game plays and says what is not kept", checks.without_indexeddb),
+                         ("touch at 390x844 and 844x390: start, move, fire and dash", checks.touch_controls),
+                         ("F1, F2 and F3 open their screens; practice starts", checks.shell_screens),
+                         ("?replay=URL plays to its final hash; a lying one is refused", checks.replay_by_address),
+                         ("an offline reload after the first visit plays", checks.offline_reload)):
             if args.only and args.only not in name:
                 continue
             checks.run(name, fn)

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The page's music: each MIDI track rendered by render_music (the game's own FluidSynth path),
-then encoded as Ogg Vorbis, with music.json telling the page where its loop and its end are.
+then encoded as Ogg Opus (for the browsers that play it) and as Ogg Vorbis, with music.json
+telling the page where its round and its release are.
 
     make_web_music.py RENDER_MUSIC MIDI_FOLDER OUT_FOLDER [--soundfont SF2] [--quality Q]
+                      [--opus-bitrate KBPS] [--check]
 
-A track's file holds two rounds of the track played repeating, then the release of a single pass:
-played repeating, the page loops the second round (whose beginning carries the first round's
-release, as the synthesizer's own loop does; its last 50 ms fade into the first round's, so that
-the jump back is seamless); played once, it plays the first round and then the release. Frames are counted at the rendering's rate (music.json "rate")."""
+A track's file holds one round of the track, then the release of that round. Played once, the
+page plays both; played repeating, it plays the round and then loops a copy of it with the release
+laid over its beginning, as the synthesizer's own loop sounds (the notes of the round before still
+ringing into the next). Frames are counted at the rendering's rate (music.json "rate")."""
 import argparse
 import array
 import json
@@ -41,53 +43,23 @@ def read_wave(path):
         return w.getframerate(), w.readframes(w.getnframes())
 
 
-# The loop's last 50 ms fade into the 50 ms before the loop's start (the end of the first round):
-# from the loop's end, the jump back to its start then lands where the sound already leads. The
-# two stretches play the same notes, but what still rings from before them (the release of the
-# round before, the chorus and reverb) is not the same from one round to the next.
-JOIN_FRAMES = 1600
-
-
-def close_the_loop(s, length):
-    n = min(JOIN_FRAMES, length)
-    for i in range(n):
-        t = (i + 1) / n
-        for c in (0, 1):
-            end, before = 2 * (2 * length - n + i) + c, 2 * (length - n + i) + c
-            s[end] = int(round((1 - t) * s[end] + t * s[before]))
-
-
 def make_track(a, name, tmp):
-    """Renders, joins and encodes one track: (rate, its entry in music.json)."""
+    """Renders and encodes one track: (rate, its entry in music.json)."""
     mid = os.path.join(a.midi_folder, name + ".mid")
-    looped, once = os.path.join(tmp, name + "-loop.wav"), os.path.join(tmp, name + "-once.wav")
-    with ThreadPoolExecutor(2) as pool:
-        lengths = list(pool.map(lambda job: render(a.render_music, mid, job[0], a.soundfont, job[1]),
-                                ((looped, 2), (once, 0))))
-    length = lengths[0]
-    rate, two_rounds = read_wave(looped)
-    _, single = read_wave(once)
-    if len(two_rounds) != 2 * length * 4 or len(single) < length * 4:
+    once = os.path.join(tmp, name + "-once.wav")
+    length = render(a.render_music, mid, once, a.soundfont, 0)
+    rate, single = read_wave(once)
+    if len(single) < length * 4:
         sys.exit("make_web_music: %s rendered to an unexpected length" % name)
-    release = single[length * 4:]
-    rounds = array.array("h")
-    rounds.frombytes(two_rounds)
-    close_the_loop(rounds, length)
-    two_rounds = rounds.tobytes()
-    joined = os.path.join(tmp, name + ".wav")
-    with wave.open(joined, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(two_rounds + release)
-    out = name + ".ogg"
-    subprocess.run(["oggenc", "--quiet", "-q", a.quality, "-o", os.path.join(a.out_folder, out),
-                    joined], check=True)
-    tail = len(release) // 4
+    tail = len(single) // 4 - length
+    vorbis, opus = name + ".ogg", name + ".opus"
+    subprocess.run(["oggenc", "--quiet", "-q", a.quality, "-o", os.path.join(a.out_folder, vorbis),
+                    once], check=True)
+    subprocess.run(["opusenc", "--quiet", "--music", "--bitrate", a.opus_bitrate, once,
+                    os.path.join(a.out_folder, opus)], check=True)
     if a.check:
-        check(name, joined, os.path.join(a.out_folder, out), length, tmp)
-    return rate, {"file": out, "once": length, "loop": [length, 2 * length],
-                  "tail": [2 * length, 2 * length + tail]}
+        check(name, once, os.path.join(a.out_folder, vorbis), length, tmp)
+    return rate, {"file": vorbis, "opus": opus, "once": length, "tail": [length, length + tail]}
 
 
 def samples(path):
@@ -107,23 +79,24 @@ def rms(s, start, end):
 
 
 def check(name, rendered_path, encoded_path, length, tmp):
-    """The encoded file against its rendering: its length, its level over the loop, and the step
-    across the loop's join (the last frame of the loop to its first) against the largest step
-    between two neighbouring frames inside the loop."""
+    """The encoded file against its rendering: its length, its level over the round, and the step
+    across the loop's join (the round's last frame to the first of the loop the page makes, the
+    release laid over the round's beginning) against the largest step between two neighbouring
+    frames inside the round."""
     decoded_path = os.path.join(tmp, name + "-decoded.wav")
     subprocess.run(["oggdec", "--quiet", "-o", decoded_path, encoded_path], check=True)
     src, dec = samples(rendered_path), samples(decoded_path)
     problems = []
     if len(dec) != len(src):
         problems.append("decoded to %d frames, rendered %d" % (len(dec) // 2, len(src) // 2))
-    lo, hi = length, 2 * length
-    level_src, level_dec = db(rms(src, lo, hi)), db(rms(dec, lo, hi))
+    level_src, level_dec = db(rms(src, 0, length)), db(rms(dec, 0, length))
     steps = [max(abs(dec[2 * i] - dec[2 * i - 2]), abs(dec[2 * i + 1] - dec[2 * i - 1]))
-             for i in range(lo + 1, hi)]
+             for i in range(1, length)]
     largest = max(steps)
-    join = max(abs(dec[2 * lo] - dec[2 * hi - 2]), abs(dec[2 * lo + 1] - dec[2 * hi - 1]))
-    print("%s: %.2f s a round; loop RMS %.1f dBFS (rendered %.1f); step across the join %d, "
-          "largest inside the loop %d" % (name, length / 32000, level_dec, level_src, join, largest))
+    first = [dec[c] + (dec[2 * length + c] if 2 * length + c < len(dec) else 0) for c in (0, 1)]
+    join = max(abs(first[0] - dec[2 * length - 2]), abs(first[1] - dec[2 * length - 1]))
+    print("%s: %.2f s a round; RMS %.1f dBFS (rendered %.1f); step across the loop's join %d, "
+          "largest inside the round %d" % (name, length / 32000, level_dec, level_src, join, largest))
     if abs(level_dec - level_src) > 0.5:
         problems.append("level %.1f dB off" % (level_dec - level_src))
     if join > largest:
@@ -138,7 +111,8 @@ def main():
     ap.add_argument("midi_folder")
     ap.add_argument("out_folder")
     ap.add_argument("--soundfont", default="")
-    ap.add_argument("--quality", default="3")
+    ap.add_argument("--quality", default="1", help="oggenc's quality (1: about 80 kbit/s)")
+    ap.add_argument("--opus-bitrate", default="48", help="opusenc's bit rate in kbit/s")
     ap.add_argument("--check", action="store_true",
                     help="decode each file again (oggdec) and compare it with its rendering")
     a = ap.parse_args()

@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -32,6 +34,12 @@ EM_JS(void, js_message, (int error, const char* text), {
 });
 EM_JS(void, js_files_changed, (), { Module.xelto.filesChanged(); });
 EM_JS(void, js_timedemo, (const char* line), { Module.xelto.timedemo(UTF8ToString(line)); });
+EM_JS(void, js_levels, (int music, int effects), { Module.xelto.levels(music, effects); });
+EM_JS(int, js_scale, (int factor), { return Module.xelto.scale(factor); });
+EM_JS(int, js_most_scale, (), { return Module.xelto.mostScale(); });
+EM_JS(int, js_is_full_screen, (), { return Module.xelto.isFullScreen() ? 1 : 0; });
+EM_JS(void, js_toggle_full_screen, (), { Module.xelto.toggleFullScreen(); });
+EM_JS(void, js_watched, (const char* hash), { Module.xelto.watched(UTF8ToString(hash)); });
 // clang-format on
 
 }  // namespace
@@ -70,6 +78,7 @@ void WebInput::Latch() {
   const InputState keyboard = Keyboard(held_);
   InputState pad;
   padButtons_ = 0;
+  padStick_ = {0, 0};
   if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
     const int count = emscripten_get_num_gamepads();
     for (int i = 0; i < count; ++i) {
@@ -81,6 +90,12 @@ void WebInput::Latch() {
       for (int n = 0; n < g.numButtons && n < 64; ++n)
         buttons[static_cast<size_t>(n)] = g.digitalButton[n];
       const bool standard = std::string_view(g.mapping) == "standard";
+      auto axis = [&](int n) {
+        return n < g.numAxes && std::isfinite(g.axis[n])
+                   ? static_cast<int32_t>(std::clamp(g.axis[n], -1.0, 1.0) * 32767.0)
+                   : 0;
+      };
+      padStick_ = {axis(0), axis(1)};
       pad = MapWebPad(
           standard, std::span(buttons.data(), static_cast<size_t>(std::clamp(g.numButtons, 0, 64))),
           std::span(g.axis, static_cast<size_t>(std::clamp(g.numAxes, 0, 64))));
@@ -90,7 +105,7 @@ void WebInput::Latch() {
       break;
     }
   }
-  latched_ = MergeInput(pad, keyboard);
+  latched_ = MergeInput(MergeInput(pad, keyboard), touch_);
 }
 
 bool WebSound::LoadWave(int32_t channel, const std::string& path) {
@@ -140,6 +155,16 @@ void WebMessageBox::Error(std::string_view text) {
 namespace page {
 void FilesChanged() { js_files_changed(); }
 void Timedemo(const std::string& line) { js_timedemo(line.c_str()); }
+void Levels(int32_t music, int32_t effects) { js_levels(music, effects); }
+int32_t Scale(int32_t factor) { return js_scale(factor); }
+int32_t MostScale() { return js_most_scale(); }
+bool FullScreen() { return js_is_full_screen() != 0; }
+void ToggleFullScreen() { js_toggle_full_screen(); }
+void Watched(uint64_t finalHash) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(finalHash));
+  js_watched(hex);
+}
 }  // namespace page
 
 }  // namespace xelto

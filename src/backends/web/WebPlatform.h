@@ -48,6 +48,10 @@ class WebInput final : public IInputDevice, public InputMaps {
 
   // A key went down or up (by its `code`); false for a key without a key code.
   bool Key(const std::string& code, bool down);
+  bool Held(uint16_t code) const { return code < held_.size() && held_[code] != 0; }
+  // The page's touch controls: the stick's sign on each axis and the buttons held (bit 0 fire,
+  // bit 1 dash), in the game's own terms, merged with the keys and pads at each latch.
+  void Touch(const InputState& touch) { touch_ = touch; }
   // Every key up (the page lost the focus and would not hear them come up).
   void ReleaseAll() { held_.fill(0); }
   // Reads the keys and the pads for the coming frame.
@@ -56,11 +60,15 @@ class WebInput final : public IInputDevice, public InputMaps {
   // player's pad map (0 for a pad without the standard mapping, as the window reads only a game
   // controller's Start and Back).
   uint32_t PadButtons() const { return padButtons_; }
+  // The first pad's left stick at the last latch, -32768..32767 on each axis (for the screens).
+  std::pair<int32_t, int32_t> PadStick() const { return padStick_; }
 
  private:
   std::array<uint8_t, kWebKeyCodes> held_{};
+  InputState touch_;
   InputState latched_;
   uint32_t padButtons_ = 0;
+  std::pair<int32_t, int32_t> padStick_{0, 0};
 };
 
 // The four effects through Web Audio, each channel restarted by its next play.
@@ -106,6 +114,17 @@ namespace page {
 // The player's files changed: the page writes them to the browser's storage.
 void FilesChanged();
 void Timedemo(const std::string& line);
+// The music's and the effects' levels, 0..10.
+void Levels(int32_t music, int32_t effects);
+// The picture's scale on the page: 0 asks which it is, else sets it; the factor it has.
+int32_t Scale(int32_t factor);
+// The largest whole factor that fits the page.
+int32_t MostScale();
+bool FullScreen();
+void ToggleFullScreen();
+// A replay handed to the page has played to its end, the game state's hash after its last
+// frame.
+void Watched(uint64_t finalHash);
 }  // namespace page
 
 }  // namespace xelto

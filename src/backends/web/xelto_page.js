@@ -1,37 +1,79 @@
-// The page around the game's WebAssembly module: the canvas and its scale, Web Audio for the
-// effects and the music, the player's files in the browser's storage, replays to download and to
-// drop onto the page. The game itself, its input and its music player's rules run in the module;
-// this script only carries out what the module asks (Module.xelto) and hands it the page's
-// events.
+// The page around the game's WebAssembly module: loading it with a progress bar, the canvas and
+// its scale, touch controls, Web Audio for the effects and the music, the player's files in the
+// browser's storage (IndexedDB, written by transactions of our own that are awaited), replays to
+// watch, download, drop or open by their address. The game itself, its input, its screens and its
+// music player's rules run in the module; this script only carries out what the module asks
+// (Module.xelto) and hands it the page's events.
 'use strict';
 
 var Module = (function () {
   const params = new URLSearchParams(location.search);
-  const canvas = document.getElementById('screen');
-  const stage = document.getElementById('stage');
-  const messageLine = document.getElementById('message');
-  const replayList = document.getElementById('replays');
+  // The page's files by their versioned names (written into index.html when the page is built).
+  const FILES = window.XELTO_FILES || {
+    js: 'xelto.js', wasm: 'xelto.wasm', data: 'xelto.data', music: 'music/music.json', sizes: {},
+  };
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const stage = $('stage');
+  const messageLine = $('message');
+  const replayList = $('replays');
   const W = 320, H = 240;
   const SAVE = '/save';                 // the player's files, kept in IndexedDB
-  const REPLAYS = SAVE + '/replays';
   const MAX_REPLAY_BYTES = 32 << 20;    // the largest replay the game reads
   const EFFECT_GAIN = 0.5;              // the effects at half volume, as the window mixes them
+  // A phone or a tablet: its main pointer is a finger (a laptop with a touch screen keeps its keys).
+  const touchDevice = matchMedia('(pointer: coarse)').matches;
+
+  // ---- messages ---------------------------------------------------------------------------
+  // A message stays six seconds; one that says why something was refused stays until the next
+  // one ('stay'); one about the player's files (nothing kept, a write that failed) until it is
+  // put right ('sticky'), and comes back after the others.
+  let messageTimer = 0, stickyMessage = '';
+  function showMessage(text, kind) {
+    clearTimeout(messageTimer);
+    if (kind === 'sticky') stickyMessage = text;
+    messageLine.textContent = text || stickyMessage;
+    if (text && !kind) messageTimer = setTimeout(() => { messageLine.textContent = stickyMessage; }, 6000);
+  }
+  function clearSticky(text) {
+    if (!stickyMessage) return;
+    stickyMessage = '';
+    showMessage(text || '');
+  }
 
   // ---- the picture ------------------------------------------------------------------------
   const ctx2d = canvas.getContext('2d', { alpha: false });
   const image = ctx2d.createImageData(W, H);
+  let chosenScale = 0;     // the options screen's choice; 0: the largest that fits
+  const asked = parseInt(params.get('scale'), 10);
+  if (asked >= 1 && asked <= 8) chosenScale = asked;
 
+  // The room the picture has: the window, less the page's line of buttons (none in full screen,
+  // nor on a phone held sideways, where the touch controls lie over the picture's sides).
+  function room() {
+    const full = document.fullscreenElement === stage;
+    const landscapeTouch = touchDevice && innerWidth > innerHeight;
+    if (full || landscapeTouch) return [innerWidth, innerHeight];
+    // A phone held upright keeps the bottom for the touch controls.
+    if (touchDevice) return [innerWidth, innerHeight - 220];
+    return [innerWidth - 16, innerHeight - 120];
+  }
   // The largest whole factor of 320 x 240 that fits, in the display's own pixels, so that every
-  // game pixel is the same square of screen pixels; ?scale=N asks for one.
+  // game pixel is the same square of screen pixels.
+  function mostScale() {
+    const dpr = window.devicePixelRatio || 1;
+    const r = room();
+    return Math.max(1, Math.floor(Math.min(r[0] * dpr / W, r[1] * dpr / H)));
+  }
   function fit() {
     const dpr = window.devicePixelRatio || 1;
-    const full = document.fullscreenElement === stage;
-    const room = full ? [innerWidth, innerHeight] : [innerWidth - 16, innerHeight - 80];
-    let factor = Math.max(1, Math.floor(Math.min(room[0] * dpr / W, room[1] * dpr / H)));
-    const asked = parseInt(params.get('scale'), 10);
-    if (asked >= 1 && asked <= 8) factor = asked;
+    const factor = chosenScale ? Math.min(chosenScale, Math.max(mostScale(), chosenScale)) : mostScale();
     canvas.style.width = (W * factor / dpr) + 'px';
     canvas.style.height = (H * factor / dpr) + 'px';
+    document.body.classList.toggle('touch', touchDevice);
+    document.body.classList.toggle('portrait', innerHeight > innerWidth);
+    document.body.classList.toggle('landscape', innerHeight <= innerWidth);
+    return factor;
   }
   addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
@@ -43,17 +85,56 @@ var Module = (function () {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
-  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+  $('fullscreen').addEventListener('click', () => { toggleFullScreen(); stage.focus(); });
 
-  function showMessage(text) { messageLine.textContent = text; }
+  // ---- loading ----------------------------------------------------------------------------
+  // The module, its data and the game's first frame come first, with a bar that counts their
+  // bytes; the music follows once the first frame is shown, the stage's track first.
+  const loading = {
+    el: $('loading'), total: 0, got: {},
+    show() {
+      const got = Object.values(this.got).reduce((a, b) => a + b, 0);
+      const total = Math.max(this.total, got);
+      const kb = (n) => Math.round(n / 1024).toLocaleString('en') + ' KB';
+      this.el.querySelector('.fill').style.width = (total ? 100 * got / total : 0) + '%';
+      this.el.querySelector('.what').textContent = 'Loading ' + kb(got) + ' of ' + kb(total);
+      this.el.setAttribute('aria-valuenow', String(Math.round(total ? 100 * got / total : 0)));
+    },
+    done() { this.el.hidden = true; },
+  };
+  function fetchCounted(url, name) {
+    return fetch(url).then((r) => {
+      if (!r.ok) throw new Error(url + ': ' + r.status);
+      const size = Number(r.headers.get('Content-Length')) || 0;
+      if (!FILES.sizes[name] && size) { loading.total += size; FILES.sizes[name] = size; }
+      if (!r.body || !r.body.getReader) return r.arrayBuffer();
+      const reader = r.body.getReader(), parts = [];
+      let n = 0;
+      const pump = () => reader.read().then(({ done, value }) => {
+        if (done) {
+          const out = new Uint8Array(n);
+          let at = 0;
+          for (const p of parts) { out.set(p, at); at += p.length; }
+          return out.buffer;
+        }
+        parts.push(value);
+        n += value.length;
+        // Compressed on the way, the bar counts the bytes the game gets.
+        loading.got[name] = n;
+        loading.show();
+        return pump();
+      });
+      return pump();
+    });
+  }
 
   // ---- sound ------------------------------------------------------------------------------
-  // Browsers start sound only after a key press or a click: until then the game plays silently.
-  // Sounds are decoded without a running context (an OfflineAudioContext needs no gesture).
+  // Browsers start sound only after a key press, a click or a touch: until then the game plays
+  // silently. Sounds are decoded without a running context (an OfflineAudioContext needs none).
   const audio = {
     ctx: null, effects: null, music: null,
     decoder: new OfflineAudioContext(2, 1, 32000),
-    waves: [], playing: [],
+    waves: [], playing: [], levels: [10, 10],
   };
 
   function unlock() {
@@ -61,17 +142,31 @@ var Module = (function () {
       const Ctx = window.AudioContext || window.webkitAudioContext;
       try { audio.ctx = new Ctx({ sampleRate: 32000 }); } catch (e) { audio.ctx = new Ctx(); }
       audio.effects = audio.ctx.createGain();
-      audio.effects.gain.value = EFFECT_GAIN;
       audio.effects.connect(audio.ctx.destination);
       audio.music = audio.ctx.createGain();
-      audio.music.gain.value = music.gain;
       audio.music.connect(audio.ctx.destination);
-      audio.ctx.onstatechange = () => { if (audio.ctx.state === 'running') music.resume(); };
+      applyLevels();
+      audio.ctx.onstatechange = () => {
+        if (audio.ctx.state === 'running') { music.resume(); $('sound').hidden = true; }
+      };
     }
     if (audio.ctx.state !== 'running') audio.ctx.resume().catch(() => {});
     if (wantFullScreen) { wantFullScreen = false; toggleFullScreen(); }
   }
   function running() { return audio.ctx && audio.ctx.state === 'running'; }
+  $('sound').addEventListener('click', () => { unlock(); stage.focus(); });
+
+  // The levels of the options screen: the music follows the square of its level (as the
+  // synthesizer's output does in the window), the effects the level itself.
+  function applyLevels() {
+    if (!audio.ctx) return;
+    const m = audio.levels[0] / 10, e = audio.levels[1] / 10;
+    audio.effects.gain.value = EFFECT_GAIN * e;
+    const g = audio.music.gain, now = audio.ctx.currentTime;
+    g.cancelScheduledValues(now);
+    g.setValueAtTime(g.value, now);
+    g.linearRampToValueAtTime(music.gain * m * m, now + 0.01);
+  }
 
   function soundLoad(channel, bytes) {
     audio.waves[channel] = null;
@@ -93,32 +188,68 @@ var Module = (function () {
   }
 
   // ---- music ------------------------------------------------------------------------------
-  // Each track was rendered when the page was built: twice round, then the release after a last
-  // pass. Played repeating, the second round loops (it carries the first round's release into its
-  // beginning, as the synthesizer's own loop does); played once, the first round is followed by
-  // the release. Where the track should be is kept by the page's clock, so that a track started
-  // before sound was allowed (or before it was fetched) is heard from that place on.
+  // Each track was rendered when the page was built: one round, then the release after it. The
+  // page makes the loop itself: the round with the release of the round before laid over its
+  // beginning, as the synthesizer's own loop sounds. Played repeating, the round plays once and
+  // then that loop for ever; played once, the round and then the release. Where the track should
+  // be is kept by the page's clock, so that a track started before sound was allowed (or before
+  // it was fetched) is heard from that place on.
+  const opus = !!(window.Audio && new Audio().canPlayType('audio/ogg; codecs=opus'));
   const music = {
-    manifest: null, buffers: {}, names: [], current: null, sources: [], gain: 1,
+    manifest: null, buffers: {}, loops: {}, names: [], current: null, sources: [], gain: 1,
+    queue: [], fetching: false, firstHeard: 0,
 
     load(index, name) {
       this.names[index] = name;
-      this.fetchTrack(name);
       return true;
     },
-    fetchTrack(name) {
-      if (!this.manifest || !this.manifest.tracks[name] || name in this.buffers) return;
+    // The stage's track first (the one the game asks for first), the others one after another.
+    fetchAll() {
+      if (!this.manifest) return;
+      const first = this.names.filter(Boolean);
+      for (const n of first.concat(Object.keys(this.manifest.tracks))) {
+        if (!this.queue.includes(n) && !(n in this.buffers)) this.queue.push(n);
+      }
+      this.next();
+    },
+    next() {
+      if (this.fetching || !this.queue.length) return;
+      const wanted = this.current && this.names[this.current.index];
+      const i = wanted && this.queue.includes(wanted) ? this.queue.indexOf(wanted) : 0;
+      const name = this.queue.splice(i, 1)[0];
+      const t = this.manifest.tracks[name];
+      if (!t || name in this.buffers) { this.next(); return; }
+      this.fetching = true;
       this.buffers[name] = null;
-      fetch('music/' + this.manifest.tracks[name].file)
+      const file = opus && t.opus ? t.opus : t.file;
+      fetch('music/' + file)
         .then((r) => { if (!r.ok) throw new Error(r.status); return r.arrayBuffer(); })
         .then((bytes) => audio.decoder.decodeAudioData(bytes))
-        .then((buffer) => { this.buffers[name] = buffer; this.resume(); },
-              (e) => console.warn('xelto: music ' + name + ' not loaded: ' + e));
+        .then((buffer) => {
+          this.buffers[name] = buffer;
+          this.loops[name] = this.makeLoop(buffer, t);
+          this.resume();
+        }, (e) => console.warn('xelto: music ' + name + ' not loaded: ' + e))
+        .finally(() => { this.fetching = false; this.next(); });
+    },
+    // The round with the release laid over its beginning.
+    makeLoop(buffer, t) {
+      const rate = buffer.sampleRate, scale = rate / this.manifest.rate;
+      const length = Math.min(buffer.length, Math.round(t.once * scale));
+      const tail0 = Math.round(t.tail[0] * scale), tail1 = Math.min(buffer.length, Math.round(t.tail[1] * scale));
+      const loop = audio.decoder.createBuffer(buffer.numberOfChannels, length, rate);
+      for (let c = 0; c < buffer.numberOfChannels; ++c) {
+        const src = buffer.getChannelData(c), out = loop.getChannelData(c);
+        out.set(src.subarray(0, length));
+        for (let i = 0; i < tail1 - tail0 && i < length; ++i) out[i] += src[tail0 + i];
+      }
+      return loop;
     },
     track() { return this.current && this.manifest && this.manifest.tracks[this.names[this.current.index]]; },
     start(index, repeat) {
       this.silence();
       this.current = { index: index, repeat: repeat, at: performance.now() };
+      this.next();
       this.resume();
     },
     stop() { this.silence(); this.current = null; },
@@ -127,19 +258,14 @@ var Module = (function () {
       const t = this.track();
       if (!this.current) return false;
       if (this.current.repeat || !t) return true;
-      const rate = this.manifest.rate;
-      const end = (t.once + (t.tail[1] - t.tail[0])) / rate;
+      const end = t.tail[1] / this.manifest.rate;
       return (performance.now() - this.current.at) / 1000 < end;
     },
     volume(percent) {
       // The synthesizer's curve: the square of the volume, ramped over the 10 ms of a tick.
       const v = Math.max(0, Math.min(100, percent)) / 100;
       this.gain = v * v;
-      if (!audio.music) return;
-      const g = audio.music.gain, now = audio.ctx.currentTime;
-      g.cancelScheduledValues(now);
-      g.setValueAtTime(g.value, now);
-      g.linearRampToValueAtTime(this.gain, now + 0.01);
+      applyLevels();
     },
     silence() {
       for (const s of this.sources) { try { s.stop(); } catch (e) { /* not started */ } }
@@ -149,80 +275,248 @@ var Module = (function () {
     resume() {
       const t = this.track();
       if (!t || this.sources.length || !running()) return;
-      const buffer = this.buffers[this.names[this.current.index]];
+      const name = this.names[this.current.index];
+      const buffer = this.buffers[name];
       if (!buffer) return;
-      const rate = this.manifest.rate, ctx = audio.ctx;
-      let at = (performance.now() - this.current.at) / 1000;
-      const loopStart = t.loop[0] / rate, loopEnd = t.loop[1] / rate, once = t.once / rate;
-      const src = ctx.createBufferSource();
-      src.buffer = buffer;
-      src.connect(audio.music);
-      if (this.current.repeat) {
-        if (at >= loopEnd) at = loopStart + ((at - loopStart) % (loopEnd - loopStart));
-        src.loop = true;
-        src.loopStart = loopStart;
-        src.loopEnd = loopEnd;
-        src.start(0, at);
+      const rate = this.manifest.rate, ctx = audio.ctx, now = ctx.currentTime;
+      const at = (performance.now() - this.current.at) / 1000;
+      const once = t.once / rate, tailLength = (t.tail[1] - t.tail[0]) / rate;
+      const play = (buf, when, offset, duration, loop) => {
+        const src = ctx.createBufferSource();
+        src.buffer = buf;
+        src.loop = !!loop;
+        src.connect(audio.music);
+        if (loop) src.start(when, offset); else src.start(when, offset, duration);
         this.sources.push(src);
+      };
+      if (!this.firstHeard) { this.firstHeard = performance.now(); performance.mark('xelto-first-music'); }
+      if (this.current.repeat) {
+        if (at < once) {
+          play(buffer, now, at, once - at, false);
+          play(this.loops[name], now + (once - at), 0, 0, true);
+        } else {
+          play(this.loops[name], now, (at - once) % once, 0, true);
+        }
         return;
       }
-      const tailStart = t.tail[0] / rate, tailLength = (t.tail[1] - t.tail[0]) / rate;
-      const now = ctx.currentTime;
-      if (at < once) {
-        src.start(now, at, once - at);
-        this.sources.push(src);
-        const tail = ctx.createBufferSource();
-        tail.buffer = buffer;
-        tail.connect(audio.music);
-        tail.start(now + (once - at), tailStart, tailLength);
-        this.sources.push(tail);
-      } else if (at < once + tailLength) {
-        src.start(now, tailStart + (at - once), tailLength - (at - once));
-        this.sources.push(src);
-      }
+      if (at < once) play(buffer, now, at, once - at + tailLength, false);
+      else if (at < once + tailLength) play(buffer, now, at, once + tailLength - at, false);
     },
   };
-  fetch('music/music.json').then((r) => r.json()).then((m) => {
-    music.manifest = m;
-    for (const name of music.names) if (name) music.fetchTrack(name);
-  }, () => console.warn('xelto: no music on this page'));
 
   // ---- the player's files -----------------------------------------------------------------
-  let syncing = false, syncAgain = false;
-  function save() {
-    if (syncing) { syncAgain = true; return; }
-    syncing = true;
-    FS.syncfs(false, (err) => {
-      syncing = false;
-      if (err) showMessage('Your hi score and replays could not be kept in this browser.');
-      if (syncAgain) { syncAgain = false; save(); }
-    });
-  }
+  // The files under /save live in the module's memory while the page is open. Each save is one
+  // IndexedDB transaction of our own, awaited: the files this tab changed or wrote are put, the
+  // ones it knew and its game removed are deleted, nothing else (another tab's replays are never
+  // this tab's to delete), and the hi score is put as a record of its own beside the others ever
+  // saved, so that the hi score read back is the largest any tab saved, never lower. Tabs tell
+  // each other what they saved (BroadcastChannel) and take it in. A write that fails is said on
+  // the page and tried again until it goes through.
+  const store = {
+    db: null, mode: 'opening', known: new Map(), busy: false, current: null, again: false, failures: 0,
+    retry: 0, lastError: '', saves: 0, persisted: null, tab: Math.random().toString(36).slice(2),
+    channel: window.BroadcastChannel ? new BroadcastChannel('xelto-files') : null,
 
+    open() {
+      return new Promise((resolve) => {
+        if (!window.indexedDB) { resolve(null); return; }
+        let req;
+        try { req = indexedDB.open('xelto', 1); } catch (e) { resolve(null); return; }
+        req.onupgradeneeded = () => {
+          const db = req.result;
+          if (!db.objectStoreNames.contains('files')) db.createObjectStore('files');
+          if (!db.objectStoreNames.contains('hi')) db.createObjectStore('hi');
+        };
+        req.onsuccess = () => resolve(req.result);
+        req.onerror = () => resolve(null);
+        req.onblocked = () => resolve(null);
+      });
+    },
+    // Everything kept, into the module's files; the largest hi score kept.
+    load() {
+      return this.open().then((db) => {
+        if (!db) {
+          this.mode = 'memory';
+          showMessage('This browser keeps no files for this page: your hi score, options and ' +
+                      'replays last only until the page is closed.', 'sticky');
+          return 0;
+        }
+        this.db = db;
+        this.mode = 'indexeddb';
+        db.onversionchange = () => db.close();
+        return new Promise((resolve) => {
+          const tx = db.transaction(['files', 'hi'], 'readonly');
+          const files = tx.objectStore('files'), his = tx.objectStore('hi');
+          const got = { names: [], bodies: [], hi: [] };
+          files.getAllKeys().onsuccess = (e) => { got.names = e.target.result; };
+          files.getAll().onsuccess = (e) => { got.bodies = e.target.result; };
+          his.getAllKeys().onsuccess = (e) => { got.hi = e.target.result; };
+          tx.oncomplete = () => {
+            got.names.forEach((name, i) => this.put(name, got.bodies[i]));
+            resolve(got.hi.length ? Math.max.apply(null, got.hi) : 0);
+          };
+          tx.onerror = tx.onabort = () => {
+            this.mode = 'memory';
+            showMessage('Your files in this browser could not be read: this visit keeps nothing.', 'sticky');
+            resolve(0);
+          };
+        });
+      });
+    },
+    // A file into the module's files, as kept.
+    put(name, bytes) {
+      const path = SAVE + '/' + name;
+      const dir = path.slice(0, path.lastIndexOf('/'));
+      if (dir !== SAVE) { try { FS.mkdir(dir); } catch (e) { /* there */ } }
+      FS.writeFile(path, bytes);
+      this.known.set(name, this.sign(bytes));
+    },
+    // A file's signature: its length and an FNV-1a hash of its bytes.
+    sign(bytes) {
+      let h = 0x811c9dc5;
+      for (let i = 0; i < bytes.length; ++i) { h ^= bytes[i]; h = Math.imul(h, 0x01000193); }
+      return bytes.length + ':' + (h >>> 0).toString(16);
+    },
+    // The module's files now, name -> bytes.
+    files() {
+      const out = new Map();
+      const walk = (dir, prefix) => {
+        let names = [];
+        try { names = FS.readdir(dir); } catch (e) { return; }
+        for (const n of names) {
+          if (n === '.' || n === '..') continue;
+          const path = dir + '/' + n;
+          const st = FS.stat(path);
+          if (FS.isDir(st.mode)) walk(path, prefix + n + '/');
+          else if (FS.isFile(st.mode)) out.set(prefix + n, FS.readFile(path));
+        }
+      };
+      walk(SAVE, '');
+      return out;
+    },
+    // Saves what changed. The promise is settled when the transaction has committed (or failed).
+    save() {
+      if (this.mode !== 'indexeddb' || !Module.calledRun) return Promise.resolve();
+      if (this.busy) { this.again = true; return this.current; }
+      const now = this.files();
+      const put = [], removed = [];
+      for (const [name, bytes] of now) {
+        const sig = this.sign(bytes);
+        if (this.known.get(name) !== sig) put.push([name, bytes, sig]);
+      }
+      for (const name of this.known.keys()) if (!now.has(name)) removed.push(name);
+      const hi = Module.ccall('xelto_saved_hi_score', 'number', [], []);
+      this.busy = true;
+      this.current = new Promise((resolve) => {
+        let tx, settled = false;
+        const finish = (ok, why) => {
+          if (settled) return;
+          settled = true;
+          clearTimeout(timer);
+          this.busy = false;
+          if (ok) {
+            for (const [name, , sig] of put) this.known.set(name, sig);
+            for (const name of removed) this.known.delete(name);
+            this.saves += 1;
+            if (this.failures) clearSticky('Your hi score and replays are kept again.');
+            this.failures = 0;
+            this.lastError = '';
+            if (this.channel && (put.length || removed.length)) {
+              this.channel.postMessage({ from: this.tab, put: put.map((p) => p[0]), removed: removed, hi: hi });
+            }
+            if (this.persisted === null && navigator.storage && navigator.storage.persist) {
+              navigator.storage.persist().then((p) => { this.persisted = p; }, () => { this.persisted = false; });
+            }
+          } else {
+            this.failures += 1;
+            this.lastError = why;
+            const wait = Math.min(60, 2 ** this.failures);
+            showMessage('Your hi score and replays could not be kept in this browser (' + why +
+                        '); trying again in ' + wait + ' s.', 'sticky');
+            clearTimeout(this.retry);
+            this.retry = setTimeout(() => this.save(), wait * 1000);
+          }
+          resolve(ok);
+          if (this.again) { this.again = false; this.save(); }
+        };
+        // A transaction that says nothing for 20 s has failed.
+        const timer = setTimeout(() => { try { tx.abort(); } catch (e) { /* gone */ } finish(false, 'no answer'); }, 20000);
+        try {
+          tx = this.db.transaction(['files', 'hi'], 'readwrite', { durability: 'strict' });
+          const files = tx.objectStore('files');
+          for (const [name, bytes] of put) files.put(bytes, name);
+          for (const name of removed) files.delete(name);
+          if (hi > 0) tx.objectStore('hi').put(Date.now(), hi);
+          tx.oncomplete = () => finish(true);
+          // A put that fails (a full disk) aborts the whole transaction: nothing is taken as kept.
+          tx.onabort = () => finish(false, (tx.error && tx.error.name) || 'aborted');
+          // Committed now, not after another round trip: a page being closed gets it through.
+          if (tx.commit) tx.commit();
+        } catch (e) {
+          finish(false, e.name || String(e));
+        }
+      });
+      return this.current;
+    },
+    // Another tab saved: its files are taken in, its hi score kept where it is larger.
+    heard(m) {
+      if (!m || m.from === this.tab || !this.db) return;
+      if (m.hi > 0) Module.ccall('xelto_merge_hi_score', null, ['number'], [m.hi]);
+      for (const name of m.removed || []) {
+        if (this.known.has(name)) {
+          this.known.delete(name);
+          try { FS.unlink(SAVE + '/' + name); } catch (e) { /* gone */ }
+        }
+      }
+      const names = (m.put || []).filter((n) => n !== 'Xelto.ini');
+      if (!names.length) { listReplays(); return; }
+      const tx = this.db.transaction('files', 'readonly');
+      for (const name of names) {
+        tx.objectStore('files').get(name).onsuccess = (e) => {
+          if (e.target.result) this.put(name, e.target.result);
+        };
+      }
+      tx.oncomplete = () => listReplays();
+    },
+  };
+  if (store.channel) store.channel.onmessage = (e) => store.heard(e.data);
+  function save() { return store.save(); }
+
+  // ---- replays ----------------------------------------------------------------------------
+  function replayLine(r) {
+    const minutes = Math.floor(r.frames / 3600), seconds = Math.floor(r.frames / 60) % 60;
+    const parts = [(r.practice ? 'Practice ' : '') + (r.when || '--'),
+                   r.score.toLocaleString('en'), 'rank ' + r.rank,
+                   minutes + ':' + String(seconds).padStart(2, '0')];
+    if (r.cleared) parts.push('clear');
+    if (r.refused) parts.push(r.refused.startsWith('DAMAGED') ? 'damaged' : 'another stage');
+    return parts.join('  ·  ');
+  }
   function listReplays() {
-    let names = [];
-    try { names = FS.readdir(REPLAYS).filter((n) => n.endsWith('.xrp')); } catch (e) { /* none yet */ }
-    names.sort().reverse();
+    if (!Module.calledRun) return;
+    let list = [];
+    try { list = JSON.parse(Module.ccall('xelto_replays', 'string', [], [])); } catch (e) { /* none */ }
     const chosen = replayList.value;
     replayList.textContent = '';
     const head = document.createElement('option');
     head.value = '';
-    head.textContent = names.length ? 'Replays (' + names.length + ')' : 'No replays yet';
+    head.textContent = list.length ? 'Your replays (' + list.length + ')' : 'No replays yet';
     replayList.appendChild(head);
-    for (const n of names) {
+    for (const r of list) {
       const o = document.createElement('option');
-      o.value = n;
-      o.textContent = n.replace(/\.xrp$/, '');
+      o.value = r.name;
+      o.textContent = replayLine(r);
       replayList.appendChild(o);
     }
+    const names = list.map((r) => r.name);
     if (names.includes(chosen)) replayList.value = chosen;
     else if (names.length) replayList.value = names[0];
   }
 
-  document.getElementById('download').addEventListener('click', () => {
+  $('download').addEventListener('click', () => {
     const name = replayList.value;
     if (!name) { showMessage('No replay chosen.'); return; }
-    const bytes = FS.readFile(REPLAYS + '/' + name);
+    const bytes = FS.readFile(SAVE + '/replays/' + name);
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     const a = document.createElement('a');
     a.href = url;
@@ -232,6 +526,41 @@ var Module = (function () {
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 1000);
   });
+  $('play').addEventListener('click', () => {
+    const name = replayList.value;
+    if (!name) { showMessage('No replay chosen.'); return; }
+    unlock();
+    playReplay(FS.readFile(SAVE + '/replays/' + name), replayLine(
+      JSON.parse(Module.ccall('xelto_replays', 'string', [], [])).find((r) => r.name === name) || { name }));
+    stage.focus();
+  });
+
+  // A replay is checked by the game (played through unseen: its hashes, its end, its score and
+  // clear as its header claims them), then played in the theatre; else refused with the reason.
+  function playReplay(bytes, what) {
+    if (!Module.calledRun) { pendingReplay = [bytes, what]; return; }
+    showMessage('Checking ' + what + '…', 'stay');
+    // The check runs the whole game: the line above is shown first.
+    requestAnimationFrame(() => setTimeout(() => {
+      FS.writeFile('/tmp/handed.xrp', bytes);
+      const error = Module.ccall('xelto_play_replay', 'string', [], []);
+      if (error) {
+        replayStatus = 'refused: ' + error;
+        showMessage(what + ' cannot be played: ' + error, 'stay');
+      } else {
+        replayStatus = 'playing';
+        showMessage('Playing ' + what + ': Space pauses, Tab runs it ×4, ← → seek, Esc ends it.');
+        // ?fast: four times as fast from the start, as Tab makes it.
+        if (params.has('fast') && what.startsWith('the replay at ')) {
+          for (const down of [1, 0]) {
+            Module.ccall('xelto_key', 'number', ['string', 'number', 'number', 'number', 'number'],
+                         ['Tab', 9, down, 0, 0]);
+          }
+        }
+      }
+    }, 0));
+  }
+  let pendingReplay = null, replayStatus = 'none';
 
   // A replay dropped onto the page is played back; anything else is refused with a line.
   addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dropping'); });
@@ -240,23 +569,48 @@ var Module = (function () {
     e.preventDefault();
     document.body.classList.remove('dropping');
     const file = e.dataTransfer && e.dataTransfer.files[0];
-    if (file) playReplayFile(file);
-  });
-  function playReplayFile(file) {
+    if (!file) return;
     if (file.size > MAX_REPLAY_BYTES) {
       showMessage(file.name + ': larger than 32 MB, the limit for a replay');
       return;
     }
-    file.arrayBuffer().then((bytes) => {
-      const path = '/tmp/dropped.xrp';
-      FS.writeFile(path, new Uint8Array(bytes));
-      const error = Module.ccall('xelto_play_replay', 'string', ['string'], [path]);
-      FS.unlink(path);
-      showMessage(error ? file.name + ': ' + error : 'Playing ' + file.name + ' (Esc ends it)');
-    }, () => showMessage(file.name + ': cannot be read'));
+    file.arrayBuffer().then((bytes) => playReplay(new Uint8Array(bytes), file.name),
+                            () => showMessage(file.name + ': cannot be read'));
+  });
+
+  // ?replay=URL: a replay fetched from its address (the page's own, or one that allows it by
+  // CORS), checked and played as a dropped one.
+  function replayFromAddress(url) {
+    const what = 'the replay at ' + url;
+    const tooLarge = 'larger than 32 MB, the limit for a replay';
+    const controller = new AbortController();
+    fetch(url, { credentials: 'omit', signal: controller.signal }).then((r) => {
+      if (!r.ok) throw new Error('the server answered ' + r.status);
+      if ((Number(r.headers.get('Content-Length')) || 0) > MAX_REPLAY_BYTES) throw new Error(tooLarge);
+      if (!r.body || !r.body.getReader) return r.arrayBuffer();
+      // Read as it comes, and given up past the limit: a server that never ends fills nothing.
+      const reader = r.body.getReader(), parts = [];
+      let n = 0;
+      const pump = () => reader.read().then(({ done, value }) => {
+        if (done) return new Blob(parts).arrayBuffer();
+        n += value.length;
+        if (n > MAX_REPLAY_BYTES) { controller.abort(); throw new Error(tooLarge); }
+        parts.push(value);
+        return pump();
+      });
+      return pump();
+    }).then((bytes) => {
+      if (bytes.byteLength > MAX_REPLAY_BYTES) throw new Error(tooLarge);
+      playReplay(new Uint8Array(bytes), what);
+    }).catch((e) => {
+      replayStatus = 'refused: ' + (e.message || e);
+      showMessage(what + ' cannot be fetched: ' + (e.message || e), 'stay');
+    });
   }
 
-  // ---- keys, pads, focus ------------------------------------------------------------------
+  // ---- keys, pads, touch, focus -----------------------------------------------------------
+  // The keys are the game's only while the picture has the focus: the page's buttons and the
+  // browser's own shortcuts keep theirs.
   function onKey(e, down) {
     if (down) unlock();
     if (e.altKey && e.code === 'Enter') {        // the window's full-screen key, never the game's
@@ -265,52 +619,158 @@ var Module = (function () {
       return;
     }
     if (!Module.calledRun) return;
-    const used = Module.ccall('xelto_key', 'number', ['string', 'number', 'number', 'number'],
-                              [e.code, e.keyCode || 0, down ? 1 : 0, e.repeat ? 1 : 0]);
+    const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
+    const used = Module.ccall('xelto_key', 'number', ['string', 'number', 'number', 'number', 'number'],
+                              [e.code, e.keyCode || 0, down ? 1 : 0, e.repeat ? 1 : 0, mods]);
     if (used) e.preventDefault();
     if (used === 2) showMessage('');
   }
-  addEventListener('keydown', (e) => onKey(e, true));
-  addEventListener('keyup', (e) => onKey(e, false));
+  stage.addEventListener('keydown', (e) => onKey(e, true));
+  stage.addEventListener('keyup', (e) => onKey(e, false));
+  stage.addEventListener('pointerdown', () => { unlock(); stage.focus(); });
   addEventListener('pointerdown', unlock);
-  // A hidden tab (or another window in front) pauses the game, as losing the focus does.
+  // Keys held when the focus went elsewhere would never come up for the game.
+  stage.addEventListener('blur', () => { if (Module.calledRun) Module.ccall('xelto_hidden', null, [], []); });
+  // A hidden tab (or another window in front) pauses the game, as losing the focus does; and a
+  // hidden page may be closed or thrown away without another word, so what it would keep at its
+  // end is kept now.
   function hidden() { if (Module.calledRun) Module.ccall('xelto_hidden', null, [], []); }
-  document.addEventListener('visibilitychange', () => { if (document.hidden) hidden(); });
+  function keepNow() {
+    if (!Module.calledRun) return;
+    Module.ccall('xelto_save_now', null, [], []);
+    save();
+  }
+  document.addEventListener('visibilitychange', () => { if (document.hidden) { hidden(); keepNow(); } });
   addEventListener('blur', hidden);
-  // A page may be closed at any moment: what the game would save at its end is saved now.
-  addEventListener('pagehide', () => {
-    if (Module.calledRun) Module.ccall('xelto_page_hidden_for_good', null, [], []);
+  addEventListener('pagehide', keepNow);
+  // Emscripten reads the pads only once one has been seen; a pad's press starts no sound.
+  addEventListener('gamepadconnected', (e) => {
+    showMessage('Pad ready: ' + e.gamepad.id.replace(/\s*\(.*$/, '') +
+                (running() ? '' : '. Click or tap the page once for sound.'));
   });
-  // Emscripten reads the pads only once one has been seen.
-  addEventListener('gamepadconnected', (e) => showMessage('Pad: ' + e.gamepad.id));
+
+  // The touch controls: a stick and the fire and dash buttons, each finger followed on its own.
+  const touch = { stick: null, sx: 0, sy: 0, fire: new Set(), dash: new Set() };
+  function sendTouch() {
+    if (!Module.calledRun) return;
+    Module.ccall('xelto_touch', null, ['number', 'number', 'number'],
+                 [touch.sx, touch.sy, (touch.fire.size ? 1 : 0) | (touch.dash.size ? 2 : 0)]);
+    $('fire').classList.toggle('held', touch.fire.size > 0);
+    $('dash').classList.toggle('held', touch.dash.size > 0);
+  }
+  function stickMove(e) {
+    const el = $('stick'), r = el.getBoundingClientRect();
+    const dx = e.clientX - (r.left + r.width / 2), dy = e.clientY - (r.top + r.height / 2);
+    const reach = r.width / 2, dead = reach * 0.3;
+    // Eight ways, as the stick of a pad: each axis counts past a third of the way out.
+    touch.sx = dx > dead ? 1 : dx < -dead ? -1 : 0;
+    touch.sy = dy > dead ? 1 : dy < -dead ? -1 : 0;
+    const k = Math.min(1, reach / Math.max(1, Math.hypot(dx, dy)));
+    $('knob').style.transform = 'translate(' + dx * k * 0.6 + 'px,' + dy * k * 0.6 + 'px)';
+    sendTouch();
+  }
+  function stickEnd(e) {
+    if (touch.stick !== e.pointerId) return;
+    touch.stick = null;
+    touch.sx = touch.sy = 0;
+    $('knob').style.transform = '';
+    sendTouch();
+  }
+  $('stick').addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    touch.stick = e.pointerId;
+    $('stick').setPointerCapture(e.pointerId);
+    unlock();
+    stickMove(e);
+  });
+  $('stick').addEventListener('pointermove', (e) => { if (touch.stick === e.pointerId) stickMove(e); });
+  for (const ev of ['pointerup', 'pointercancel', 'lostpointercapture']) $('stick').addEventListener(ev, stickEnd);
+  for (const id of ['fire', 'dash']) {
+    const el = $(id);
+    el.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      el.setPointerCapture(e.pointerId);
+      unlock();
+      touch[id].add(e.pointerId);
+      sendTouch();
+    });
+    for (const ev of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      el.addEventListener(ev, (e) => { touch[id].delete(e.pointerId); sendTouch(); });
+    }
+  }
+  // The pause button is Esc.
+  $('pause').addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    unlock();
+    if (!Module.calledRun) return;
+    for (const down of [1, 0]) {
+      Module.ccall('xelto_key', 'number', ['string', 'number', 'number', 'number', 'number'],
+                   ['Escape', 27, down, 0, 0]);
+    }
+  });
+  document.getElementById('touch').addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // ---- offline ----------------------------------------------------------------------------
+  if ('serviceWorker' in navigator && location.protocol !== 'file:' && !params.has('nosw')) {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('xelto: no offline copy: ' + e));
+  }
 
   // ---- the module -------------------------------------------------------------------------
   const args = [];
   if (params.has('timedemo')) args.push('--timedemo');
   if (params.has('frames')) args.push('--frames', String(parseInt(params.get('frames'), 10) || 0));
 
-  return {
+  const fetched = {};
+  for (const name of ['wasm', 'data']) {
+    loading.total += FILES.sizes[name] || 0;
+    fetched[name] = fetchCounted(FILES[name], name);
+  }
+  loading.show();
+
+  const module = {
     canvas: canvas,
     arguments: args,
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
+    locateFile: (path) => (path.endsWith('.wasm') ? FILES.wasm : path.endsWith('.data') ? FILES.data : path),
+    // The module and its data come through the bar's own fetches.
+    instantiateWasm(imports, done) {
+      fetched.wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((r) => done(r.instance, r.module),
+              (e) => showMessage('The game could not be loaded: ' + e, 'stay'));
+      return {};
+    },
+    getPreloadedPackage: () => dataBytes,
     preRun: [() => {
       // The player's folder comes back from the browser's storage before the game starts.
       FS.mkdir(SAVE);
-      FS.mount(IDBFS, {}, SAVE);
       Module.addRunDependency('player-files');
-      FS.syncfs(true, (err) => {
-        if (err) showMessage('This browser keeps no files here: the hi score will not be kept.');
+      store.load().then((hi) => {
+        if (hi > 0) args.push('--hi', String(hi));
         Module.removeRunDependency('player-files');
       });
     }],
-    onRuntimeInitialized: () => { listReplays(); },
-    onAbort: (what) => showMessage('The game stopped: ' + what),
+    postRun: [() => {
+      listReplays();
+      const url = params.get('replay');
+      if (url) replayFromAddress(url);
+      if (pendingReplay) { playReplay(pendingReplay[0], pendingReplay[1]); pendingReplay = null; }
+      stage.focus();
+    }],
+    onAbort: (what) => showMessage('The game stopped: ' + what, 'stay'),
     xelto: {
       present(ptr) {
         image.data.set(HEAPU8.subarray(ptr, ptr + W * H * 4));
         ctx2d.putImageData(image, 0, 0);
-        if (!shown) { shown = true; performance.mark('xelto-first-frame'); }
+        if (!shown) {
+          shown = true;
+          performance.mark('xelto-first-frame');
+          loading.done();
+          fetch(FILES.music).then((r) => r.json()).then((m) => {
+            music.manifest = m;
+            music.fetchAll();
+          }, () => console.warn('xelto: no music on this page'));
+        }
       },
       wantFullScreen() { wantFullScreen = true; },
       soundLoad: soundLoad,
@@ -320,12 +780,24 @@ var Module = (function () {
       musicStop: () => music.stop(),
       musicPlaying: () => music.playing(),
       musicVolume: (p) => music.volume(p),
+      levels(m, e) { audio.levels = [m, e]; applyLevels(); },
+      scale(factor) {
+        if (factor > 0) chosenScale = factor;
+        return fit();
+      },
+      mostScale: () => mostScale(),
+      isFullScreen: () => document.fullscreenElement === stage,
+      toggleFullScreen() { wantFullScreen = true; },
       message(error, text) {
         (error ? console.error : console.warn)('xelto: ' + text);
         showMessage(text);
       },
       filesChanged() { listReplays(); save(); },
-      // What the page's sound is doing, for its tests.
+      watched(hash) {
+        replayStatus = 'done ' + hash;
+        showMessage('The replay played to its end: final ' + hash + '. Press a key to play.');
+      },
+      // What the page's sound and storage are doing, for its tests.
       audioState() {
         const decoded = {};
         for (const n in music.buffers) if (music.buffers[n]) decoded[n] = music.buffers[n].length;
@@ -333,14 +805,30 @@ var Module = (function () {
           context: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
           track: music.current ? music.names[music.current.index] : '',
           repeat: music.current ? music.current.repeat : false, sources: music.sources.length,
-          gain: music.gain, decoded: decoded, manifest: music.manifest,
-          effects: audio.waves.map((w) => (w ? w.length : 0)),
+          gain: music.gain, decoded: decoded, manifest: music.manifest, opus: opus,
+          effects: audio.waves.map((w) => (w ? w.length : 0)), levels: audio.levels,
         };
       },
+      storageState() {
+        return { mode: store.mode, saves: store.saves, failures: store.failures, busy: !!store.busy,
+                 lastError: store.lastError, persisted: store.persisted, known: Array.from(store.known.keys()) };
+      },
+      replayStatus: () => replayStatus,
+      save: () => save(),
       timedemo(line) {
-        document.getElementById('timedemo').textContent = line;
+        $('timedemo').textContent = line;
         console.log(line);
       },
     },
   };
+  // The module's script once its data is here (the script takes the data as it starts).
+  let dataBytes = null;
+  fetched.data.then((bytes) => {
+    dataBytes = bytes;
+    const script = document.createElement('script');
+    script.src = FILES.js;
+    script.async = true;
+    document.body.appendChild(script);
+  }, (e) => showMessage('The game could not be loaded: ' + e.message, 'stay'));
+  return module;
 })();

@@ -287,13 +287,9 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
   input_->SetMaps(
       [this](std::span<const uint8_t> held) { return MapKeyboard(held, keyMap_); },
       [this](const InputState& pad) { return MapPadButtons(pad, shot_, dash_, options_); });
-  const auto options = [this] { return MakeOptionsScreen(); };
-  screens_->OpenOnKey(keycode::kF1, options);
-  screens_->OpenOnPad(padbutton::kGuide, options);
-  screens_->OpenOnPad(padbutton::kBack, [this]() -> std::unique_ptr<ShellScreen> {
-    if (!session_ || session_->World().state != kStateTitle) return nullptr;
-    return MakeOptionsScreen();
-  });
+  OpenOptionsOnKeys(
+      *screens_, [this] { return session_ && session_->World().state == kStateTitle; },
+      [this] { return MakeOptionsScreen(); });
   platform_ =
       std::make_unique<Platform>(Platform{*shown_, *input_, *sound_, *music_, clock_, *box_});
   return true;
@@ -370,7 +366,7 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
   if (screens_->Active()) {
     // Esc held closes one screen, not the one below it too.
     if (!(key.repeat && code == keycode::kEscape)) {
-      screenEvents_.push_back({ScreenMoveOf(code), code, -1});
+      screenEvents_.push_back({ScreenMoveOf(code, keyMap_), code, -1});
     }
     return true;
   }
@@ -403,34 +399,10 @@ void Window::PadButton(int32_t button, bool down, FrameInput& in) {
   if (vk) in.keys.push_back(*vk);
 }
 
-// The fixed keys of every screen, then the player's own keys for the directions and fire.
-ScreenMove Window::ScreenMoveOf(int32_t code) const {
-  const ScreenMove fixed = ScreenMoveOfKey(code);
-  if (fixed != ScreenMove::None) return fixed;
-  constexpr std::pair<Control, ScreenMove> kMoves[] = {{Control::Up, ScreenMove::Up},
-                                                       {Control::Down, ScreenMove::Down},
-                                                       {Control::Left, ScreenMove::Left},
-                                                       {Control::Right, ScreenMove::Right},
-                                                       {Control::Fire, ScreenMove::Choose}};
-  for (const auto& [control, move] : kMoves) {
-    if (keyMap_.KeyOf(control) == code) return move;
-  }
-  return ScreenMove::None;
-}
-
-// The left stick moves a screen's cursor once each time it leaves the middle.
 void Window::PadAxis(int32_t axis, int32_t value) {
   if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
-  // Past half way out to count, back within a quarter to count again.
-  int32_t& sign = stick_[axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1];
-  const int32_t now = value > 16384 ? 1 : value < -16384 ? -1 : std::abs(value) < 8192 ? 0 : sign;
-  if (now == sign) return;
-  sign = now;
-  if (now == 0 || !screens_->Active()) return;
-  const ScreenMove move = axis == SDL_CONTROLLER_AXIS_LEFTX
-                              ? (now < 0 ? ScreenMove::Left : ScreenMove::Right)
-                              : (now < 0 ? ScreenMove::Up : ScreenMove::Down);
-  screenEvents_.push_back({move, 0, -1});
+  const ScreenMove move = stick_.Axis(axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1, value);
+  if (move != ScreenMove::None && screens_->Active()) screenEvents_.push_back({move, 0, -1});
 }
 
 std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
@@ -450,20 +422,14 @@ std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
                                          [this] { SaveOptions(); });
 }
 
-// Only what the player changed is written, each key through the settings file's atomic writer;
-// the hi score keeps its own rules (written at the end, never lowered).
+// Only what the player changed is written; the hi score keeps its own rules (written at the end,
+// never lowered).
 void Window::SaveOptions() {
-  const auto changes = ChangedOptions(saved_, options_);
-  if (changes.empty() || iniPath_.empty()) return;
-  IniFile ini(iniPath_);
-  for (const auto& [key, value] : changes) {
-    std::string error, warning;
-    if (!ini.WriteString("options", key, value, &error, &warning)) {
-      std::fprintf(stderr, "xelto: warning: the options could not be saved to %s: %s\n",
-                   iniPath_.c_str(), error.c_str());
-      return;
-    }
-    if (!warning.empty()) std::fprintf(stderr, "xelto: warning: %s\n", warning.c_str());
+  std::string error;
+  if (iniPath_.empty()) return;
+  if (!SaveChangedOptions(iniPath_, saved_, options_, &error)) {
+    std::fprintf(stderr, "xelto: warning: %s (%s)\n", error.c_str(), iniPath_.c_str());
+    return;
   }
   saved_ = options_;
 }
@@ -474,42 +440,14 @@ bool Window::RunScreens() {
   return true;
 }
 
-void ShellDisplay::Present(const BackBuffer& back) {
-  if (!overlay_) {
-    display_.Present(back);
-    return;
-  }
-  *copy_ = back;
-  overlay_(*copy_);
-  display_.Present(*copy_);
-}
-
 ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
-  constexpr uint16_t kBackspace = 8, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117,
-                     kF7 = 118, kF8 = 119, kF9 = 120;
-  ShellKeys k;
-  if (playback_) return k;
+  if (playback_) return {};
   const SDL_Keymod mod = SDL_GetModState();
   const int32_t slot = (mod & KMOD_SHIFT) ? 1 : (mod & KMOD_CTRL) ? 2 : 0;
-  if (!practising) return k;
-  std::erase_if(in.keys, [&](uint16_t key) {
-    switch (key) {
-      case kF4: k.practice.slower = true; return true;
-      case kF5: k.practice.save = slot; return true;
-      case kF9: k.practice.load = slot; return true;
-      case kF6: k.hitBoxes = true; return true;
-      case kF7: k.input = true; return true;
-      case kF8: k.rankAndClock = true; return true;
-      case kBackspace:
-      case kF2:
-      case kF3: return true;
-      default: return false;
-    }
-  });
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  k.practice.rewind = keys[SDL_SCANCODE_BACKSPACE] != 0 ||
+  const bool rewind = keys[SDL_SCANCODE_BACKSPACE] != 0 ||
                       input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
-  return k;
+  return xelto::TakeShellKeys(in, practising, slot, rewind);
 }
 
 void Window::FrameDone() { stats_->FrameDone(); }

@@ -19,7 +19,7 @@
 #include "files/Controls.h"
 #include "files/GameFolders.h"
 #include "files/WindowOptions.h"
-#include "practice/Practice.h"
+#include "play/ShellGame.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
 #include "shell/PadKeys.h"
@@ -35,36 +35,6 @@ int AnswerWithoutPlaying(const WindowOptions& options, const GameFolders& folder
 // file made on the first run; every game played in the window is kept as a replay. False (said
 // on standard error) when the game cannot start.
 bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, SessionSetup& setup);
-
-// The keys of the shell around the game in one frame, taken out of the game's keys.
-struct ShellKeys {
-  PracticeControls practice;
-  // Each study overlay switched on or off.
-  bool hitBoxes = false, input = false, rankAndClock = false;
-};
-
-// The display as the game sees it: every picture it shows goes to the window, with the shell's
-// drawing (the study overlays) over a copy of it when there is some.
-class ShellDisplay final : public IDisplay {
- public:
-  explicit ShellDisplay(IDisplay& display) : display_(display) {}
-  bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
-    return display_.TestMode(width, height, bpp);
-  }
-  bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override {
-    return display_.SwitchFullScreen(width, height, bpp);
-  }
-  void WaitVBlank() override { display_.WaitVBlank(); }
-  void Present(const BackBuffer& back) override;
-  void HideCursor() override { display_.HideCursor(); }
-  // Drawn over a copy of every picture shown from now on; null: the pictures as they are.
-  void SetOverlay(std::function<void(BackBuffer&)> draw) { overlay_ = std::move(draw); }
-
- private:
-  IDisplay& display_;
-  std::function<void(BackBuffer&)> overlay_;
-  std::unique_ptr<BackBuffer> copy_ = std::make_unique<BackBuffer>();
-};
 
 // Saves each replay handed to it into `folder` (a warning on standard error when it cannot).
 std::function<void(const Replay&)> ReplayKeeper(const std::filesystem::path& folder);
@@ -100,8 +70,8 @@ class Window {
   // left shoulder) is read as held.
   ShellKeys TakeShellKeys(FrameInput& in, bool practising);
   ShellDisplay& Shown() { return *shown_; }
-  // A frame in which the game did not run: its last picture is shown again, paced as a frame.
-  void ShowAgain(const BackBuffer& picture) { shown_->Present(picture); }
+  // The presses for the open screens in this frame.
+  std::span<const ScreenEvent> ScreenEvents() const { return screenEvents_; }
   // A frame has been shown.
   void FrameDone();
   // The end of the program: the session ends, the frame statistics are printed when asked for
@@ -115,7 +85,6 @@ class Window {
   };
 
   bool Key(const SDL_KeyboardEvent& key, FrameInput& in);
-  ScreenMove ScreenMoveOf(int32_t code) const;
   std::unique_ptr<ShellScreen> MakeOptionsScreen();
   void SaveOptions();
   void PadButton(int32_t button, bool down, FrameInput& in);
@@ -148,7 +117,7 @@ class Window {
   std::unique_ptr<ScreenHost> screens_;
   std::vector<ScreenEvent> screenEvents_;
   PadKeys padKeys_;
-  int32_t stick_[2] = {0, 0};  // the left stick's last sign on each axis
+  StickMoves stick_;
 };
 
 }  // namespace xelto

@@ -1,39 +1,24 @@
-// The frames of the game in the window until it ends: the player's game, or a practice game with
-// its tools (rewind, save states, slow motion) and study overlays.
+// The frames of the game in the window until it ends: the shell's game (play/ShellGame) with the
+// window's events, keys and display.
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <string>
 
 #include "files/WindowOptions.h"
 #include "frontends/window/Window.h"
-#include "practice/Attract.h"
-#include "practice/Overlays.h"
-#include "practice/Practice.h"
-#include "practice/Theatre.h"
+#include "play/ShellGame.h"
 #include "session/FrameSession.h"
 
 namespace xelto {
 
 class WindowGame {
  public:
-  // The committed demo the attract mode plays when no game of the player's is kept.
-  static constexpr const char* kDemoFile = "data/demo.xrp";
-
   // `keeper` gets each practice game's replay; the theatre lists the replays in `replays`.
   WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper,
              std::filesystem::path replays)
       : window_(window),
-        session_(session),
-        practice_(session),
-        theatre_(session),
-        attract_(session, replays, kDemoFile),
-        replays_(std::move(replays)) {
-    practice_.SetKeeper(std::move(keeper));
-    OpenScreensOnKeys();
-  }
+        game_(session, window.Screens(), window.Shown(), std::move(keeper), std::move(replays)) {}
 
   // Starts the practice game the command line asks for (--practice, --rank). False, said on
   // standard error, when the stage has no such start point or the game cannot get there.
@@ -43,26 +28,8 @@ class WindowGame {
   void Run();
 
  private:
-  // On the title screen F2 and the pad's Y open the practice menu, F3 and the pad's X the
-  // replay theatre's list.
-  void OpenScreensOnKeys();
-  std::unique_ptr<ShellScreen> TheatreList();
-  void TheatreFrame(FrameInput& in);
-  // False, with the reason in `error` (else said on standard error).
-  bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
-  void PracticeFrame(FrameInput& in, const ShellKeys& keys);
-  void Notice(std::string text);
-
   Window& window_;
-  FrameSession& session_;
-  PracticeSession practice_;
-  Theatre theatre_;
-  AttractMode attract_;
-  std::filesystem::path replays_;
-  std::filesystem::path lastPlayed_;  // the replay the theatre's list was left for
-  StudyOverlays overlays_;
-  std::string notice_;
-  int32_t noticeFrames_ = 0;
+  ShellGame game_;
 };
 
 }  // namespace xelto

@@ -1,0 +1,311 @@
+#include "play/ShellGame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "files/IniFile.h"
+#include "practice/PracticeMenu.h"
+#include "render/FontText.h"
+#include "world/StateHash.h"
+
+namespace xelto {
+
+namespace {
+
+// A notice (a state saved or loaded) stays two seconds.
+constexpr int32_t kNoticeFrames = 120;
+
+std::string StartPointNames(const std::vector<StartPoint>& points) {
+  std::string names = "stage";
+  const bool boss = points.size() > 1 && points.back().name == "BOSS";
+  const size_t checkpoints = points.size() - 1 - (boss ? 1 : 0);
+  if (checkpoints == 1) names += ", 1";
+  if (checkpoints > 1) names += ", 1.." + std::to_string(checkpoints);
+  if (boss) names += ", boss";
+  return names;
+}
+
+}  // namespace
+
+ShellKeys TakeShellKeys(FrameInput& in, bool practising, int32_t slot, bool rewindHeld) {
+  constexpr uint16_t kBackspace = 8, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117,
+                     kF7 = 118, kF8 = 119, kF9 = 120;
+  ShellKeys k;
+  if (!practising) return k;
+  std::erase_if(in.keys, [&](uint16_t key) {
+    switch (key) {
+      case kF4: k.practice.slower = true; return true;
+      case kF5: k.practice.save = slot; return true;
+      case kF9: k.practice.load = slot; return true;
+      case kF6: k.hitBoxes = true; return true;
+      case kF7: k.input = true; return true;
+      case kF8: k.rankAndClock = true; return true;
+      case kBackspace:
+      case kF2:
+      case kF3: return true;
+      default: return false;
+    }
+  });
+  k.practice.rewind = rewindHeld;
+  return k;
+}
+
+ScreenMove ScreenMoveOf(int32_t code, const KeyMap& map) {
+  const ScreenMove fixed = ScreenMoveOfKey(code);
+  if (fixed != ScreenMove::None) return fixed;
+  constexpr std::pair<Control, ScreenMove> kMoves[] = {{Control::Up, ScreenMove::Up},
+                                                       {Control::Down, ScreenMove::Down},
+                                                       {Control::Left, ScreenMove::Left},
+                                                       {Control::Right, ScreenMove::Right},
+                                                       {Control::Fire, ScreenMove::Choose}};
+  for (const auto& [control, move] : kMoves) {
+    if (map.KeyOf(control) == code) return move;
+  }
+  return ScreenMove::None;
+}
+
+ScreenMove StickMoves::Axis(int32_t axis, int32_t value) {
+  if (axis != 0 && axis != 1) return ScreenMove::None;
+  int32_t& sign = sign_[axis];
+  const int32_t now = value > 16384 ? 1 : value < -16384 ? -1 : std::abs(value) < 8192 ? 0 : sign;
+  if (now == sign) return ScreenMove::None;
+  sign = now;
+  if (now == 0) return ScreenMove::None;
+  if (axis == 0) return now < 0 ? ScreenMove::Left : ScreenMove::Right;
+  return now < 0 ? ScreenMove::Up : ScreenMove::Down;
+}
+
+void OpenOptionsOnKeys(ScreenHost& screens, std::function<bool()> onTitle, ScreenHost::Maker make) {
+  screens.OpenOnKey(keycode::kF1, make);
+  screens.OpenOnPad(padbutton::kGuide, make);
+  screens.OpenOnPad(padbutton::kBack, [onTitle = std::move(onTitle), make]() {
+    return onTitle() ? make() : nullptr;
+  });
+}
+
+bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const Options& now,
+                        std::string* error) {
+  const auto changes = ChangedOptions(saved, now);
+  if (changes.empty() || iniPath.empty()) return true;
+  IniFile ini(iniPath);
+  for (const auto& [key, value] : changes) {
+    std::string why, warning;
+    if (!ini.WriteString("options", key, value, &why, &warning)) {
+      if (error) *error = "the options could not be saved: " + why;
+      return false;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "xelto: warning: %s\n", warning.c_str());
+  }
+  return true;
+}
+
+void ShellDisplay::Present(const BackBuffer& back) {
+  if (!overlay_) {
+    display_.Present(back);
+    return;
+  }
+  *copy_ = back;
+  overlay_(*copy_);
+  display_.Present(*copy_);
+}
+
+ShellGame::ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& shown,
+                     std::function<void(const Replay&)> keeper, std::filesystem::path replays)
+    : session_(session),
+      screens_(screens),
+      shown_(shown),
+      practice_(session),
+      theatre_(session),
+      attract_(session, replays, kDemoFile),
+      replays_(std::move(replays)) {
+  practice_.SetKeeper(std::move(keeper));
+  OpenScreensOnKeys();
+}
+
+ShellGame::PracticeStart ShellGame::StartPractice(const std::string& name, int32_t rank,
+                                                  std::string* error, std::string* started) {
+  const std::vector<StartPoint> points = StartPoints(session_.Shell().Stage());
+  const auto start = StartPointOf(name, points);
+  if (!start) {
+    if (error) *error = "the stage has no such start point (" + StartPointNames(points) + ")";
+    return PracticeStart::kNoSuchPoint;
+  }
+  PracticeChoice choice;
+  choice.start = *start;
+  choice.rank = rank != 0 ? rank : session_.World().rank;
+  std::string why;
+  if (!BeginPractice(choice, &why)) {
+    if (error) *error = why;
+    return PracticeStart::kFailed;
+  }
+  if (started) *started = points[static_cast<size_t>(*start)].name;
+  return PracticeStart::kStarted;
+}
+
+void ShellGame::OpenScreensOnKeys() {
+  auto menu = [this]() -> std::unique_ptr<ShellScreen> {
+    if (practice_.Active() || Watching() || session_.World().state != kStateTitle) return nullptr;
+    PracticeChoice first = practice_.Choice();
+    first.rank = session_.World().rank;  // the title's
+    return MakePracticeMenu(StartPoints(session_.Shell().Stage()), first,
+                            [this](const PracticeChoice& c) {
+                              std::string why;
+                              BeginPractice(c, &why);
+                              return why;
+                            });
+  };
+  screens_.OpenOnKey(keycode::kF1 + 1, menu);  // F2
+  screens_.OpenOnPad(padbutton::kY, menu);
+  auto list = [this]() -> std::unique_ptr<ShellScreen> {
+    if (practice_.Active() || Watching() || session_.World().state != kStateTitle) return nullptr;
+    return TheatreList();
+  };
+  screens_.OpenOnKey(keycode::kF1 + 2, list);  // F3
+  screens_.OpenOnPad(padbutton::kX, list);
+}
+
+std::unique_ptr<ShellScreen> ShellGame::TheatreList() {
+  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Shell().StageFingerprint());
+  // The cursor where it was: on the replay last played.
+  int32_t cursor = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].path == lastPlayed_) cursor = static_cast<int32_t>(i);
+  }
+  return MakeTheatreList(
+      std::move(entries),
+      [this](const TheatreEntry& t) -> std::string {
+        lastPlayed_ = t.path;
+        Replay r;
+        std::string why;
+        if (!LoadReplay(t.path.string(), r, &why)) return why;
+        if (!theatre_.Begin(std::move(r), &why)) return why;
+        fromList_ = true;
+        ShowTheatreBar();
+        return {};
+      },
+      cursor);
+}
+
+void ShellGame::ShowTheatreBar() {
+  shown_.SetOverlay([this](BackBuffer& picture) {
+    theatre_.DrawBar(picture, session_.Shell().Assets().surfaces[0]);
+  });
+}
+
+bool ShellGame::Watch(Replay r, std::string* error) {
+  if (practice_.Active() || Watching() || screens_.Active() ||
+      session_.World().state != kStateTitle) {
+    if (error) *error = "a replay plays only from the title screen";
+    return false;
+  }
+  if (!theatre_.Begin(std::move(r), error)) return false;
+  fromList_ = false;
+  ShowTheatreBar();
+  return true;
+}
+
+// The theatre's keys; none of the player's reach the game, which plays the replay's.
+void ShellGame::TheatreFrame(FrameInput& in) {
+  TheatreControls c;
+  for (const uint16_t key : in.keys) {
+    switch (key) {
+      case 27: c.leave = true; break;  // Esc
+      case 32: c.pause = true; break;  // Space
+      case 9: c.fast = true; break;    // Tab
+      case 190: c.step = true; break;  // .
+      case 37: c.seek = -1; break;     // left
+      case 39: c.seek = 1; break;      // right
+      default: break;
+    }
+  }
+  const TheatreStep step = theatre_.Frame(c);
+  if (step == TheatreStep::kHeld) shown_.Present(session_.Picture());
+  if (step != TheatreStep::kEnded) return;
+  // Played to its end, or left (then the game is back already).
+  const bool toTheEnd = theatre_.Active();
+  const uint64_t finalHash = StateHash(session_.World());
+  theatre_.Leave();
+  shown_.SetOverlay(nullptr);
+  if (fromList_) {
+    screens_.Open(TheatreList());
+  } else if (toTheEnd && watched_) {
+    watched_(finalHash);
+  }
+}
+
+bool ShellGame::BeginPractice(const PracticeChoice& choice, std::string* error) {
+  std::string why;
+  if (!practice_.Begin(choice, &why)) {
+    if (error) {
+      *error = why;
+    } else {
+      std::fprintf(stderr, "xelto: practice: %s\n", why.c_str());
+    }
+    return false;
+  }
+  shown_.SetOverlay([this](BackBuffer& picture) {
+    const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
+                             practice_.SlowDown(), notice_};
+    DrawStudyOverlays(picture, session_.World(), session_.Shell().Stage(),
+                      session_.Shell().Assets().surfaces[0], overlays_, status);
+  });
+  notice_.clear();
+  return true;
+}
+
+void ShellGame::Notice(std::string text) {
+  notice_ = std::move(text);
+  noticeFrames_ = kNoticeFrames;
+}
+
+void ShellGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
+  overlays_.hitBoxes ^= keys.hitBoxes;
+  overlays_.input ^= keys.input;
+  overlays_.rankAndClock ^= keys.rankAndClock;
+  const PracticeControls& c = keys.practice;
+  if (c.save >= 0) Notice("SAVED " + std::to_string(c.save + 1));
+  if (c.load >= 0) {
+    Notice(practice_.SlotFilled(c.load) ? "LOADED " + std::to_string(c.load + 1)
+                                        : "SLOT " + std::to_string(c.load + 1) + " EMPTY");
+  }
+  if (noticeFrames_ > 0 && --noticeFrames_ == 0) notice_.clear();
+  if (c.rewind && notice_.empty()) notice_ = "<<";
+  const PracticeStep step = practice_.Frame(in, c);
+  if (notice_ == "<<" && !c.rewind) notice_.clear();
+  if (step == PracticeStep::kHeld) shown_.Present(session_.Picture());
+  if (step == PracticeStep::kLeft) shown_.SetOverlay(nullptr);
+}
+
+bool ShellGame::Frame(FrameInput& in, std::span<const ScreenEvent> events, const ShellKeys& keys) {
+  // An open screen of the shell holds the game, practice included.
+  if (screens_.Active()) {
+    screens_.Frame(session_, events);
+    return true;
+  }
+  attract_.HoldBack(in);
+  if (attract_.Active()) {
+    if (!attract_.Frame(in)) shown_.SetOverlay(nullptr);
+  } else if (theatre_.Active()) {
+    TheatreFrame(in);
+  } else if (attract_.Idle(in)) {
+    shown_.SetOverlay([this](BackBuffer& picture) {
+      DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Shell().Assets().surfaces[0], true);
+    });
+  } else if (practice_.Active()) {
+    PracticeFrame(in, keys);
+    if (!session_.Running()) return false;
+  } else if (!session_.RunFrame(in)) {
+    return false;
+  }
+  return true;
+}
+
+void ShellGame::Leave() {
+  practice_.Leave();
+  theatre_.Leave();
+  attract_.Leave();
+  shown_.SetOverlay(nullptr);
+}
+
+}  // namespace xelto

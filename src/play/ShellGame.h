@@ -1,0 +1,156 @@
+// The shell's game for a front end with a player (the window, the page): the frames of the
+// running session with the shell around them. A frame is the open screen's (options, the
+// practice menu, the theatre's list) while one is open; else the attract mode's demo, a replay in
+// the theatre, a practice game with its tools and study overlays, or the player's own game. The
+// front end pumps its events into a FrameInput and ScreenEvents and takes the shell's keys out;
+// everything after that is here, the same for every front end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/Controls.h"
+#include "practice/Attract.h"
+#include "practice/Overlays.h"
+#include "practice/Practice.h"
+#include "practice/Theatre.h"
+#include "session/FrameSession.h"
+#include "session/ScreenHost.h"
+
+namespace xelto {
+
+// The keys of the shell around the game in one frame, taken out of the game's keys.
+struct ShellKeys {
+  PracticeControls practice;
+  // Each study overlay switched on or off.
+  bool hitBoxes = false, input = false, rankAndClock = false;
+};
+
+// Takes the practice keys (F4..F9, Backspace, and F2 and F3, which open nothing in practice) out
+// of the frame's keys while `practising`. `slot`: the save slot the modifiers held choose (0, 1
+// with Shift, 2 with Ctrl); `rewindHeld`: Backspace or the pad's left shoulder is held.
+ShellKeys TakeShellKeys(FrameInput& in, bool practising, int32_t slot, bool rewindHeld);
+
+// The move a key makes in a screen: the fixed keys of every screen, then the player's own keys
+// for the directions and fire.
+ScreenMove ScreenMoveOf(int32_t code, const KeyMap& map);
+
+// The left stick moves a screen's cursor once each time it leaves the middle: past half way out
+// to count, back within a quarter to count again.
+class StickMoves {
+ public:
+  // Axis 0 (across) or 1 (up and down) at `value` (-32768..32767): the move it makes, if any.
+  ScreenMove Axis(int32_t axis, int32_t value);
+
+ private:
+  int32_t sign_[2] = {0, 0};
+};
+
+// The options screen opens on F1, on the pad's Guide, and on its Back while `onTitle` says the
+// title screen shows (elsewhere Back is the pause screen's).
+void OpenOptionsOnKeys(ScreenHost& screens, std::function<bool()> onTitle, ScreenHost::Maker make);
+
+// Writes into `iniPath` (its [options]) what changed from `saved` to `now`, each key through the
+// settings file's atomic writer; the hi score keeps its own rules. False with the reason (which
+// names no file: a page shows it).
+bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const Options& now,
+                        std::string* error);
+
+// The display as the game sees it: every picture it shows goes on to the front end's display,
+// with the shell's drawing (the study overlays, the theatre's bar) over a copy of it when there is
+// some.
+class ShellDisplay final : public IDisplay {
+ public:
+  explicit ShellDisplay(IDisplay& display) : display_(display) {}
+  bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
+    return display_.TestMode(width, height, bpp);
+  }
+  bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override {
+    return display_.SwitchFullScreen(width, height, bpp);
+  }
+  void WaitVBlank() override { display_.WaitVBlank(); }
+  void Present(const BackBuffer& back) override;
+  void HideCursor() override { display_.HideCursor(); }
+  // Drawn over a copy of every picture shown from now on; null: the pictures as they are.
+  void SetOverlay(std::function<void(BackBuffer&)> draw) { overlay_ = std::move(draw); }
+
+ private:
+  IDisplay& display_;
+  std::function<void(BackBuffer&)> overlay_;
+  std::unique_ptr<BackBuffer> copy_ = std::make_unique<BackBuffer>();
+};
+
+class ShellGame {
+ public:
+  // The committed demo the attract mode plays when no game of the player's is kept.
+  static constexpr const char* kDemoFile = "data/demo.xrp";
+
+  // `screens` and `shown` are the front end's, on the way to its display; `keeper` gets each
+  // practice game's replay; the theatre lists the replays in `replays`.
+  ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& shown,
+            std::function<void(const Replay&)> keeper, std::filesystem::path replays);
+
+  // A practice game from the start point named `name` ("stage", "boss", a checkpoint's number)
+  // at `rank` (0: the title's). kNoSuchPoint with the start points there are, kFailed with the
+  // reason; `started` gets the start point's own name.
+  enum class PracticeStart { kStarted, kNoSuchPoint, kFailed };
+  PracticeStart StartPractice(const std::string& name, int32_t rank, std::string* error,
+                              std::string* started = nullptr);
+  // One frame with the player's input (shell keys taken out) and the presses for an open screen.
+  // False when the program ended.
+  bool Frame(FrameInput& in, std::span<const ScreenEvent> events, const ShellKeys& keys);
+  // Leaves practice, the theatre and the demo (a practice game's replay goes to the keeper).
+  void Leave();
+
+  bool Running() const { return session_.Running(); }
+  bool Practising() const { return practice_.Active(); }
+  // A replay plays in the theatre (chosen from the list, or handed to Watch), or the demo.
+  bool Watching() const { return theatre_.Active() || attract_.Active(); }
+
+  // Plays `r` in the theatre from the title screen, as a replay chosen from the list is played
+  // (run through unseen first, its claims checked), but at its end the title screen comes back
+  // instead of the list. False, nothing changed, with the reason.
+  bool Watch(Replay r, std::string* error);
+  // The practice game being played, as a replay of what it counts so far; nullopt when none.
+  std::optional<Replay> PracticeSoFar() const {
+    return practice_.Active() ? std::optional<Replay>(practice_.Record()) : std::nullopt;
+  }
+  // The replay playing in the theatre (its frames played and how many it has).
+  const Theatre& Playing() const { return theatre_; }
+  // Runs when a replay handed to Watch has played to its end (not when it was left): with the
+  // hash of the game state after its last frame.
+  void OnWatched(std::function<void(uint64_t finalHash)> done) { watched_ = std::move(done); }
+
+ private:
+  void OpenScreensOnKeys();
+  std::unique_ptr<ShellScreen> TheatreList();
+  void TheatreFrame(FrameInput& in);
+  void ShowTheatreBar();
+  // False, with the reason in `error` (else said on standard error).
+  bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
+  void PracticeFrame(FrameInput& in, const ShellKeys& keys);
+  void Notice(std::string text);
+
+  FrameSession& session_;
+  ScreenHost& screens_;
+  ShellDisplay& shown_;
+  PracticeSession practice_;
+  Theatre theatre_;
+  AttractMode attract_;
+  std::filesystem::path replays_;
+  std::filesystem::path lastPlayed_;  // the replay the theatre's list was left for
+  bool fromList_ = false;             // the replay in the theatre was chosen from the list
+  std::function<void(uint64_t)> watched_;
+  StudyOverlays overlays_;
+  std::string notice_;
+  int32_t noticeFrames_ = 0;
+};
+
+}  // namespace xelto
