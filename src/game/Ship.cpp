@@ -62,10 +62,10 @@ void ShipWait(GameObject& ship) {
   ship.Y = kWaitY;
   ship.VX = 0;
   ship.VY = 0;
-  ship.Cnt3 = kStartVolleys;
-  ship.Cnt6 = kStartWeapon;
-  ship.Cnt7 = kStartShots;
-  if (StepTimer(ship.Cnt, kWaitFrames)) ship.Mode = kShipEntry;
+  ship.Volleys() = kStartVolleys;
+  ship.Weapon() = kStartWeapon;
+  ship.ShotsPerVolley() = kStartShots;
+  if (StepTimer(ship.ShotMeter(), kWaitFrames)) ship.Mode = kShipEntry;
 }
 
 // Flies in without steering; the same frame's firing check already sees control.
@@ -86,8 +86,8 @@ void ShipControl(Game& g, GameObject& ship) {
   if ((ship.VX != 0 || ship.VY != 0) && dashHeld && ship.Latch == 0) {
     ship.Mode = kShipDash;
     ship.Latch = 1;
-    ship.Cnt4 = kDashFrames;
-    ship.Cnt5 = 0;
+    ship.DashFrames() = kDashFrames;
+    ship.DashImageTimer() = 0;
   }
   if (!dashHeld) ship.Latch = 0;
 }
@@ -95,39 +95,41 @@ void ShipControl(Game& g, GameObject& ship) {
 // The dash keeps the speed it started with and the stick only pushes it harder or brakes it.
 void ShipDash(Game& g, GameObject& ship) {
   ship.Anim = 1;
-  if (StepTimer(ship.Cnt5, kDashImageGap)) {
+  if (StepTimer(ship.DashImageTimer(), kDashImageGap)) {
     CreateObject(g, kPoolPlayer, kKindDashImage, ship.X, ship.Y, ship.Index, 0, 0);
   }
   ship.VX = WrapAdd(ship.VX, (kDashPush * StickX(g)) / 8);
   ship.VY = WrapAdd(ship.VY, (kDashPush * StickY(g)) / 8);
   ship.VX = std::clamp(ship.VX, -kDashMaxSpeed, kDashMaxSpeed);
   ship.VY = std::clamp(ship.VY, -kDashMaxSpeed, kDashMaxSpeed);
-  ship.Cnt4 -= 1;
-  if (ship.Cnt4 <= 0) ship.Mode = kShipControl;
+  ship.DashFrames() -= 1;
+  if (ship.DashFrames() <= 0) ship.Mode = kShipControl;
 }
 
-// A volley of Cnt7 shots may start only while the shots alive (Cnt) leave room for it within Cnt3
-// whole volleys. A ship with no shots per volley has nothing to fire.
+// A volley may start only while the shots still flying leave room for it within the volleys allowed
+// on the screen. A ship with no shots per volley has nothing to fire.
 bool ShipMayFire(const Game& g, const GameObject& ship) {
-  if (ship.Mode < kShipControl || !Held(g, g.w.shotButton) || ship.Cnt7 == 0) return false;
-  const int32_t room = WrapDiv(WrapSub(WrapMul(ship.Cnt3, ship.Cnt7), ship.Cnt), ship.Cnt7);
-  return room >= 1 && ship.Cnt2 == 0;
+  const int32_t shots = ship.ShotsPerVolley();
+  if (ship.Mode < kShipControl || !Held(g, g.w.shotButton) || shots == 0) return false;
+  const int32_t room = WrapDiv(WrapSub(WrapMul(ship.Volleys(), shots), ship.ShotMeter()), shots);
+  return room >= 1 && ship.FireCooldown() == 0;
 }
 
 // The muzzle flash finds its own place ahead of the ship; the volley counts into the shot meter
 // whether or not every shot found a free slot.
 void ShipFire(Game& g, GameObject& ship) {
-  ship.Cnt2 = kShotCooldown;
+  ship.FireCooldown() = kShotCooldown;
   CreateObject(g, kPoolEnemy, kKindMuzzleFlash, 0, 0, 0, 0, 0);
-  ship.Cnt = WrapAdd(ship.Cnt, ship.Cnt7);
-  if (ship.Cnt6 >= 1 && ship.Cnt6 <= 3) {
-    CreateObject(g, kPoolPlayer, kMainShotKind[static_cast<size_t>(ship.Cnt6)],
+  ship.ShotMeter() = WrapAdd(ship.ShotMeter(), ship.ShotsPerVolley());
+  const int32_t weapon = ship.Weapon();
+  if (weapon >= 1 && weapon <= 3) {
+    CreateObject(g, kPoolPlayer, kMainShotKind[static_cast<size_t>(weapon)],
                  WrapAdd(ship.X, kMainShotAhead), ship.Y, ship.Index, 0, 0);
   }
-  if (ship.Cnt7 >= 2) {
+  if (ship.ShotsPerVolley() >= 2) {
     CreateObject(g, kPoolPlayer, kKindShotMedium, ship.X, ship.Y, ship.Index, kSideShotUp, 0);
   }
-  if (ship.Cnt7 >= 3) {
+  if (ship.ShotsPerVolley() >= 3) {
     CreateObject(g, kPoolPlayer, kKindShotMedium, ship.X, ship.Y, ship.Index, kSideShotDown, 0);
   }
   PlaySound(g, kSoundShot);
@@ -135,8 +137,8 @@ void ShipFire(Game& g, GameObject& ship) {
 
 // Letting go of the button clears the cooldown, so tapping fires as fast as the meter allows.
 void ShipCooldown(const Game& g, GameObject& ship) {
-  if (!Held(g, g.w.shotButton)) ship.Cnt2 = 0;
-  if (ship.Cnt2 != 0) ship.Cnt2 -= 1;
+  if (!Held(g, g.w.shotButton)) ship.FireCooldown() = 0;
+  if (ship.FireCooldown() != 0) ship.FireCooldown() -= 1;
 }
 
 // The ship never takes a step that would put it within half its size of an edge.

@@ -76,7 +76,7 @@ void DeleteObject(Game& g, GameObject& obj, bool byPlayer) {
   if (tell == kParentShip) {
     // The ship's shot meter counts only the shots still flying.
     GameObject& ship = Slot(g, obj.Parent);
-    ship.Cnt = WrapSub(ship.Cnt, 1);
+    ship.ShotMeter() = WrapSub(ship.ShotMeter(), 1);
   } else if (tell == kParentFormation) {
     // A formation drops its item where the fifth of its members shot down by the player ended.
     GameObject& formation = Slot(g, obj.Parent);

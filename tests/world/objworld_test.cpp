@@ -66,10 +66,10 @@ TEST(Deletion, ShotsReportToTheShipEvenAfterItIsGone) {
   World t;
   GameObject& ship = t.create(kPoolShip, kKindShip, 0, 0);
   GameObject& shot = t.create(kPoolPlayer, kKindShotSmall, 0, 0, 0);
-  ship.Cnt = 1;
+  ship.ShotMeter() = 1;
   DeleteObject(t.g, ship, false);
   DeleteObject(t.g, shot, false);
-  EXPECT_EQ(t.obj(0).Cnt, 0);
+  EXPECT_EQ(t.obj(0).ShotMeter(), 0);
   EXPECT_EQ(shot.Used, 0);
   EXPECT_EQ(shot.Pri, 0);
   EXPECT_EQ(shot.HP, 0);
