@@ -62,24 +62,24 @@ void BossBullet(Game& g, GameObject& obj) { BulletStep(g, obj, 2); }
 
 void EnemySpawner(Game& g, GameObject& obj) {
   // Parent is the release interval minus one, Dir the type released, VX the releases minus one.
-  if (!StepTimer(obj.Cnt, obj.Parent)) return;
+  if (!StepTimer(obj.ReleaseTimer(), obj.Parent)) return;
   // A type outside the table is never created; the release still counts.
   if (obj.Dir >= 1 && obj.Dir < kTypeCount) {
     CreateObject(g, kPoolEnemy, obj.Dir, obj.X, obj.Y, 0, 32, 0);
   }
-  Add(obj.Cnt2, 1);
-  if (obj.Cnt2 > obj.VX) DeleteObject(g, obj, false);
+  Add(obj.Released(), 1);
+  if (obj.Released() > obj.VX) DeleteObject(g, obj, false);
 }
 
 void EnemyFormation(Game& g, GameObject& obj) {
-  // Members report their end into Cnt3 (shot down) and Cnt4 (any other end). Once all five have
-  // ended the formation goes; the release step below then finds it released and does nothing.
-  if (WrapAdd(obj.Cnt3, obj.Cnt4) > 4) DeleteObject(g, obj, false);
+  // Members report their ends, shot down or otherwise. Once all five have ended the formation
+  // goes; the release step below then finds it released and does nothing.
+  if (WrapAdd(obj.MembersDown(), obj.MembersLost()) > 4) DeleteObject(g, obj, false);
   if (obj.Mode != kFormationReleasing) return;
-  if (StepTimer(obj.Cnt, 32)) {
+  if (StepTimer(obj.ReleaseTimer(), 32)) {
     CreateObject(g, kPoolEnemy, kKindWave, obj.X, obj.Y, obj.Index, 32, 0);
-    Add(obj.Cnt2, 1);
-    if (obj.Cnt2 > 4) obj.Mode = kFormationReleased;
+    Add(obj.Released(), 1);
+    if (obj.Released() > 4) obj.Mode = kFormationReleased;
   }
 }
 

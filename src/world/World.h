@@ -73,6 +73,17 @@ struct GameObject {
   // Shots in a volley: the main shot, then a side shot upwards, then one downwards.
   int32_t& ShotsPerVolley() { return Cnt7; }
   int32_t ShotsPerVolley() const { return Cnt7; }
+
+  // The spawner and the formation: frames until the next release, and the releases so far.
+  int32_t& ReleaseTimer() { return Cnt; }
+  int32_t ReleaseTimer() const { return Cnt; }
+  int32_t& Released() { return Cnt2; }
+  int32_t Released() const { return Cnt2; }
+  // The formation: its members that the player shot down, and those that ended otherwise.
+  int32_t& MembersDown() { return Cnt3; }
+  int32_t MembersDown() const { return Cnt3; }
+  int32_t& MembersLost() { return Cnt4; }
+  int32_t MembersLost() const { return Cnt4; }
 };
 
 // The names add no data: the record stays plain words that copy as a whole.
