@@ -239,7 +239,7 @@ void MissileSmoke(Game& g, GameObject& obj) {
     // Even, so the puff is drawn at once and then at every other frame.
     obj.Flash = 65536;
   }
-  if (StepTimer(obj.Cnt, 16)) {
+  if (StepTimer(obj.PictureTimer(), 16)) {
     Add(obj.Anim, 1);
     if (obj.Anim > 3) DeleteObject(g, obj, false);
   }

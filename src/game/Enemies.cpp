@@ -31,7 +31,7 @@ void BulletStep(Game& g, GameObject& obj, int32_t lastFrame) {
   if (s > 3) s = 4;
   Add(obj.X, WrapMul(DirXAt(obj.Dir), s));
   Add(obj.Y, WrapMul(DirYAt(obj.Dir), s));
-  if (StepTimer(obj.Cnt, 4)) StepCycle(obj.Anim, lastFrame);
+  if (StepTimer(obj.PictureTimer(), 4)) StepCycle(obj.Anim, lastFrame);
 }
 
 // The entry for a step counter. The behaviours keep their counters inside the table; reading
@@ -145,7 +145,7 @@ void DiveEnemy(Game& g, GameObject& obj) {
   }
   Add(obj.X, obj.VX);
   Add(obj.Y, obj.VY);
-  if (StepTimer(obj.Cnt, 2)) StepCycle(obj.Anim, 1);
+  if (StepTimer(obj.PictureTimer(), 2)) StepCycle(obj.Anim, 1);
 }
 
 void ZigzagEnemy(Game&, GameObject& obj) {

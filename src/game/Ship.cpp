@@ -183,7 +183,7 @@ void MuzzleFlash(Game& g, GameObject& obj) {
   const GameObject& ship = Ship(g);
   obj.X = WrapAdd(ship.X, 736);
   obj.Y = ship.Y;
-  if (StepTimer(obj.Cnt, 2)) {
+  if (StepTimer(obj.PictureTimer(), 2)) {
     obj.Anim += 1;
     if (obj.Anim > 1) DeleteObject(g, obj, false);
   }
@@ -207,7 +207,7 @@ void PowerItem(Game&, GameObject& obj) {
 void Explosion(Game& g, GameObject& obj) {
   obj.X = WrapAdd(obj.X, WrapMul(2, DirXAt(obj.Dir)));
   obj.Y = WrapAdd(obj.Y, WrapMul(2, DirYAt(obj.Dir)));
-  if (StepTimer(obj.Cnt, 2)) {
+  if (StepTimer(obj.PictureTimer(), 2)) {
     obj.Anim += 1;
     if (obj.Anim > 7) DeleteObject(g, obj, false);
   }
@@ -215,7 +215,7 @@ void Explosion(Game& g, GameObject& obj) {
 
 // A spark stays put and runs through its six pictures, 2 frames each.
 void Spark(Game& g, GameObject& obj) {
-  if (StepTimer(obj.Cnt, 1)) {
+  if (StepTimer(obj.PictureTimer(), 1)) {
     obj.Anim += 1;
     if (obj.Anim > 5) DeleteObject(g, obj, false);
   }

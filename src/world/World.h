@@ -84,6 +84,11 @@ struct GameObject {
   int32_t MembersDown() const { return Cnt3; }
   int32_t& MembersLost() { return Cnt4; }
   int32_t MembersLost() const { return Cnt4; }
+
+  // The kinds that keep nothing but the pace of their pictures (the muzzle flash, the explosion,
+  // the spark, both bullets, the diving enemy, the missile's smoke): frames until the next one.
+  int32_t& PictureTimer() { return Cnt; }
+  int32_t PictureTimer() const { return Cnt; }
 };
 
 // The names add no data: the record stays plain words that copy as a whole.
