@@ -173,8 +173,9 @@ void PlayerShot(Game&, GameObject& obj) {
 
 // An afterimage stays where the ship left it, for 16 frames.
 void DashImage(Game& g, GameObject& obj) {
-  obj.Cnt += 1;
-  if (obj.Cnt > 16) DeleteObject(g, obj, false);
+  int32_t& age = DashImageWords::Of(obj).age;
+  age += 1;
+  if (age > 16) DeleteObject(g, obj, false);
 }
 
 // The flash sits 23 pixels ahead of wherever the ship is this frame (the ship has already moved),
@@ -192,13 +193,14 @@ void MuzzleFlash(Game& g, GameObject& obj) {
 // The item's heading turns one step counter-clockwise every 3 frames, so it loops upwards (half
 // speed vertically) while drifting a quarter pixel left a frame; its sort changes every 121 frames.
 void PowerItem(Game&, GameObject& obj) {
-  if (StepTimer(obj.Cnt, 2)) {
-    obj.VX = DirXAt(obj.Cnt2);
-    obj.VY = DirYAt(obj.Cnt2);
-    StepCycle(obj.Cnt2, 63);
+  auto words = ItemWords::Of(obj);
+  if (StepTimer(words.turnTimer, 2)) {
+    obj.VX = DirXAt(words.heading);
+    obj.VY = DirYAt(words.heading);
+    StepCycle(words.heading, 63);
   }
   obj.X = WrapSub(obj.X, 8);
-  if (StepTimer(obj.Cnt3, 120)) StepCycle(obj.Anim, 3);
+  if (StepTimer(words.sortTimer, 120)) StepCycle(obj.Anim, 3);
   obj.X = WrapAdd(obj.X, obj.VX);
   obj.Y = WrapAdd(obj.Y, obj.VY / 2);
 }

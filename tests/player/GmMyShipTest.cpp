@@ -170,8 +170,8 @@ TEST(PlayerShip, DashLastsSixtyFramesLeavesTwentyAfterimagesAndNeedsARelease) {
     EXPECT_EQ(f.ship().Mode, k < 60 ? 3 : 2);
     // A fresh afterimage has had its first update: it stands where the ship was before its step.
     for (int s = 1; s <= 32; ++s) {
-      const GameObject& o = f.t.obj(s);
-      if (o.Used && o.Kind == kKindDashImage && o.Cnt == 1) {
+      GameObject& o = f.t.obj(s);
+      if (o.Used && o.Kind == kKindDashImage && DashImageWords::Of(o).age == 1) {
         imageFrames.push_back(k);
         EXPECT_EQ(o.X, x);
         EXPECT_EQ(o.Y, kMidY);
