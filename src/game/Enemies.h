@@ -40,4 +40,69 @@ enum LoopMode : int32_t { kLoopStraight, kLoopSpin, kLoopFaceShip };
 // One step of turning direction d toward direction a, the shorter way round.
 int32_t SteerStep(int32_t d, int32_t a);
 
+// What a kind keeps in its words, by name: a view of references into one object, made where a
+// behaviour starts and gone when it ends. The words that the releasers, the formation and the
+// kinds with only a picture timer keep are named on GameObject.
+
+// The wave enemy, a formation's member.
+struct WaveWords {
+  int32_t& phaseTimer;    // frames to the next step of its sine phase (its Dir), every third
+  int32_t& pictureTimer;  // frames to its next picture, every fifth
+  int32_t& pictureStep;   // where it stands in its table of pictures
+  static WaveWords Of(GameObject& o) {
+    return {.phaseTimer = o.Cnt, .pictureTimer = o.Cnt2, .pictureStep = o.Cnt3};
+  }
+};
+
+// The homing enemy.
+struct HomingWords {
+  int32_t& turnTimer;  // frames since its last turn toward the ship; it turns on the fifth
+  int32_t& age;        // frames since it appeared; it stops turning at 600
+  static HomingWords Of(GameObject& o) { return {.turnTimer = o.Cnt, .age = o.Cnt3}; }
+};
+
+// The hovering large enemy.
+struct HoverWords {
+  int32_t& swingTimer;    // frames to the next step of its swing phase (its Dir), every fifth
+  int32_t& pictureTimer;  // frames to its core's next picture, every third
+  int32_t& pictureStep;   // where it stands in its table of pictures
+  int32_t& swingFrames;   // frames swung so far; it leaves after 600
+  static HoverWords Of(GameObject& o) {
+    return {
+        .swingTimer = o.Cnt2,
+        .pictureTimer = o.Cnt3,
+        .pictureStep = o.Cnt4,
+        .swingFrames = o.Cnt5,
+    };
+  }
+};
+
+// The zigzag enemy.
+struct ZigzagWords {
+  int32_t& courseTimer;   // frames to its next course, every 61st
+  int32_t& course;        // which of its courses it takes next, the last one kept for good
+  int32_t& pictureTimer;  // frames to its blades' next picture, every fifth
+  int32_t& pictureStep;   // where it stands in its table of pictures
+  static ZigzagWords Of(GameObject& o) {
+    return {.courseTimer = o.Cnt, .course = o.Cnt2, .pictureTimer = o.Cnt3, .pictureStep = o.Cnt4};
+  }
+};
+
+// The sine enemy.
+struct SineWords {
+  int32_t& pictureTimer;  // frames to its next picture, every third
+  int32_t& phaseTimer;    // frames to the next step of its sine phase (its Dir), every second
+  static SineWords Of(GameObject& o) { return {.pictureTimer = o.Cnt, .phaseTimer = o.Cnt2}; }
+};
+
+// The looping enemy.
+struct LoopWords {
+  int32_t& legTimer;        // frames flown straight since the last loop; in the spin, its frames
+  int32_t& notedHeading;    // the direction of the ship, noted when the spin ends
+  int32_t& straightFrames;  // all its frames flown straight; no loop starts from the 600th on
+  static LoopWords Of(GameObject& o) {
+    return {.legTimer = o.Cnt, .notedHeading = o.Cnt2, .straightFrames = o.Cnt3};
+  }
+};
+
 }  // namespace xelto
