@@ -105,4 +105,40 @@ struct LoopWords {
   }
 };
 
+// The boss core. One word serves two ends in the death sequence, so it has two names here.
+struct BossCoreWords {
+  int32_t& stepTimer;     // frames to the circle's next step, every third; in the death sequence
+                          // to the next burst, every ninth, and then the three frames of the end
+  int32_t& phaseTimer;    // frames of its phase so far: the circle, the chase, missiles, the pause
+  int32_t& bursts;        // in the death sequence, the bursts so far (the phase timer's word)
+  int32_t& missileTimer;  // frames to its next missile
+  int32_t& aimTimer;      // frames to its next aimed bullet
+  static BossCoreWords Of(GameObject& o) {
+    return {
+        .stepTimer = o.Cnt,
+        .phaseTimer = o.Cnt2,
+        .bursts = o.Cnt2,
+        .missileTimer = o.Cnt3,
+        .aimTimer = o.Cnt7,
+    };
+  }
+};
+
+// The boss's arms and shields; the arms keep their spread timer in FireCnt.
+struct BossPartWords {
+  int32_t& swingPhase;  // 0..63: where on its swing it stands, which sets its place by the core
+  int32_t& swingTimer;  // frames to the next step of the swing, every second
+  static BossPartWords Of(GameObject& o) { return {.swingPhase = o.Cnt, .swingTimer = o.Cnt2}; }
+};
+
+// The boss's homing missile.
+struct MissileWords {
+  int32_t& turnTimer;   // frames since its last turn toward the ship; it turns on the third
+  int32_t& age;         // frames since it was launched; it stops turning at 120
+  int32_t& smokeTimer;  // frames to its next puff of smoke, every third
+  static MissileWords Of(GameObject& o) {
+    return {.turnTimer = o.Cnt, .age = o.Cnt3, .smokeTimer = o.Cnt4};
+  }
+};
+
 }  // namespace xelto
