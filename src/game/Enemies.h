@@ -46,8 +46,8 @@ int32_t SteerStep(int32_t d, int32_t a);
 
 // The wave enemy, a formation's member.
 struct WaveWords {
-  int32_t& phaseTimer;    // frames to the next step of its sine phase (its Dir), every third
-  int32_t& pictureTimer;  // frames to its next picture, every fifth
+  int32_t& phaseTimer;    // frames since its sine phase (its Dir) last stepped, every third frame
+  int32_t& pictureTimer;  // frames since its last picture; a new one every fifth frame
   int32_t& pictureStep;   // where it stands in its table of pictures
   static WaveWords Of(GameObject& o) {
     return {.phaseTimer = o.Cnt, .pictureTimer = o.Cnt2, .pictureStep = o.Cnt3};
@@ -63,8 +63,8 @@ struct HomingWords {
 
 // The hovering large enemy.
 struct HoverWords {
-  int32_t& swingTimer;    // frames to the next step of its swing phase (its Dir), every fifth
-  int32_t& pictureTimer;  // frames to its core's next picture, every third
+  int32_t& swingTimer;    // frames since its swing phase (its Dir) last stepped, every fifth frame
+  int32_t& pictureTimer;  // frames since its core's last picture; a new one every third frame
   int32_t& pictureStep;   // where it stands in its table of pictures
   int32_t& swingFrames;   // frames swung so far; it leaves after 600
   static HoverWords Of(GameObject& o) {
@@ -79,9 +79,9 @@ struct HoverWords {
 
 // The zigzag enemy.
 struct ZigzagWords {
-  int32_t& courseTimer;   // frames to its next course, every 61st
+  int32_t& courseTimer;   // frames since it last changed course; it changes every 61st frame
   int32_t& course;        // which of its courses it takes next, the last one kept for good
-  int32_t& pictureTimer;  // frames to its blades' next picture, every fifth
+  int32_t& pictureTimer;  // frames since its blades' last picture; a new one every fifth frame
   int32_t& pictureStep;   // where it stands in its table of pictures
   static ZigzagWords Of(GameObject& o) {
     return {.courseTimer = o.Cnt, .course = o.Cnt2, .pictureTimer = o.Cnt3, .pictureStep = o.Cnt4};
@@ -90,8 +90,8 @@ struct ZigzagWords {
 
 // The sine enemy.
 struct SineWords {
-  int32_t& pictureTimer;  // frames to its next picture, every third
-  int32_t& phaseTimer;    // frames to the next step of its sine phase (its Dir), every second
+  int32_t& pictureTimer;  // frames since its last picture; a new one every third frame
+  int32_t& phaseTimer;    // frames since its sine phase (its Dir) last stepped, every second frame
   static SineWords Of(GameObject& o) { return {.pictureTimer = o.Cnt, .phaseTimer = o.Cnt2}; }
 };
 
@@ -107,12 +107,12 @@ struct LoopWords {
 
 // The boss core. One word serves two ends in the death sequence, so it has two names here.
 struct BossCoreWords {
-  int32_t& stepTimer;     // frames to the circle's next step, every third; in the death sequence
-                          // to the next burst, every ninth, and then the three frames of the end
+  int32_t& stepTimer;     // frames since the circle's last step, one every third frame; in the
+                          // death sequence since the last burst, then the end's three frames
   int32_t& phaseTimer;    // frames of its phase so far: the circle, the chase, missiles, the pause
   int32_t& bursts;        // in the death sequence, the bursts so far (the phase timer's word)
-  int32_t& missileTimer;  // frames to its next missile
-  int32_t& aimTimer;      // frames to its next aimed bullet
+  int32_t& missileTimer;  // frames since its last missile
+  int32_t& aimTimer;      // frames since its last aimed bullet
   static BossCoreWords Of(GameObject& o) {
     return {
         .stepTimer = o.Cnt,
@@ -127,7 +127,7 @@ struct BossCoreWords {
 // The boss's arms and shields; the arms keep their spread timer in FireCnt.
 struct BossPartWords {
   int32_t& swingPhase;  // 0..63: where on its swing it stands, which sets its place by the core
-  int32_t& swingTimer;  // frames to the next step of the swing, every second
+  int32_t& swingTimer;  // frames since the swing last stepped, every second frame
   static BossPartWords Of(GameObject& o) { return {.swingPhase = o.Cnt, .swingTimer = o.Cnt2}; }
 };
 
@@ -135,7 +135,7 @@ struct BossPartWords {
 struct MissileWords {
   int32_t& turnTimer;   // frames since its last turn toward the ship; it turns on the third
   int32_t& age;         // frames since it was launched; it stops turning at 120
-  int32_t& smokeTimer;  // frames to its next puff of smoke, every third
+  int32_t& smokeTimer;  // frames since its last puff of smoke; a new one every third frame
   static MissileWords Of(GameObject& o) {
     return {.turnTimer = o.Cnt, .age = o.Cnt3, .smokeTimer = o.Cnt4};
   }

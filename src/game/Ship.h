@@ -28,9 +28,9 @@ struct DashImageWords {
 
 // The power-up item; its sort is its Anim.
 struct ItemWords {
-  int32_t& turnTimer;  // frames to the next turn of its heading, one every third frame
-  int32_t& heading;    // the direction of its next turn, one step counter-clockwise each time
-  int32_t& sortTimer;  // frames to its next sort, one every 121st frame
+  int32_t& turnTimer;  // frames since its heading last turned; it turns every third frame
+  int32_t& heading;    // the direction it takes at its next turn, one step counter-clockwise
+  int32_t& sortTimer;  // frames since its sort last changed; it changes every 121st frame
   static ItemWords Of(GameObject& o) {
     return {.turnTimer = o.Cnt, .heading = o.Cnt2, .sortTimer = o.Cnt3};
   }

@@ -74,7 +74,7 @@ struct GameObject {
   int32_t& ShotsPerVolley() { return Cnt7; }
   int32_t ShotsPerVolley() const { return Cnt7; }
 
-  // The spawner and the formation: frames until the next release, and the releases so far.
+  // The spawner and the formation: the frames since their last release, and the releases so far.
   int32_t& ReleaseTimer() { return Cnt; }
   int32_t ReleaseTimer() const { return Cnt; }
   int32_t& Released() { return Cnt2; }
@@ -86,7 +86,7 @@ struct GameObject {
   int32_t MembersLost() const { return Cnt4; }
 
   // The kinds that keep nothing but the pace of their pictures (the muzzle flash, the explosion,
-  // the spark, both bullets, the diving enemy, the missile's smoke): frames until the next one.
+  // the spark, both bullets, the diving enemy, the missile's smoke): the frames since the last.
   int32_t& PictureTimer() { return Cnt; }
   int32_t PictureTimer() const { return Cnt; }
 };
