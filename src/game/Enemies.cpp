@@ -125,8 +125,8 @@ void HoverEnemy(Game&, GameObject& obj) {
     case kHoverSwing:  // up and down for 601 frames, the phase running backwards through DirY
       if (StepTimer(words.swingTimer, 4)) StepCycle(obj.Dir, 63);
       Add(obj.Y, DirYAt(WrapSub(63, obj.Dir)));
-      Add(words.swingFrames, 1);
-      if (words.swingFrames > 600) obj.Mode = kHoverLeave;
+      Add(words.swingTime, 1);
+      if (words.swingTime > 600) obj.Mode = kHoverLeave;
       break;
     case kHoverLeave:  // to the left
       Add(obj.X, -64);

@@ -66,14 +66,10 @@ struct HoverWords {
   int32_t& swingTimer;    // frames since its swing phase (its Dir) last stepped, every fifth frame
   int32_t& pictureTimer;  // frames since its core's last picture; a new one every third frame
   int32_t& pictureStep;   // where it stands in its table of pictures
-  int32_t& swingFrames;   // frames swung so far; it leaves after 600
+  int32_t& swingTime;     // frames swung so far; it leaves after 600
   static HoverWords Of(GameObject& o) {
     return {
-        .swingTimer = o.Cnt2,
-        .pictureTimer = o.Cnt3,
-        .pictureStep = o.Cnt4,
-        .swingFrames = o.Cnt5,
-    };
+        .swingTimer = o.Cnt2, .pictureTimer = o.Cnt3, .pictureStep = o.Cnt4, .swingTime = o.Cnt5};
   }
 };
 
