@@ -104,15 +104,16 @@ int main(int argc, char** argv) {
     }
   };
   auto program = [&] {
-    const std::string command = "./xelto-sim --replay data/demo.xrp --ini " + std::string(ini) +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        "./xelto-sim --replay data/demo.xrp --ini " + std::string(ini) + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) std::abort();
   };
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<int> cores = {1, 4, all};
   cores.erase(std::unique(cores.begin(), cores.end()), cores.end());
   std::vector<Figure> figures;
-  for (int n : cores) figures.push_back({"verifications a second, " + std::to_string(n) + " cores", {}});
+  for (int n : cores)
+    figures.push_back({"verifications a second, " + std::to_string(n) + " cores", {}});
   figures.push_back({"play-backs with pictures a second, 1 core (in process)", {}});
   figures.push_back({"xelto-sim --replay runs a second, 1 core (the program)", {}});
   figures.push_back({"verifier over in-process play-back, 1 core (ratio)", {}});

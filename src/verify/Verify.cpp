@@ -109,8 +109,8 @@ int32_t Verifier::Rules() { return kRulesVersion; }
 Verdict Verifier::Verify(std::string_view replayBytes, const VerifyLimits& limits) const {
   Verdict v;
   if (replayBytes.size() > limits.maxBytes) {
-    v.reason = "the replay is larger than the limit of " + std::to_string(limits.maxBytes) +
-               " bytes";
+    v.reason =
+        "the replay is larger than the limit of " + std::to_string(limits.maxBytes) + " bytes";
     return v;
   }
   Replay r;

@@ -34,18 +34,18 @@ struct Verdict {
   std::string reason;  // empty when proven: why it was refused or could not be read
 
   // What the replay says and its re-play found (once its header could be read).
-  int32_t version = 0;       // the file's format version
-  int32_t rules = 0;         // the version of the rules that made it
-  uint64_t stage = 0;        // the stage file's fingerprint
+  int32_t version = 0;  // the file's format version
+  int32_t rules = 0;    // the version of the rules that made it
+  uint64_t stage = 0;   // the stage file's fingerprint
   int32_t rank = 0;
   uint32_t seed = 0;
   bool practice = false;
-  int64_t frames = 0;        // frames re-played
-  int32_t score = 0;         // the re-played score
-  bool cleared = false;      // the re-played game cleared the stage
-  uint64_t final = 0;        // the state hash after the last frame re-played
-  uint64_t checkpoints = 0;  // a digest of the replay's state hashes (FNV-1a of frame, hash)
-  int64_t fireFrames = 0;    // frames with the shot button held
+  int64_t frames = 0;            // frames re-played
+  int32_t score = 0;             // the re-played score
+  bool cleared = false;          // the re-played game cleared the stage
+  uint64_t final = 0;            // the state hash after the last frame re-played
+  uint64_t checkpoints = 0;      // a digest of the replay's state hashes (FNV-1a of frame, hash)
+  int64_t fireFrames = 0;        // frames with the shot button held
   int64_t directionChanges = 0;  // frames whose stick differs from the frame before's
   std::string date;              // as the replay gives it
 

@@ -1,6 +1,7 @@
 // The verifier against the built game's data: what it proves of a whole clear, every way a
 // replay can be tampered with, the replays of the first format, and every way a game can start.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "frontends/headless/HeadlessRun.h"
 #include "practice/Practice.h"
@@ -145,8 +144,9 @@ TEST(Verify, TamperedReplaysAreRefusedEachWithItsReason) {
        "replay out of sync at frame 900"},
       {"cut short", clear.substr(0, clear.rfind('\n', clear.size() / 2) + 1), O::kUnreadable,
        "the file is cut short (no end line)"},
-      {"practice start point out of range", WithLine(practice, "practice ", "practice 9 3 1 2 1 0 0"),
-       O::kRefused, "the practice replay's start: no such start point"},
+      {"practice start point out of range",
+       WithLine(practice, "practice ", "practice 9 3 1 2 1 0 0"), O::kRefused,
+       "the practice replay's start: no such start point"},
       {"practice lives out of range", WithLine(practice, "practice ", "practice 0 10 1 2 1 0 0"),
        O::kUnreadable, "bad value for practice"},
       {"practice weapon out of range", WithLine(practice, "practice ", "practice 0 3 4 2 1 0 0"),
@@ -212,9 +212,9 @@ TEST(Verify, ManyThreadsAtOnceAgree) {
 
 struct TitleStart {
   const char* what;
-  int32_t rank;                      // the settings' rank
-  std::vector<FrameInput> title;     // frames on the title screen before the start
-  FrameInput start;                  // the frame that starts the game
+  int32_t rank;                   // the settings' rank
+  std::vector<FrameInput> title;  // frames on the title screen before the start
+  FrameInput start;               // the frame that starts the game
 };
 
 std::vector<TitleStart> TitleStarts() {
@@ -227,13 +227,19 @@ std::vector<TitleStart> TitleStarts() {
       {"held right at rank 99", 99, {}, {{1, 0, 1}, {}}},
       {"held left, a step", 50, {}, {{-1, 1, 1}, {}}},
       {"held right, a step", 3, {}, {{1, -1, 2}, {}}},
-      {"fire later, after steps", 5, {{{-1, 0, 0}, {}}, none, {{1, 0, 0}, {}}, {{0, 1, 0}, {}}},
+      {"fire later, after steps",
+       5,
+       {{{-1, 0, 0}, {}}, none, {{1, 0, 0}, {}}, {{0, 1, 0}, {}}},
        {{0, 1, 1}, {}}},
       {"fire later, stick still held", 5, {{{1, 0, 0}, {}}, {{1, 0, 0}, {}}}, {{1, 0, 1}, {}}},
-      {"Esc and a key first", 7, {{{0, 0, 0}, {kKeyEscape}}, {{0, 0, 0}, {kKeySpace}}},
+      {"Esc and a key first",
+       7,
+       {{{0, 0, 0}, {kKeyEscape}}, {{0, 0, 0}, {kKeySpace}}},
        {{1, 0, 1}, {}}},
       {"R first", 9, {{{0, 0, 0}, {kKeyR}}, {{0, -1, 0}, {}}}, {{0, -1, 1}, {}}},
-      {"resumed from the pause by the starting frame's key", 4, {{{0, 0, 0}, {kKeyEscape}}},
+      {"resumed from the pause by the starting frame's key",
+       4,
+       {{{0, 0, 0}, {kKeyEscape}}},
        {{0, 1, 1}, {kKeySpace}}},
   };
 }
