@@ -83,6 +83,7 @@ void BossBurst(Game& g, const GameObject& obj) {
 
 // The step of the core's current phase. Returns false when the core has removed itself.
 bool BossModeStep(Game& g, GameObject& obj) {
+  auto words = BossCoreWords::Of(obj);
   switch (obj.Mode) {
     case kModeBuild:
       obj.Mode = kModeEnter;
@@ -96,18 +97,18 @@ bool BossModeStep(Game& g, GameObject& obj) {
       break;
     case kModeCircle:
       // One pixel along a heading that turns one step every third frame: a small circle.
-      if (StepTimer(obj.Cnt, 2)) {
+      if (StepTimer(words.stepTimer, 2)) {
         obj.Dir = WrapAdd(obj.Dir, 1) % 64;
         Add(obj.X, DirXAt(obj.Dir));
         Add(obj.Y, DirYAt(obj.Dir));
       }
-      if (StepTimer(obj.Cnt2, 600)) obj.Mode = kModeChase;
+      if (StepTimer(words.phaseTimer, 600)) obj.Mode = kModeChase;
       break;
     case kModeChase: {
       const int32_t d = DirToShip(g, obj);
       Add(obj.X, DirXAt(d));
       Add(obj.Y, DirYAt(d));
-      if (StepTimer(obj.Cnt2, WrapMul(g.w.rank, 60))) obj.Mode = kModeHome;
+      if (StepTimer(words.phaseTimer, WrapMul(g.w.rank, 60))) obj.Mode = kModeHome;
       break;
     }
     case kModeHome:
@@ -119,40 +120,40 @@ bool BossModeStep(Game& g, GameObject& obj) {
       Add(obj.Y, obj.VY * 32);
       break;
     case kModeMissiles:
-      if (StepTimer(obj.Cnt3, WrapSub(32, g.w.rank))) {
+      if (StepTimer(words.missileTimer, WrapSub(32, g.w.rank))) {
         CreateObject(g, kPoolEnemy, kKindMissile, obj.X, obj.Y, obj.Index, Random(g.w, 63), 0);
       }
-      if (StepTimer(obj.Cnt2, WrapMul(g.w.rank, 60))) obj.Mode = kModePause;
+      if (StepTimer(words.phaseTimer, WrapMul(g.w.rank, 60))) obj.Mode = kModePause;
       break;
     case kModePause:
-      if (StepTimer(obj.Cnt2, 240)) obj.Mode = kModeRestart;
+      if (StepTimer(words.phaseTimer, 240)) obj.Mode = kModeRestart;
       break;
     case kModeRestart:
       // Every circle after the first starts at heading 0.
       obj.Mode = kModeCircle;
-      obj.Cnt = 0;
+      words.stepTimer = 0;
       obj.Dir = 0;
       break;
     case kModeStruck:
       obj.Flash = 65535;  // odd for ever after: blinks until it is gone
       obj.Mode = kModeExploding;
-      obj.Cnt = 0;
-      obj.Cnt2 = 0;
+      words.stepTimer = 0;
+      words.bursts = 0;
       break;
     case kModeExploding:
-      if (StepTimer(obj.Cnt, 8)) {
-        Add(obj.Cnt2, 1);
+      if (StepTimer(words.stepTimer, 8)) {
+        Add(words.bursts, 1);
         BossBurst(g, obj);
       }
-      if (obj.Cnt2 > 32) {
-        obj.Cnt = 0;
+      if (words.bursts > 32) {
+        words.stepTimer = 0;
         obj.Mode = kModeEnd;
         PlaySound(g, kSoundExplosion);
       }
       break;
     case kModeEnd:
-      Add(obj.Cnt, 1);
-      if (obj.Cnt > 2) {
+      Add(words.stepTimer, 1);
+      if (words.stepTimer > 2) {
         DeleteObject(g, obj, false);
         g.w.state = kStateClear;
         PlayMusic(g, kTrackClear, false);
@@ -169,7 +170,7 @@ bool BossModeStep(Game& g, GameObject& obj) {
 void BossCore(Game& g, GameObject& obj) {
   if (!BossModeStep(g, obj)) return;
   if (obj.Mode < kModeStruck) {
-    if (StepTimer(obj.Cnt7, RankDiv(g, 200))) {
+    if (StepTimer(BossCoreWords::Of(obj).aimTimer, RankDiv(g, 200))) {
       CreateObject(g, kPoolEnemy, kKindBullet, obj.X, obj.Y, obj.Index, DirToShip(g, obj), 0);
     }
   }
@@ -194,9 +195,10 @@ void BossPart(Game& g, GameObject& obj) {
   if (core.Mode > kModeRestart) return;
   if (obj.Kind < kFirstPartKind || obj.Kind > kLastPartKind) return;  // not a part: no place
   const PartPlace& row = kBossPartOffsets[static_cast<size_t>(obj.Kind - kFirstPartKind)];
-  obj.X = WrapAdd(core.X, PartOffset(row.X, obj.Cnt));
-  obj.Y = WrapAdd(core.Y, PartOffset(row.Y, obj.Cnt));
-  if (StepTimer(obj.Cnt2, 1)) obj.Cnt = WrapAdd(obj.Cnt, 1) % 64;
+  auto words = BossPartWords::Of(obj);
+  obj.X = WrapAdd(core.X, PartOffset(row.X, words.swingPhase));
+  obj.Y = WrapAdd(core.Y, PartOffset(row.Y, words.swingPhase));
+  if (StepTimer(words.swingTimer, 1)) words.swingPhase = WrapAdd(words.swingPhase, 1) % 64;
   // The two arms fire a three-way spread, but only while the core circles; the timer runs on
   // meanwhile, so an arm that is due fires in the first circling frame.
   if (obj.Kind != kKindArmUpper && obj.Kind != kKindArmLower) return;
@@ -215,15 +217,16 @@ void BossPart(Game& g, GameObject& obj) {
 
 void BossMissile(Game& g, GameObject& obj) {
   // A puff every third frame, 16 pixels behind.
-  if (StepTimer(obj.Cnt4, 2)) {
+  auto words = MissileWords::Of(obj);
+  if (StepTimer(words.smokeTimer, 2)) {
     CreateObject(g, kPoolEnemy, kKindSmoke, WrapSub(obj.X, DirXAt(obj.Dir) * 16),
                  WrapSub(obj.Y, DirYAt(obj.Dir) * 16), 0, 0, 0);
   }
   // It stands still until its first turn at the third frame, then homes for 120 frames.
-  Add(obj.Cnt, 1);
-  Add(obj.Cnt3, 1);
-  if (obj.Cnt > 2 && obj.Cnt3 < 120) {
-    obj.Cnt = 0;
+  Add(words.turnTimer, 1);
+  Add(words.age, 1);
+  if (words.turnTimer > 2 && words.age < 120) {
+    words.turnTimer = 0;
     obj.Dir = SteerStep(obj.Dir, DirToShip(g, obj));
     obj.VX = DirXAt(obj.Dir) * 3;
     obj.VY = DirYAt(obj.Dir) * 3;
@@ -239,7 +242,7 @@ void MissileSmoke(Game& g, GameObject& obj) {
     // Even, so the puff is drawn at once and then at every other frame.
     obj.Flash = 65536;
   }
-  if (StepTimer(obj.Cnt, 16)) {
+  if (StepTimer(obj.PictureTimer(), 16)) {
     Add(obj.Anim, 1);
     if (obj.Anim > 3) DeleteObject(g, obj, false);
   }

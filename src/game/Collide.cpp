@@ -49,9 +49,9 @@ bool PowerUp(GameObject& ship, int32_t sort) {
     return true;
   };
   switch (sort) {
-    case 0: return raise(ship.Cnt6, 3);  // main weapon kind
-    case 1: return raise(ship.Cnt3, 4);  // volleys on the screen
-    case 2: return raise(ship.Cnt7, 3);  // shots per volley
+    case 0: return raise(ship.Weapon(), 3);
+    case 1: return raise(ship.Volleys(), 4);
+    case 2: return raise(ship.ShotsPerVolley(), 3);
     default: return false;
   }
 }
@@ -66,7 +66,8 @@ void ItemCollected(Game& g, GameObject& ship, GameObject& item) {
   w.score = WrapAdd(w.score, TypeOf(item.Kind).Score);
   CreateObject(g, kPoolEnemy, kKindLabel, item.X, item.Y, 0, item.Anim, 0);
   DeleteObject(g, item, false);
-  ship.Cnt2 = WrapAdd(ship.Cnt2, 1);  // a pick-up delays the next shot by a frame
+  // A pick-up delays the next shot by a frame.
+  ship.FireCooldown() = WrapAdd(ship.FireCooldown(), 1);
 }
 
 // The dash afterimage turns an enemy bullet back; its blink guards it for the next 8 frames.

@@ -31,7 +31,7 @@ void BulletStep(Game& g, GameObject& obj, int32_t lastFrame) {
   if (s > 3) s = 4;
   Add(obj.X, WrapMul(DirXAt(obj.Dir), s));
   Add(obj.Y, WrapMul(DirYAt(obj.Dir), s));
-  if (StepTimer(obj.Cnt, 4)) StepCycle(obj.Anim, lastFrame);
+  if (StepTimer(obj.PictureTimer(), 4)) StepCycle(obj.Anim, lastFrame);
 }
 
 // The entry for a step counter. The behaviours keep their counters inside the table; reading
@@ -62,24 +62,24 @@ void BossBullet(Game& g, GameObject& obj) { BulletStep(g, obj, 2); }
 
 void EnemySpawner(Game& g, GameObject& obj) {
   // Parent is the release interval minus one, Dir the type released, VX the releases minus one.
-  if (!StepTimer(obj.Cnt, obj.Parent)) return;
+  if (!StepTimer(obj.ReleaseTimer(), obj.Parent)) return;
   // A type outside the table is never created; the release still counts.
   if (obj.Dir >= 1 && obj.Dir < kTypeCount) {
     CreateObject(g, kPoolEnemy, obj.Dir, obj.X, obj.Y, 0, 32, 0);
   }
-  Add(obj.Cnt2, 1);
-  if (obj.Cnt2 > obj.VX) DeleteObject(g, obj, false);
+  Add(obj.Released(), 1);
+  if (obj.Released() > obj.VX) DeleteObject(g, obj, false);
 }
 
 void EnemyFormation(Game& g, GameObject& obj) {
-  // Members report their end into Cnt3 (shot down) and Cnt4 (any other end). Once all five have
-  // ended the formation goes; the release step below then finds it released and does nothing.
-  if (WrapAdd(obj.Cnt3, obj.Cnt4) > 4) DeleteObject(g, obj, false);
+  // Members report their ends, shot down or otherwise. Once all five have ended the formation
+  // goes; the release step below then finds it released and does nothing.
+  if (WrapAdd(obj.MembersDown(), obj.MembersLost()) > 4) DeleteObject(g, obj, false);
   if (obj.Mode != kFormationReleasing) return;
-  if (StepTimer(obj.Cnt, 32)) {
+  if (StepTimer(obj.ReleaseTimer(), 32)) {
     CreateObject(g, kPoolEnemy, kKindWave, obj.X, obj.Y, obj.Index, 32, 0);
-    Add(obj.Cnt2, 1);
-    if (obj.Cnt2 > 4) obj.Mode = kFormationReleased;
+    Add(obj.Released(), 1);
+    if (obj.Released() > 4) obj.Mode = kFormationReleased;
   }
 }
 
@@ -90,20 +90,22 @@ void WaveEnemy(Game&, GameObject& obj) {
   obj.VY = DirYAt(obj.Dir);
   Add(obj.X, obj.VX);
   Add(obj.Y, obj.VY);
-  if (StepTimer(obj.Cnt, 2)) StepCycle(obj.Dir, 63);
-  if (StepTimer(obj.Cnt2, 4)) {
-    obj.Anim = TableAt(kWaveAnim, obj.Cnt3);
-    StepCycle(obj.Cnt3, 7);
+  auto words = WaveWords::Of(obj);
+  if (StepTimer(words.phaseTimer, 2)) StepCycle(obj.Dir, 63);
+  if (StepTimer(words.pictureTimer, 4)) {
+    obj.Anim = TableAt(kWaveAnim, words.pictureStep);
+    StepCycle(words.pictureStep, 7);
   }
 }
 
 void HomingEnemy(Game& g, GameObject& obj) {
   // The stage's VX carries it for four frames; then it turns one step toward the ship every fifth
   // frame at two pixels per frame, and after 600 frames it stops turning.
-  Add(obj.Cnt, 1);
-  Add(obj.Cnt3, 1);
-  if (obj.Cnt > 4 && obj.Cnt3 < 600) {
-    obj.Cnt = 0;
+  auto words = HomingWords::Of(obj);
+  Add(words.turnTimer, 1);
+  Add(words.age, 1);
+  if (words.turnTimer > 4 && words.age < 600) {
+    words.turnTimer = 0;
     obj.Dir = SteerStep(obj.Dir, DirToShip(g, obj));
     obj.VX = WrapMul(DirXAt(obj.Dir), 2);
     obj.VY = WrapMul(DirYAt(obj.Dir), 2);
@@ -114,25 +116,26 @@ void HomingEnemy(Game& g, GameObject& obj) {
 }
 
 void HoverEnemy(Game&, GameObject& obj) {
+  auto words = HoverWords::Of(obj);
   switch (obj.Mode) {
     case kHoverEnter:  // from the right until its centre is left of x 240
       Add(obj.X, -32);
       if (obj.X / 32 < 240) obj.Mode = kHoverSwing;
       break;
     case kHoverSwing:  // up and down for 601 frames, the phase running backwards through DirY
-      if (StepTimer(obj.Cnt2, 4)) StepCycle(obj.Dir, 63);
+      if (StepTimer(words.swingTimer, 4)) StepCycle(obj.Dir, 63);
       Add(obj.Y, DirYAt(WrapSub(63, obj.Dir)));
-      Add(obj.Cnt5, 1);
-      if (obj.Cnt5 > 600) obj.Mode = kHoverLeave;
+      Add(words.swingTime, 1);
+      if (words.swingTime > 600) obj.Mode = kHoverLeave;
       break;
     case kHoverLeave:  // to the left
       Add(obj.X, -64);
       break;
     default: break;
   }
-  if (StepTimer(obj.Cnt3, 2)) {
-    obj.Anim = TableAt(kHoverAnim, obj.Cnt4);
-    StepCycle(obj.Cnt4, 3);
+  if (StepTimer(words.pictureTimer, 2)) {
+    obj.Anim = TableAt(kHoverAnim, words.pictureStep);
+    StepCycle(words.pictureStep, 3);
   }
 }
 
@@ -145,40 +148,43 @@ void DiveEnemy(Game& g, GameObject& obj) {
   }
   Add(obj.X, obj.VX);
   Add(obj.Y, obj.VY);
-  if (StepTimer(obj.Cnt, 2)) StepCycle(obj.Anim, 1);
+  if (StepTimer(obj.PictureTimer(), 2)) StepCycle(obj.Anim, 1);
 }
 
 void ZigzagEnemy(Game&, GameObject& obj) {
-  if (StepTimer(obj.Cnt, 60)) {
-    const int32_t d = TableAt(kZigzagDirs, obj.Cnt2);
+  auto words = ZigzagWords::Of(obj);
+  if (StepTimer(words.courseTimer, 60)) {
+    const int32_t d = TableAt(kZigzagDirs, words.course);
     obj.VX = DirXAt(d);
     obj.VY = DirYAt(d);
-    Add(obj.Cnt2, 1);
-    if (obj.Cnt2 > 5) obj.Cnt2 = 5;  // the last course is kept for good
+    Add(words.course, 1);
+    if (words.course > 5) words.course = 5;  // the last course is kept for good
   }
   Add(obj.X, obj.VX);
   Add(obj.Y, obj.VY);
-  if (StepTimer(obj.Cnt3, 4)) {
-    obj.Anim = TableAt(kZigzagAnim, obj.Cnt4);
-    StepCycle(obj.Cnt4, 7);
+  if (StepTimer(words.pictureTimer, 4)) {
+    obj.Anim = TableAt(kZigzagAnim, words.pictureStep);
+    StepCycle(words.pictureStep, 7);
   }
 }
 
 void SineEnemy(Game&, GameObject& obj) {
   // One pixel left per frame on a vertical wave of 128 frames.
+  auto words = SineWords::Of(obj);
   Add(obj.X, -32);
-  if (StepTimer(obj.Cnt2, 1)) StepCycle(obj.Dir, 63);
+  if (StepTimer(words.phaseTimer, 1)) StepCycle(obj.Dir, 63);
   Add(obj.Y, DirYAt(obj.Dir));
-  if (StepTimer(obj.Cnt, 2)) StepCycle(obj.Anim, 1);
+  if (StepTimer(words.pictureTimer, 2)) StepCycle(obj.Anim, 1);
 }
 
 void LoopEnemy(Game& g, GameObject& obj) {
+  auto words = LoopWords::Of(obj);
   switch (obj.Mode) {
-    case kLoopStraight:  // Cnt3 counts only these frames, so at most four loops start
-      Add(obj.Cnt, 1);
-      Add(obj.Cnt3, 1);
-      if (obj.Cnt > 120 && obj.Cnt3 < 600) {
-        obj.Cnt = 0;
+    case kLoopStraight:  // only these frames count toward 600, so at most four loops start
+      Add(words.legTimer, 1);
+      Add(words.straightFrames, 1);
+      if (words.legTimer > 120 && words.straightFrames < 600) {
+        words.legTimer = 0;
         obj.Mode = kLoopSpin;
       }
       Add(obj.X, DirXAt(obj.Dir));
@@ -186,13 +192,13 @@ void LoopEnemy(Game& g, GameObject& obj) {
       break;
     case kLoopSpin:  // one full turn in place, then note where the ship is
       obj.Dir = WrapAdd(obj.Dir, 1) % 64;
-      if (StepTimer(obj.Cnt, 63)) {
-        obj.Cnt2 = DirToShip(g, obj);
+      if (StepTimer(words.legTimer, 63)) {
+        words.notedHeading = DirToShip(g, obj);
         obj.Mode = kLoopFaceShip;
       }
       break;
     case kLoopFaceShip:  // keeps turning the same way until facing the noted direction
-      if (obj.Dir == obj.Cnt2) {
+      if (obj.Dir == words.notedHeading) {
         obj.Mode = kLoopStraight;
       } else {
         obj.Dir = WrapAdd(obj.Dir, 1) % 64;

@@ -62,10 +62,10 @@ void ShipWait(GameObject& ship) {
   ship.Y = kWaitY;
   ship.VX = 0;
   ship.VY = 0;
-  ship.Cnt3 = kStartVolleys;
-  ship.Cnt6 = kStartWeapon;
-  ship.Cnt7 = kStartShots;
-  if (StepTimer(ship.Cnt, kWaitFrames)) ship.Mode = kShipEntry;
+  ship.Volleys() = kStartVolleys;
+  ship.Weapon() = kStartWeapon;
+  ship.ShotsPerVolley() = kStartShots;
+  if (StepTimer(ship.ShotMeter(), kWaitFrames)) ship.Mode = kShipEntry;
 }
 
 // Flies in without steering; the same frame's firing check already sees control.
@@ -86,8 +86,8 @@ void ShipControl(Game& g, GameObject& ship) {
   if ((ship.VX != 0 || ship.VY != 0) && dashHeld && ship.Latch == 0) {
     ship.Mode = kShipDash;
     ship.Latch = 1;
-    ship.Cnt4 = kDashFrames;
-    ship.Cnt5 = 0;
+    ship.DashFrames() = kDashFrames;
+    ship.DashImageTimer() = 0;
   }
   if (!dashHeld) ship.Latch = 0;
 }
@@ -95,39 +95,41 @@ void ShipControl(Game& g, GameObject& ship) {
 // The dash keeps the speed it started with and the stick only pushes it harder or brakes it.
 void ShipDash(Game& g, GameObject& ship) {
   ship.Anim = 1;
-  if (StepTimer(ship.Cnt5, kDashImageGap)) {
+  if (StepTimer(ship.DashImageTimer(), kDashImageGap)) {
     CreateObject(g, kPoolPlayer, kKindDashImage, ship.X, ship.Y, ship.Index, 0, 0);
   }
   ship.VX = WrapAdd(ship.VX, (kDashPush * StickX(g)) / 8);
   ship.VY = WrapAdd(ship.VY, (kDashPush * StickY(g)) / 8);
   ship.VX = std::clamp(ship.VX, -kDashMaxSpeed, kDashMaxSpeed);
   ship.VY = std::clamp(ship.VY, -kDashMaxSpeed, kDashMaxSpeed);
-  ship.Cnt4 -= 1;
-  if (ship.Cnt4 <= 0) ship.Mode = kShipControl;
+  ship.DashFrames() -= 1;
+  if (ship.DashFrames() <= 0) ship.Mode = kShipControl;
 }
 
-// A volley of Cnt7 shots may start only while the shots alive (Cnt) leave room for it within Cnt3
-// whole volleys. A ship with no shots per volley has nothing to fire.
+// A volley may start only while the shots still flying leave room for it within the volleys allowed
+// on the screen. A ship with no shots per volley has nothing to fire.
 bool ShipMayFire(const Game& g, const GameObject& ship) {
-  if (ship.Mode < kShipControl || !Held(g, g.w.shotButton) || ship.Cnt7 == 0) return false;
-  const int32_t room = WrapDiv(WrapSub(WrapMul(ship.Cnt3, ship.Cnt7), ship.Cnt), ship.Cnt7);
-  return room >= 1 && ship.Cnt2 == 0;
+  const int32_t shots = ship.ShotsPerVolley();
+  if (ship.Mode < kShipControl || !Held(g, g.w.shotButton) || shots == 0) return false;
+  const int32_t room = WrapDiv(WrapSub(WrapMul(ship.Volleys(), shots), ship.ShotMeter()), shots);
+  return room >= 1 && ship.FireCooldown() == 0;
 }
 
 // The muzzle flash finds its own place ahead of the ship; the volley counts into the shot meter
 // whether or not every shot found a free slot.
 void ShipFire(Game& g, GameObject& ship) {
-  ship.Cnt2 = kShotCooldown;
+  ship.FireCooldown() = kShotCooldown;
   CreateObject(g, kPoolEnemy, kKindMuzzleFlash, 0, 0, 0, 0, 0);
-  ship.Cnt = WrapAdd(ship.Cnt, ship.Cnt7);
-  if (ship.Cnt6 >= 1 && ship.Cnt6 <= 3) {
-    CreateObject(g, kPoolPlayer, kMainShotKind[static_cast<size_t>(ship.Cnt6)],
+  ship.ShotMeter() = WrapAdd(ship.ShotMeter(), ship.ShotsPerVolley());
+  const int32_t weapon = ship.Weapon();
+  if (weapon >= 1 && weapon <= 3) {
+    CreateObject(g, kPoolPlayer, kMainShotKind[static_cast<size_t>(weapon)],
                  WrapAdd(ship.X, kMainShotAhead), ship.Y, ship.Index, 0, 0);
   }
-  if (ship.Cnt7 >= 2) {
+  if (ship.ShotsPerVolley() >= 2) {
     CreateObject(g, kPoolPlayer, kKindShotMedium, ship.X, ship.Y, ship.Index, kSideShotUp, 0);
   }
-  if (ship.Cnt7 >= 3) {
+  if (ship.ShotsPerVolley() >= 3) {
     CreateObject(g, kPoolPlayer, kKindShotMedium, ship.X, ship.Y, ship.Index, kSideShotDown, 0);
   }
   PlaySound(g, kSoundShot);
@@ -135,8 +137,8 @@ void ShipFire(Game& g, GameObject& ship) {
 
 // Letting go of the button clears the cooldown, so tapping fires as fast as the meter allows.
 void ShipCooldown(const Game& g, GameObject& ship) {
-  if (!Held(g, g.w.shotButton)) ship.Cnt2 = 0;
-  if (ship.Cnt2 != 0) ship.Cnt2 -= 1;
+  if (!Held(g, g.w.shotButton)) ship.FireCooldown() = 0;
+  if (ship.FireCooldown() != 0) ship.FireCooldown() -= 1;
 }
 
 // The ship never takes a step that would put it within half its size of an edge.
@@ -171,8 +173,9 @@ void PlayerShot(Game&, GameObject& obj) {
 
 // An afterimage stays where the ship left it, for 16 frames.
 void DashImage(Game& g, GameObject& obj) {
-  obj.Cnt += 1;
-  if (obj.Cnt > 16) DeleteObject(g, obj, false);
+  int32_t& age = DashImageWords::Of(obj).age;
+  age += 1;
+  if (age > 16) DeleteObject(g, obj, false);
 }
 
 // The flash sits 23 pixels ahead of wherever the ship is this frame (the ship has already moved),
@@ -181,7 +184,7 @@ void MuzzleFlash(Game& g, GameObject& obj) {
   const GameObject& ship = Ship(g);
   obj.X = WrapAdd(ship.X, 736);
   obj.Y = ship.Y;
-  if (StepTimer(obj.Cnt, 2)) {
+  if (StepTimer(obj.PictureTimer(), 2)) {
     obj.Anim += 1;
     if (obj.Anim > 1) DeleteObject(g, obj, false);
   }
@@ -190,13 +193,14 @@ void MuzzleFlash(Game& g, GameObject& obj) {
 // The item's heading turns one step counter-clockwise every 3 frames, so it loops upwards (half
 // speed vertically) while drifting a quarter pixel left a frame; its sort changes every 121 frames.
 void PowerItem(Game&, GameObject& obj) {
-  if (StepTimer(obj.Cnt, 2)) {
-    obj.VX = DirXAt(obj.Cnt2);
-    obj.VY = DirYAt(obj.Cnt2);
-    StepCycle(obj.Cnt2, 63);
+  auto words = ItemWords::Of(obj);
+  if (StepTimer(words.turnTimer, 2)) {
+    obj.VX = DirXAt(words.heading);
+    obj.VY = DirYAt(words.heading);
+    StepCycle(words.heading, 63);
   }
   obj.X = WrapSub(obj.X, 8);
-  if (StepTimer(obj.Cnt3, 120)) StepCycle(obj.Anim, 3);
+  if (StepTimer(words.sortTimer, 120)) StepCycle(obj.Anim, 3);
   obj.X = WrapAdd(obj.X, obj.VX);
   obj.Y = WrapAdd(obj.Y, obj.VY / 2);
 }
@@ -205,7 +209,7 @@ void PowerItem(Game&, GameObject& obj) {
 void Explosion(Game& g, GameObject& obj) {
   obj.X = WrapAdd(obj.X, WrapMul(2, DirXAt(obj.Dir)));
   obj.Y = WrapAdd(obj.Y, WrapMul(2, DirYAt(obj.Dir)));
-  if (StepTimer(obj.Cnt, 2)) {
+  if (StepTimer(obj.PictureTimer(), 2)) {
     obj.Anim += 1;
     if (obj.Anim > 7) DeleteObject(g, obj, false);
   }
@@ -213,7 +217,7 @@ void Explosion(Game& g, GameObject& obj) {
 
 // A spark stays put and runs through its six pictures, 2 frames each.
 void Spark(Game& g, GameObject& obj) {
-  if (StepTimer(obj.Cnt, 1)) {
+  if (StepTimer(obj.PictureTimer(), 1)) {
     obj.Anim += 1;
     if (obj.Anim > 5) DeleteObject(g, obj, false);
   }

@@ -104,9 +104,9 @@ bool MakeStartState(FrameSession& session, const PracticeChoice& c, std::string*
   if (c.lives != kUnlimitedLives) w.shipsLeft = c.lives;
   GameObject& ship = w.objects[0];
   ship.Flash = kNewShipProtection;
-  ship.Cnt6 = c.weapon.kind;
-  ship.Cnt3 = c.weapon.volleys;
-  ship.Cnt7 = c.weapon.shots;
+  ship.Weapon() = c.weapon.kind;
+  ship.Volleys() = c.weapon.volleys;
+  ship.ShotsPerVolley() = c.weapon.shots;
   return true;
 }
 

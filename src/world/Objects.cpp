@@ -76,16 +76,16 @@ void DeleteObject(Game& g, GameObject& obj, bool byPlayer) {
   if (tell == kParentShip) {
     // The ship's shot meter counts only the shots still flying.
     GameObject& ship = Slot(g, obj.Parent);
-    ship.Cnt = WrapSub(ship.Cnt, 1);
+    ship.ShotMeter() = WrapSub(ship.ShotMeter(), 1);
   } else if (tell == kParentFormation) {
     // A formation drops its item where the fifth of its members shot down by the player ended.
     GameObject& formation = Slot(g, obj.Parent);
     if (byPlayer) {
-      formation.Cnt3 = WrapAdd(formation.Cnt3, 1);
+      formation.MembersDown() = WrapAdd(formation.MembersDown(), 1);
     } else {
-      formation.Cnt4 = WrapAdd(formation.Cnt4, 1);
+      formation.MembersLost() = WrapAdd(formation.MembersLost(), 1);
     }
-    if (formation.Cnt3 > 4) CreateObject(g, kPoolEnemy, kKindItem, obj.X, obj.Y, 0, 0, 0);
+    if (formation.MembersDown() > 4) CreateObject(g, kPoolEnemy, kKindItem, obj.X, obj.Y, 0, 0, 0);
   }
   PartingShot(g, obj);
   obj.Used = 0;

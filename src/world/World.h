@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "render/SpriteSlots.h"
 
@@ -24,6 +25,11 @@ inline constexpr int32_t kEnemySideFirst = 33;
 inline constexpr int32_t kMaxEvents = 512;
 
 // One game object: 32 words, in this order. Positions and velocities are in 1/32 pixel.
+//
+// Each kind makes its own use of the counters. The uses that several files or several kinds share
+// are named below the words; a kind's other words are named by its view beside its behaviour
+// (game/Ship.h, game/Enemies.h). The names are functions, not fields: the record keeps its 32
+// words in their order, so the state hash, the trace and every file see it as before.
 struct GameObject {
   int32_t Index;   // own slot number
   int32_t Parent;  // related slot (creator, formation, core); a spawner's release interval
@@ -35,7 +41,7 @@ struct GameObject {
   int32_t Mode;    // behaviour phase
   int32_t Latch;   // the ship's dash latch
   int32_t Work1, Work2, Work3, Work4, Work5, Work6;  // spare, cleared at creation
-  int32_t Cnt, Cnt2, Cnt3, Cnt4, Cnt5, Cnt6, Cnt7;   // behaviour counters
+  int32_t Cnt, Cnt2, Cnt3, Cnt4, Cnt5, Cnt6, Cnt7;   // counters, each kind's own
   int32_t FireCnt;  // enemy fire counter; the boss arms' spread timer
   int32_t Flash;    // blink timer: sprite hidden while odd
   int32_t X, Y;     // centre
@@ -44,7 +50,49 @@ struct GameObject {
   int32_t Pri;      // sprite priority 1..7, 0 once deleted
   int32_t HP;       // hit points: -1 indestructible, 0 not a target
   uint8_t Visible;  // 1 = may be shown
+
+  // The ship (slot 0). Its shots still flying, the shot meter: a volley adds its shots and the end
+  // of each takes one off. While the ship waits off the screen it counts the wait on from there.
+  int32_t& ShotMeter() { return Cnt; }
+  int32_t ShotMeter() const { return Cnt; }
+  // Frames until the held shot button fires again.
+  int32_t& FireCooldown() { return Cnt2; }
+  int32_t FireCooldown() const { return Cnt2; }
+  // Whole volleys allowed on the screen at once: 2 for a new ship, up to 4 with items.
+  int32_t& Volleys() { return Cnt3; }
+  int32_t Volleys() const { return Cnt3; }
+  // Frames of the dash still to come.
+  int32_t& DashFrames() { return Cnt4; }
+  int32_t DashFrames() const { return Cnt4; }
+  // Frames since the dash's last afterimage; one is left every third frame.
+  int32_t& DashImageTimer() { return Cnt5; }
+  int32_t DashImageTimer() const { return Cnt5; }
+  // The main weapon: 1 small, 2 medium, 3 large shots.
+  int32_t& Weapon() { return Cnt6; }
+  int32_t Weapon() const { return Cnt6; }
+  // Shots in a volley: the main shot, then a side shot upwards, then one downwards.
+  int32_t& ShotsPerVolley() { return Cnt7; }
+  int32_t ShotsPerVolley() const { return Cnt7; }
+
+  // The spawner and the formation: the frames since their last release, and the releases so far.
+  int32_t& ReleaseTimer() { return Cnt; }
+  int32_t ReleaseTimer() const { return Cnt; }
+  int32_t& Released() { return Cnt2; }
+  int32_t Released() const { return Cnt2; }
+  // The formation: its members that the player shot down, and those that ended otherwise.
+  int32_t& MembersDown() { return Cnt3; }
+  int32_t MembersDown() const { return Cnt3; }
+  int32_t& MembersLost() { return Cnt4; }
+  int32_t MembersLost() const { return Cnt4; }
+
+  // The kinds that keep nothing but the pace of their pictures (the muzzle flash, the explosion,
+  // the spark, both bullets, the diving enemy, the missile's smoke): the frames since the last.
+  int32_t& PictureTimer() { return Cnt; }
+  int32_t PictureTimer() const { return Cnt; }
 };
+
+// The names add no data: the record stays plain words that copy as a whole.
+static_assert(std::is_trivially_copyable_v<GameObject> && std::is_standard_layout_v<GameObject>);
 
 // The object types, each named once: the rows of kObjectTypes, the Kind of a GameObject, the type
 // of a stage event below 1000.

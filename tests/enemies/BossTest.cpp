@@ -196,7 +196,7 @@ TEST(Boss, CircleStartsAtTheStageHeadingAndLaterCirclesAtZero) {
   StepBody(t);
   EXPECT_EQ(core.Mode, 2);
   EXPECT_EQ(core.Dir, 0);
-  EXPECT_EQ(core.Cnt, 0);
+  EXPECT_EQ(BossCoreWords::Of(core).stepTimer, 0);
 }
 
 TEST(Boss, HomeReturnMovesWholePixelsAndMeetsThePointExactly) {
@@ -248,10 +248,10 @@ TEST(BossPart, FollowsTheCoreAtTheSwingingOffsets) {
   for (int32_t f = 1; f <= 400; ++f) {
     StepBody(t);
     for (int32_t k = 21; k <= 28; ++k) {
-      const GameObject& p = t.obj(core.Index + k - 20);
+      GameObject& p = t.obj(core.Index + k - 20);
       // The phase was advanced after placing: the place used the phase before.
       const int32_t phase = (f - 1) / 2 % 64;
-      ASSERT_EQ(p.Cnt, f / 2 % 64) << k << " " << f;
+      ASSERT_EQ(BossPartWords::Of(p).swingPhase, f / 2 % 64) << k << " " << f;
       const PartPlace want = ExpectedPlace(k, phase);
       ASSERT_EQ(p.X, core.X + want.dx * 32) << k << " " << f;
       ASSERT_EQ(p.Y, core.Y + want.dy * 32) << k << " " << f;
@@ -312,20 +312,25 @@ TEST(BossPart, ADestroyedArmLeavesTheRestOfTheBodyUnchanged) {
     t->create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   }
   const int32_t coreSlot = 33;
+  // Where each member of the body stands in its cycle: the core's step timer, a part's swing.
+  auto cycle = [](GameObject& o) {
+    return o.Kind == kKindBossCore ? BossCoreWords::Of(o).stepTimer
+                                   : BossPartWords::Of(o).swingPhase;
+  };
   for (int32_t f = 1; f <= 1500; ++f) {
     if (f == 100) DeleteObject(hurt.g, hurt.obj(coreSlot + 1), true);  // the upper arm
     StepBody(whole);
     StepBody(hurt);
     for (int32_t s = coreSlot; s <= coreSlot + 8; ++s) {
       if (f >= 100 && s == coreSlot + 1) continue;
-      const GameObject& a = whole.obj(s);
-      const GameObject& b = hurt.obj(s);
+      GameObject& a = whole.obj(s);
+      GameObject& b = hurt.obj(s);
       ASSERT_EQ(a.Kind, b.Kind) << s;
       ASSERT_EQ(a.Used, b.Used) << s << " " << f;
       ASSERT_EQ(a.X, b.X) << s << " " << f;
       ASSERT_EQ(a.Y, b.Y) << s << " " << f;
       ASSERT_EQ(a.Mode, b.Mode) << s << " " << f;
-      ASSERT_EQ(a.Cnt, b.Cnt) << s << " " << f;
+      ASSERT_EQ(cycle(a), cycle(b)) << s << " " << f;
       ASSERT_EQ(a.FireCnt, b.FireCnt) << s << " " << f;
     }
   }

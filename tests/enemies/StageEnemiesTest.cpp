@@ -220,7 +220,7 @@ TEST(ZigzagEnemy, TakesItsCoursesEvery61FramesAndKeepsDueRight) {
     ASSERT_EQ(e.X, x + vx) << f;
     ASSERT_EQ(e.Y, y + vy) << f;
   }
-  EXPECT_EQ(e.Cnt2, 5);
+  EXPECT_EQ(ZigzagWords::Of(e).course, 5);
 }
 
 TEST(ZigzagEnemy, StandsStillWithoutStageSpeedAndSpinsItsBlades) {
@@ -303,7 +303,7 @@ TEST(LoopEnemy, AlreadyFacingAfterTheSpinWaitsOneFrame) {
   EXPECT_EQ(modes[120], kLoopSpin);
   EXPECT_EQ(modes[183], kLoopSpin);
   EXPECT_EQ(modes[184], kLoopFaceShip);
-  EXPECT_EQ(e.Cnt2, 32);
+  EXPECT_EQ(LoopWords::Of(e).notedHeading, 32);
   EXPECT_EQ(modes[185], kLoopStraight);
   EXPECT_EQ(xs[185], xs[184]) << "the turn frame neither turns nor moves";
   EXPECT_EQ(xs[186], xs[185] - 32);
@@ -319,7 +319,7 @@ TEST(LoopEnemy, KeepsTurningUpwardUntilFacingTheNotedDirection) {
   int32_t turnFrames = 0;
   for (int32_t f = 1; f <= 185; ++f) LoopEnemy(t.g, e);
   ASSERT_EQ(e.Mode, kLoopFaceShip);
-  EXPECT_EQ(e.Cnt2, 16);
+  EXPECT_EQ(LoopWords::Of(e).notedHeading, 16);
   EXPECT_EQ(e.Dir, 32);
   while (e.Mode == kLoopFaceShip) {
     ASSERT_LT(turnFrames, 2000) << "still turning";

@@ -20,9 +20,9 @@ GameObject& Shown(World& t, GameObject& o) {
 GameObject& Ship(World& t, int32_t px = 160, int32_t py = 120) {
   GameObject& ship = t.create(kPoolShip, kKindShip, px * 32, py * 32);
   ship.Mode = 2;
-  ship.Cnt3 = 2;
-  ship.Cnt6 = 1;
-  ship.Cnt7 = 1;
+  ship.Volleys() = 2;
+  ship.Weapon() = 1;
+  ship.ShotsPerVolley() = 1;
   return Shown(t, ship);
 }
 
@@ -106,28 +106,31 @@ TEST(HitPlayer, TheLastLossEndsTheGame) {
 TEST(HitPlayer, ItemsPowerUpOrGiveTheBonus) {
   struct Case {
     int32_t sort;
-    int32_t GameObject::*counter;
+    int32_t& (GameObject::*counter)();
     int32_t before, after, points, label;
   };
   const Case cases[] = {
-      {0, &GameObject::Cnt6, 2, 3, 500, 0},  {0, &GameObject::Cnt6, 3, 3, 5000, 3},
-      {1, &GameObject::Cnt3, 2, 3, 500, 1},  {1, &GameObject::Cnt3, 4, 4, 5000, 3},
-      {2, &GameObject::Cnt7, 1, 2, 500, 2},  {2, &GameObject::Cnt7, 3, 3, 5000, 3},
-      {3, &GameObject::Cnt6, 1, 1, 5000, 3},
+      {0, &GameObject::Weapon, 2, 3, 500, 0},
+      {0, &GameObject::Weapon, 3, 3, 5000, 3},
+      {1, &GameObject::Volleys, 2, 3, 500, 1},
+      {1, &GameObject::Volleys, 4, 4, 5000, 3},
+      {2, &GameObject::ShotsPerVolley, 1, 2, 500, 2},
+      {2, &GameObject::ShotsPerVolley, 3, 3, 5000, 3},
+      {3, &GameObject::Weapon, 1, 1, 5000, 3},
   };
   for (const Case& c : cases) {
     World t;
     GameObject& ship = Ship(t);
     ship.Flash = 100;  // items are collected whatever the protection
-    ship.*c.counter = c.before;
+    (ship.*c.counter)() = c.before;
     GameObject& item = t.create(kPoolEnemy, kKindItem, 160 * 32, 120 * 32);
     item.Anim = c.sort;
     Shown(t, item);
     HitShip(t.g, item);
-    EXPECT_EQ(ship.*c.counter, c.after) << c.sort << " " << c.before;
+    EXPECT_EQ((ship.*c.counter)(), c.after) << c.sort << " " << c.before;
     EXPECT_EQ(t.w.score, c.points) << c.sort << " " << c.before;
     EXPECT_EQ(item.Used, 0);
-    EXPECT_EQ(ship.Cnt2, 1);  // the next shot comes a frame later
+    EXPECT_EQ(ship.FireCooldown(), 1);  // the next shot comes a frame later
     EXPECT_EQ(t.sounds(), std::vector<int32_t>{kSoundPowerUp});
     const auto labels = Kinds(t, kKindLabel);
     ASSERT_EQ(labels.size(), 1u);
@@ -143,7 +146,7 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
                         Case{5, kKindDashImage, 1000}, Case{1, kKindShotLarge, 100}}) {
     World t(c.rank);
     GameObject& ship = Ship(t, 20, 20);
-    ship.Cnt = 1;
+    ship.ShotMeter() = 1;
     GameObject& shot = Shown(t, t.create(kPoolPlayer, c.shotKind, 200 * 32, 100 * 32));
     GameObject& enemy =
         Shown(t, t.create(kPoolEnemy, kKindWave, 200 * 32, 100 * 32));  // 2 hit points
@@ -155,7 +158,7 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
     EXPECT_EQ(Kinds(t, kKindExplosion).size(), 3u);
     EXPECT_EQ(Kinds(t, kKindSpark).size(), 1u);  // a spark where the shot was
     if (c.shotKind != kKindDashImage) {
-      EXPECT_EQ(ship.Cnt, 0);  // the shot meter counts it off
+      EXPECT_EQ(ship.ShotMeter(), 0);  // the shot meter counts it off
     }
   }
 }

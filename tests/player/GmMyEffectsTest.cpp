@@ -126,7 +126,7 @@ TEST(MuzzleFlash, KeepsToTheLastPlaceOfALostShip) {
 TEST(PowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
   struct Moment {
     int update;
-    int32_t dx, dy, vx, vy, cnt2;
+    int32_t dx, dy, vx, vy, heading;
   };
   // Updates 1 and 2 only drift; direction 0 starts on update 3, direction 1 (31, -3) on update 6,
   // whose half of -3 truncates to -1; direction 63 (31, 3) on update 192 completes the turn.
@@ -150,7 +150,7 @@ TEST(PowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
     EXPECT_EQ(item.Y, kY0 + m.dy);
     EXPECT_EQ(item.VX, m.vx);
     EXPECT_EQ(item.VY, m.vy);
-    EXPECT_EQ(item.Cnt2, m.cnt2);
+    EXPECT_EQ(ItemWords::Of(item).heading, m.heading);
   }
   // The loop rises 29.25 pixels and never dips below the point where the item appeared.
   EXPECT_EQ(top, kY0 - 936);

@@ -30,7 +30,7 @@ std::vector<int> VolleyFrames(ShipFlight& f, int frames, Held held) {
 TEST(PlayerShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) {
   struct Moment {
     int frame;
-    int32_t mode, cnt, x, flash;
+    int32_t mode, meter, x, flash;
     size_t volleys;
   };
   // Protection is held at 180 while waiting and runs out from the first entry frame; the firing
@@ -46,15 +46,15 @@ TEST(PlayerShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) 
     done = m.frame;
     SCOPED_TRACE(m.frame);
     EXPECT_EQ(f.ship().Mode, m.mode);
-    EXPECT_EQ(f.ship().Cnt, m.cnt);
+    EXPECT_EQ(f.ship().ShotMeter(), m.meter);
     EXPECT_EQ(f.ship().X, m.x);
     EXPECT_EQ(f.ship().Y, kMidY);
     EXPECT_EQ(f.ship().Flash, m.flash);
     EXPECT_EQ(f.volleys(), m.volleys);
   }
-  EXPECT_EQ(f.ship().Cnt3, 2);
-  EXPECT_EQ(f.ship().Cnt6, 1);
-  EXPECT_EQ(f.ship().Cnt7, 1);
+  EXPECT_EQ(f.ship().Volleys(), 2);
+  EXPECT_EQ(f.ship().Weapon(), 1);
+  EXPECT_EQ(f.ship().ShotsPerVolley(), 1);
   EXPECT_EQ(f.t.liveOfKind(kKindShotSmall), 1);  // the small shot of the first weapon
 }
 
@@ -144,7 +144,7 @@ TEST(PlayerShip, StartsMovingWhileHoldingDashAndDashesAtOnce) {
   f.frame(Stick(1, 0, kDash));
   // The dash begins with this frame's steering speed, and the ship takes this frame's step.
   EXPECT_EQ(f.ship().Mode, 3);
-  EXPECT_EQ(f.ship().Cnt4, 60);
+  EXPECT_EQ(f.ship().DashFrames(), 60);
   EXPECT_EQ(f.ship().VX, 64);
   EXPECT_EQ(f.ship().X, kControlX + 64);
   EXPECT_EQ(f.ship().Anim, 0);
@@ -170,8 +170,8 @@ TEST(PlayerShip, DashLastsSixtyFramesLeavesTwentyAfterimagesAndNeedsARelease) {
     EXPECT_EQ(f.ship().Mode, k < 60 ? 3 : 2);
     // A fresh afterimage has had its first update: it stands where the ship was before its step.
     for (int s = 1; s <= 32; ++s) {
-      const GameObject& o = f.t.obj(s);
-      if (o.Used && o.Kind == kKindDashImage && o.Cnt == 1) {
+      GameObject& o = f.t.obj(s);
+      if (o.Used && o.Kind == kKindDashImage && DashImageWords::Of(o).age == 1) {
         imageFrames.push_back(k);
         EXPECT_EQ(o.X, x);
         EXPECT_EQ(o.Y, kMidY);
@@ -292,20 +292,20 @@ TEST(PlayerShip, LossResetsTheWeaponAndWaitsSixtyOneFramesOnceItsShotsAreGone) {
   ShipFlight f;
   f.toControl();
   GameObject& ship = f.ship();
-  ship.Cnt3 = 4;
-  ship.Cnt6 = 3;
-  ship.Cnt7 = 1;
+  ship.Volleys() = 4;
+  ship.Weapon() = 3;
+  ship.ShotsPerVolley() = 1;
   f.frame(Stick(0, 0, kShot));
   f.frame();
   f.frame(Stick(0, 0, kShot));
   ASSERT_EQ(f.t.liveOfKind(kKindShotLarge), 2);
-  ASSERT_EQ(ship.Cnt, 2);
+  ASSERT_EQ(ship.ShotMeter(), 2);
   ship.Mode = 0;
   f.frame();
-  EXPECT_EQ(ship.Cnt3, 2);
-  EXPECT_EQ(ship.Cnt6, 1);
-  EXPECT_EQ(ship.Cnt7, 1);
-  EXPECT_EQ(ship.Cnt, 3);  // the two shots still alive start the count
+  EXPECT_EQ(ship.Volleys(), 2);
+  EXPECT_EQ(ship.Weapon(), 1);
+  EXPECT_EQ(ship.ShotsPerVolley(), 1);
+  EXPECT_EQ(ship.ShotMeter(), 3);  // the two shots still alive start the count
   f.frames(59);
   EXPECT_EQ(f.t.liveOfKind(kKindShotLarge), 0);
   EXPECT_EQ(ship.Mode, 0);
@@ -313,9 +313,9 @@ TEST(PlayerShip, LossResetsTheWeaponAndWaitsSixtyOneFramesOnceItsShotsAreGone) {
   EXPECT_EQ(ship.Mode, 1);
 }
 
-TEST(PlayerShip, ShotMeterAllowsCnt3VolleysOfCnt7Shots) {
+TEST(PlayerShip, ShotMeterAllowsWholeVolleysOnTheScreen) {
   struct Case {
-    int32_t cnt3, cnt6, cnt7;
+    int32_t allowed, weapon, shots;
     std::vector<int> volleys;
   };
   // Shots leave at x 200 pixels, move 12 a frame and are culled past 384: the main shot on its
@@ -327,12 +327,12 @@ TEST(PlayerShip, ShotMeterAllowsCnt3VolleysOfCnt7Shots) {
       {4, 1, 1, {0, 8, 16, 24, 32}},  // the meter never bites: the cooldown alone
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cnt3 << "/" << c.cnt6 << "/" << c.cnt7);
+    SCOPED_TRACE(testing::Message() << c.allowed << "/" << c.weapon << "/" << c.shots);
     ShipFlight f;
     f.toControl();
-    f.ship().Cnt3 = c.cnt3;
-    f.ship().Cnt6 = c.cnt6;
-    f.ship().Cnt7 = c.cnt7;
+    f.ship().Volleys() = c.allowed;
+    f.ship().Weapon() = c.weapon;
+    f.ship().ShotsPerVolley() = c.shots;
     EXPECT_EQ(VolleyFrames(f, 40, [](int) { return true; }), c.volleys);
   }
 }
@@ -353,13 +353,13 @@ TEST(PlayerShip, ReleasingTheShotButtonClearsTheCooldown) {
     SCOPED_TRACE(c.pattern);
     ShipFlight f;
     f.toControl();
-    f.ship().Cnt3 = 4;
+    f.ship().Volleys() = 4;
     const std::string_view p = c.pattern;
     EXPECT_EQ(VolleyFrames(f, static_cast<int>(p.size()),
                            [p](int k) { return p[static_cast<size_t>(k)] == 'H'; }),
               c.volleys);
     if (p.back() == 'R') {
-      EXPECT_EQ(f.ship().Cnt2, 0);
+      EXPECT_EQ(f.ship().FireCooldown(), 0);
     }
   }
 }
@@ -369,7 +369,7 @@ TEST(PlayerShip, VolleyByWeaponKindAndShotsPerVolley) {
     int32_t kind, dx, dir;
   };
   struct Case {
-    int32_t cnt6, cnt7;
+    int32_t weapon, perVolley;
     std::vector<Made> shots;
     bool fires;
   };
@@ -383,13 +383,13 @@ TEST(PlayerShip, VolleyByWeaponKindAndShotsPerVolley) {
       {2, 0, {}, false},                        // no shots per volley: nothing to fire
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cnt6 << "/" << c.cnt7);
+    SCOPED_TRACE(testing::Message() << c.weapon << "/" << c.perVolley);
     World t;
     GameObject& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
     ship.Mode = 2;
-    ship.Cnt3 = 4;
-    ship.Cnt6 = c.cnt6;
-    ship.Cnt7 = c.cnt7;
+    ship.Volleys() = 4;
+    ship.Weapon() = c.weapon;
+    ship.ShotsPerVolley() = c.perVolley;
     t.g.input = Stick(0, 0, kShot);
     PlayerShip(t.g, ship);
     std::vector<int32_t> kinds;
@@ -410,8 +410,8 @@ TEST(PlayerShip, VolleyByWeaponKindAndShotsPerVolley) {
       EXPECT_EQ(t.obj(33).X, 0);
       EXPECT_EQ(t.obj(33).Y, 0);
     }
-    EXPECT_EQ(ship.Cnt, c.cnt7);
-    EXPECT_EQ(ship.Cnt2, c.fires ? 7 : 0);
+    EXPECT_EQ(ship.ShotMeter(), c.perVolley);
+    EXPECT_EQ(ship.FireCooldown(), c.fires ? 7 : 0);
     EXPECT_EQ(t.sounds(), c.fires ? std::vector<int32_t>{kSoundShot} : std::vector<int32_t>{});
   }
 }
@@ -420,9 +420,9 @@ TEST(PlayerShip, AnyOtherPhaseOnlyFiresAndMoves) {
   World t;
   GameObject& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
   ship.Mode = 7;
-  ship.Cnt3 = 2;
-  ship.Cnt6 = 1;
-  ship.Cnt7 = 1;
+  ship.Volleys() = 2;
+  ship.Weapon() = 1;
+  ship.ShotsPerVolley() = 1;
   ship.VX = 32;
   t.g.input = Stick(-1, 1, kShot | kDash);
   PlayerShip(t.g, ship);

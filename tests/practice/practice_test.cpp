@@ -164,9 +164,9 @@ TEST(PracticeStart, TheBossStartIsTheSameStateInTwoRunsWithTheChoiceMadeIn) {
     EXPECT_EQ(w.rank, 5);
     EXPECT_EQ(w.shipsLeft, 7);
     EXPECT_EQ(w.stageClock, 601);  // the boss's event has been carried out
-    EXPECT_EQ(w.objects[0].Cnt6, 3);
-    EXPECT_EQ(w.objects[0].Cnt3, 4);
-    EXPECT_EQ(w.objects[0].Cnt7, 2);
+    EXPECT_EQ(w.objects[0].Weapon(), 3);
+    EXPECT_EQ(w.objects[0].Volleys(), 4);
+    EXPECT_EQ(w.objects[0].ShotsPerVolley(), 2);
     EXPECT_EQ(w.objects[0].Flash, 180);
     int cores = 0;
     for (const GameObject& o : w.objects) cores += o.Used && o.Kind == kKindBossCore;

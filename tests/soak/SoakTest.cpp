@@ -320,8 +320,9 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
     player.holdFire = boss && e % 6 == 4;
     WorldState start = boss ? bossStates[nextBoss++ % bossStates.size()]
                             : stageStates[nextStage++ % stageStates.size()];
-    start.objects[0].Cnt6 = static_cast<int32_t>(1 + e % 3);  // main weapon: small, medium, large
-    start.objects[0].Cnt7 = static_cast<int32_t>(1 + e / 3 % 3);  // shots per volley
+    GameObject& ship = start.objects[0];
+    ship.Weapon() = static_cast<int32_t>(1 + e % 3);  // small, medium, large
+    ship.ShotsPerVolley() = static_cast<int32_t>(1 + e / 3 % 3);
     soak.Load(start);
     for (int64_t f = 0; f < kEpisodeFrames && soak.stats.frames < frames; ++f) {
       if (!soak.Frame(player, false)) return;

@@ -66,10 +66,10 @@ TEST(Deletion, ShotsReportToTheShipEvenAfterItIsGone) {
   World t;
   GameObject& ship = t.create(kPoolShip, kKindShip, 0, 0);
   GameObject& shot = t.create(kPoolPlayer, kKindShotSmall, 0, 0, 0);
-  ship.Cnt = 1;
+  ship.ShotMeter() = 1;
   DeleteObject(t.g, ship, false);
   DeleteObject(t.g, shot, false);
-  EXPECT_EQ(t.obj(0).Cnt, 0);
+  EXPECT_EQ(t.obj(0).ShotMeter(), 0);
   EXPECT_EQ(shot.Used, 0);
   EXPECT_EQ(shot.Pri, 0);
   EXPECT_EQ(shot.HP, 0);
@@ -86,7 +86,7 @@ TEST(Deletion, TheFifthMemberShotDownDropsTheItem) {
     DeleteObject(t.g, m, true);
     EXPECT_EQ(t.liveOfKind(kKindItem), k == 4 ? 1 : 0) << k;
   }
-  EXPECT_EQ(formation.Cnt3, 5);
+  EXPECT_EQ(formation.MembersDown(), 5);
   // The item appears where the fifth member was.
   for (const GameObject& o : t.w.objects) {
     if (o.Used && o.Kind == kKindItem) {
@@ -103,8 +103,8 @@ TEST(Deletion, AnEscapedMemberMeansNoItem) {
     GameObject& m = t.create(kPoolEnemy, kKindWave, 0, 0, formation.Index, 32);
     DeleteObject(t.g, m, k != 2);
   }
-  EXPECT_EQ(formation.Cnt3, 4);
-  EXPECT_EQ(formation.Cnt4, 1);
+  EXPECT_EQ(formation.MembersDown(), 4);
+  EXPECT_EQ(formation.MembersLost(), 1);
   EXPECT_EQ(t.liveOfKind(kKindItem), 0);
 }
 
