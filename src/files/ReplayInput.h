@@ -28,7 +28,6 @@ class ReplayInput {
 
   // `count` more frames of `in` (nothing for a count below 1).
   void Append(const FrameInput& in, int64_t count = 1);
-  void push_back(const FrameInput& in) { Append(in, 1); }
   // The input of frame index k, 0 <= k < size().
   const FrameInput& operator[](int64_t k) const;
   // Frame index k becomes `in` (an edit: a test's tampering, a frame kept differently).

@@ -29,7 +29,7 @@ bool ReplayRecorder::EndFrame(const WorldState& after) {
       current_.dash = after.dashButton;
       current_.stage = stage_;
       current_.date = UtcNow("%Y-%m-%dT%H:%M:%SZ");
-      current_.input.push_back({frame_.state, {}});
+      current_.input.Append({frame_.state, {}});
       recording_ = true;
       cleared_ = false;
       Track(after);
@@ -37,7 +37,7 @@ bool ReplayRecorder::EndFrame(const WorldState& after) {
     return justCompleted_;
   }
   if (!recording_) return justCompleted_;
-  current_.input.push_back(frame_);
+  current_.input.Append(frame_);
   Track(after);
   if (after.state == kStateTitle || Recorded() >= kReplayMaxFrames) Complete();
   return justCompleted_;

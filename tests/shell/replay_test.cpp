@@ -267,10 +267,10 @@ TEST(ReplayInput, RunsReadAndEditLikeOneFramePerLine) {
 TEST(ReplayInput, AGameLeftPausedIsAsSmallAsItsRuns) {
   Replay r;
   r.title = ReplayTitle{1, 0};
-  r.input.push_back({{0, 0, 1}, {}});
-  r.input.push_back({{0, 0, 0}, {kKeyEscape}});
+  r.input.Append({{0, 0, 1}, {}});
+  r.input.Append({{0, 0, 0}, {kKeyEscape}});
   r.input.Append({}, kReplayMaxFrames - 3);
-  r.input.push_back({{0, 0, 0}, {kKeySpace}});
+  r.input.Append({{0, 0, 0}, {kKeySpace}});
   r.frames = r.input.size();
   for (int64_t f = kReplayHashEvery; f <= r.frames; f += kReplayHashEvery) {
     r.hashes.emplace_back(f, static_cast<uint64_t>(f) * 977);

@@ -218,7 +218,7 @@ TEST_F(SimBinary, AReplayPlaysToItsLastFrameOrIsOutOfSync) {
   };
   auto longer = [](xelto::Replay r, int64_t more) {
     for (int64_t k = 1; k <= more; ++k) {
-      r.input.push_back({{0, 0, 0}, {}});
+      r.input.Append({{0, 0, 0}, {}});
       if ((r.frames + k) % xelto::kReplayHashEvery == 0) r.hashes.emplace_back(r.frames + k, 0);
     }
     r.frames += more;
