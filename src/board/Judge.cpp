@@ -20,12 +20,13 @@ RunResult Judge(const Verdict& v, const JudgeContext& c) {
   r.board = {v.rules, Hex16(v.stage), v.rank, ""};
   r.seed = v.seed;
   r.played = v.date;
+  // A practice game is refused as one, whether or not its re-play holds.
+  if (v.practice) return Refused(std::move(r), "practice: a practice game never counts on a board");
   if (!v.ok()) return Refused(std::move(r), v.reason.empty() ? "not proven" : v.reason);
   r.score = v.score;
   r.cleared = v.cleared;
   r.frames = v.frames;
   r.final = Hex16(v.final);
-  if (v.practice) return Refused(std::move(r), "practice: a practice game never counts on a board");
   if (v.rules != c.rules) {
     return Refused(std::move(r), "rules: the game was played by rules version " +
                                      std::to_string(v.rules) + ", this board takes version " +

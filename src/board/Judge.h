@@ -16,9 +16,10 @@ struct JudgeContext {
   std::string arrivedDay;  // the server's date when the run arrived
 };
 
-// A proven game of this server's rules and stage, not practice, with the game's own seed (0) or
-// the seed of the day it arrived or of the day before (a daily game begun before midnight)
-// played at that day's rank, goes on its board. Anything else is refused with one line.
+// A practice game never counts. A proven game of this server's rules and stage, not practice, with
+// the game's own seed (0) or the seed of the day it arrived or of the day before (a daily game
+// begun before midnight) played at that day's rank, goes on its board. Anything else is refused
+// with one line.
 RunResult Judge(const Verdict& v, const JudgeContext& c);
 
 }  // namespace xelto

@@ -33,8 +33,8 @@ std::optional<std::string> ZstdDecode(std::string_view in, size_t maxBytes, std:
   }
   std::string out;
   ZSTD_inBuffer src{in.data(), in.size(), 0};
-  size_t last = 0;
-  for (;;) {
+  size_t last = 1;  // what the decoder still wants: 0 once a frame is whole and flushed
+  while (src.pos < src.size || last != 0) {
     // Room for the next piece, never past one byte over the limit (which says it is too large).
     const size_t room = std::min<size_t>(ZSTD_DStreamOutSize(), maxBytes + 1 - out.size());
     const size_t at = out.size();
@@ -43,7 +43,7 @@ std::optional<std::string> ZstdDecode(std::string_view in, size_t maxBytes, std:
     last = ZSTD_decompressStream(ctx.get(), &dst, &src);
     out.resize(at + dst.pos);
     if (ZSTD_isError(last)) {
-      if (error) *error = std::string("not zstd: ") + ZSTD_getErrorName(last);
+      if (error) *error = std::string("zstd: ") + ZSTD_getErrorName(last);
       return std::nullopt;
     }
     if (out.size() > maxBytes) {
@@ -51,8 +51,8 @@ std::optional<std::string> ZstdDecode(std::string_view in, size_t maxBytes, std:
       if (error) *error = "larger than " + std::to_string(maxBytes) + " bytes once decoded";
       return std::nullopt;
     }
-    // All the input taken and the room not filled: nothing more is waiting to come out.
-    if (src.pos == src.size && dst.pos < room) break;
+    // All the input taken and the room not filled, yet the frame not whole: it is cut short.
+    if (src.pos == src.size && last != 0 && dst.pos < room) break;
   }
   if (last != 0) {
     if (error) *error = "the zstd data is cut short";
@@ -76,7 +76,8 @@ std::string Hex16(uint64_t v) {
 
 std::string ReplayClaims::Key() const {
   return std::to_string(rules) + " " + stage + " " + std::to_string(rank) + " " +
-         std::to_string(seed) + " " + final;
+         std::to_string(seed) + " " + final + " " + std::to_string(frames) + " " + score + " " +
+         cleared + (practice ? " practice" : "");
 }
 
 bool ReadClaims(std::string_view text, ReplayClaims& out, std::string* error) {
@@ -119,6 +120,10 @@ bool ReadClaims(std::string_view text, ReplayClaims& out, std::string* error) {
       frames = ParseWhole(value, out.frames) && out.frames > 0;
     } else if (key == "final") {
       out.final = std::string(value.substr(0, 16));
+    } else if (key == "score") {
+      out.score = std::string(value.substr(0, 16));
+    } else if (key == "cleared") {
+      out.cleared = std::string(value.substr(0, 4));
     } else if (key == "practice") {
       out.practice = true;
     }

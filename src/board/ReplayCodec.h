@@ -29,9 +29,11 @@ struct ReplayClaims {
   int32_t rank = 0;
   uint32_t seed = 0;
   int64_t frames = 0;
-  std::string final;  // as written
+  std::string final;           // as written
+  std::string score, cleared;  // as written
   bool practice = false;
-  // The game it claims to be: a second copy of it names the same.
+  // The game it claims to be (rules, stage, rank, seed and final hash) and what it claims the
+  // game reached: a second copy of a game names the same, a copy with an edited claim does not.
   std::string Key() const;
 };
 

@@ -350,10 +350,6 @@ std::vector<Entry> Store::Top(const BoardKey& b, int64_t n, int64_t offset) {
     e.day = r.Text(i, 7);
     out.push_back(std::move(e));
   }
-  // Equal scores share a place on a board of one rank.
-  for (size_t i = 1; i < out.size(); ++i) {
-    if (out[i].score == out[i - 1].score) out[i].place = out[i - 1].place;
-  }
   return out;
 }
 

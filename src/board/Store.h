@@ -134,6 +134,7 @@ class Store {
   int64_t RequeueAll();
 
   std::optional<RunView> Run(std::string_view id);
+  // Best first; of equal scores the run that came first. An entry's place is its position so.
   std::vector<Entry> Top(const BoardKey& board, int64_t n, int64_t offset);
   // A verified run's replay, compressed.
   std::optional<std::string> Replay(std::string_view id);

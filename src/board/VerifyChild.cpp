@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
+    // On the child's side its standard output, which may be a pipe when run by hand.
+    const ssize_t w = fd == 1 ? ::write(fd, p, n) : ::send(fd, p, n, MSG_NOSIGNAL);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     p += w;
@@ -169,15 +171,11 @@ VerifyChild::VerifyChild(std::string dataDir, ChildLimits limits, std::string pr
 VerifyChild::~VerifyChild() { Stop(); }
 
 bool VerifyChild::Start(std::string* error) {
-  int to[2], from[2];
-  if (::pipe2(to, O_CLOEXEC) != 0) {
-    *error = std::string("pipe: ") + std::strerror(errno);
-    return false;
-  }
-  if (::pipe2(from, O_CLOEXEC) != 0) {
-    *error = std::string("pipe: ") + std::strerror(errno);
-    ::close(to[0]);
-    ::close(to[1]);
+  // A socket pair rather than pipes: a write to a child that died fails (MSG_NOSIGNAL) instead
+  // of raising SIGPIPE in whatever process holds the board's parts.
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    *error = std::string("socketpair: ") + std::strerror(errno);
     return false;
   }
   const std::vector<std::string> args = {"xelto-board",  "--verify-child",
@@ -192,8 +190,8 @@ bool VerifyChild::Start(std::string* error) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
   // Nothing else of the server's (its listening socket, its clients, its database) goes along.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The server's blocked signals and its ignored SIGPIPE are not the child's.
@@ -209,24 +207,20 @@ bool VerifyChild::Start(std::string* error) {
   const int rc = posix_spawn(&pid_, program_.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(to[0]);
-  ::close(from[1]);
+  ::close(ends[1]);
   if (rc != 0) {
     pid_ = -1;
-    ::close(to[1]);
-    ::close(from[0]);
+    ::close(ends[0]);
     *error = std::string("cannot start the re-play's process: ") + std::strerror(rc);
     return false;
   }
-  to_ = to[1];
-  from_ = from[0];
+  fd_ = ends[0];
   return true;
 }
 
 void VerifyChild::Stop() {
-  if (to_ >= 0) ::close(to_);
-  if (from_ >= 0) ::close(from_);
-  to_ = from_ = -1;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     int status = 0;
@@ -241,7 +235,7 @@ bool VerifyChild::Ask(std::string_view replay, std::string& answer, std::string*
   // The child's own limit ends a re-play that computes too long; this one ends a child that
   // stopped computing at all.
   const auto deadline = Clock::now() + std::chrono::seconds(2 * limits_.cpuSeconds + 10);
-  if (WriteFrame(to_, replay) && ReadFrame(from_, answer, 1 << 20, deadline)) return true;
+  if (WriteFrame(fd_, replay) && ReadFrame(fd_, answer, 1 << 20, deadline)) return true;
   int status = 0;
   pid_t done = 0;
   for (int i = 0; i < 50 && done == 0; ++i) {

@@ -1,6 +1,6 @@
 // Re-plays in a child process: a replay that crashes the game's core, or runs it out of memory
 // or time, ends that child and never the server. Each worker keeps one child (the board's own
-// program, started again with --verify-child), hands it a replay at a time over a pipe and
+// program, started again with --verify-child), hands it a replay at a time over a socket pair and
 // starts a new one when it died. The child's limits (setrlimit): processor time per re-play,
 // address space, no core files, few files open, no new privileges; it dies with its parent.
 #pragma once
@@ -33,6 +33,8 @@ class VerifyChild {
   // first may have been killed from outside); a second death refuses the replay, saying how
   // the re-play ended. `died` tells the caller the child had to be replaced.
   Verdict Verify(std::string_view replay, bool* died = nullptr);
+  // The child's process id, or -1 while there is none.
+  pid_t Process() const { return pid_; }
 
  private:
   bool Start(std::string* error);
@@ -44,7 +46,7 @@ class VerifyChild {
   ChildLimits limits_;
   std::string program_;
   pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
+  int fd_ = -1;  // our end of the socket pair: the child's standard input and output
 };
 
 // The child's side: `--verify-child --data DIR --parent PID ...`. Returns the exit status.
