@@ -141,7 +141,7 @@ void BoardApi::Install(httplib::Server& server) {
       "/v1/runs", [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
         std::string body;
         bool tooLarge = false;
-        reader([&](const char* data, size_t n) {
+        const bool whole = reader([&](const char* data, size_t n) {
           if (body.size() + n > static_cast<size_t>(s_.maxBody)) {
             tooLarge = true;
             return false;
@@ -149,9 +149,11 @@ void BoardApi::Install(httplib::Server& server) {
           body.append(data, n);
           return true;
         });
-        if (tooLarge) {
+        // The library says 413 itself for a Content-Length over the limit.
+        if (tooLarge || res.status == 413) {
           return Fail(res, 413, "the body is larger than " + std::to_string(s_.maxBody) + " bytes");
         }
+        if (!whole) return Fail(res, 400, "the body could not be read whole");
         Guarded([this, &body](const Request& r, Response& a) { Submit(r, body, a); })(req, res);
       });
   server.Get("/v1/runs/([a-z2-7]{16})", bind(&BoardApi::RunStatus));
@@ -205,6 +207,12 @@ void BoardApi::Submit(const Request& req, const std::string& body, Response& res
   ReplayClaims claims;
   std::string why;
   if (!ReadClaims(decoded, claims, &why)) return Fail(res, 400, why);
+  // Never re-played: what it claims is over what the board re-plays.
+  if (claims.frames > s_.maxFrames) {
+    return Fail(res, 413,
+                "frames: the replay claims " + std::to_string(claims.frames) +
+                    ", over the board's limit of " + std::to_string(s_.maxFrames));
+  }
 
   const int64_t now = clock_.NowMs();
   Submission s;
@@ -217,7 +225,7 @@ void BoardApi::Submit(const Request& req, const std::string& body, Response& res
   s.replayBytes = static_cast<int64_t>(decoded.size());
   s.digest = HashHex(decoded);
   s.claim = claims.Key();
-  s.frames = std::clamp<int64_t>(claims.frames, 1, s_.maxFrames);
+  s.frames = claims.frames;
   s.address = HashHex(ClientAddress(req), s_.key, 16);
   s.nowMs = now;
   s.day = DateOf(BoardClock::Day(now));

@@ -164,12 +164,13 @@ SubmitAnswer Store::Submit(const Submission& s) {
       } else {
         player = p.Int(0, 0);
       }
-      // The same file again, or the same game in another file: the run that has it.
+      // The same file again, or the same game in another file already on a board: the run
+      // that has it. (Two copies waiting at once are told apart when the second is re-played.)
       DbResult copy = db->Exec("SELECT id, status FROM runs WHERE digest = $1 ORDER BY seq LIMIT 1",
                                {s.digest});
       if (copy.Empty()) {
         copy = db->Exec(
-            "SELECT id, status FROM runs WHERE claim = $1 AND status <> 'refused' "
+            "SELECT id, status FROM runs WHERE claim = $1 AND status = 'verified' "
             "ORDER BY seq LIMIT 1",
             {s.claim});
       }

@@ -117,20 +117,26 @@ void CopiesAreKeptOnce(Store& store) {
   EXPECT_EQ(again.kind, SubmitAnswer::Kind::kCopy);
   EXPECT_EQ(again.id, first.id);
   EXPECT_TRUE(again.newPlayer) << "dave's name is his now, with his token";
-  // The same game in another file (recorded again: another date line).
-  const SubmitAnswer other = store.Submit(Sub("carol", "d2", "c1"));
+  // Another file claiming that game while the first waits: re-played on its own (the claim
+  // is not proven yet).
+  const SubmitAnswer waiting = store.Submit(Sub("carol", "d2", "c1"));
+  EXPECT_EQ(waiting.kind, SubmitAnswer::Kind::kQueued);
+  const auto job = store.Claim(kT, 60'000, "lease");
+  ASSERT_TRUE(store.Finish(*job, Verified(700), kT));
+  // Once the game is on the board, a file claiming it (recorded again: another date line) is
+  // that run's copy.
+  const SubmitAnswer other = store.Submit(Sub("carol", "d3", "c1"));
   EXPECT_EQ(other.kind, SubmitAnswer::Kind::kCopy);
   EXPECT_EQ(other.id, first.id);
-  EXPECT_EQ(store.Pending(), 1);
-  // Once refused, a file claiming that game is re-played on its own; the refused file itself
-  // would only be refused again.
-  const auto job = store.Claim(kT, 60'000, "lease");
+  EXPECT_EQ(other.status, "verified");
+  // A refused file sent again is refused again: the same run.
+  const auto second = store.Claim(kT, 60'000, "lease2");
   RunResult refused;
   refused.reason = "replay out of sync at frame 300";
-  ASSERT_TRUE(store.Finish(*job, refused, kT));
-  EXPECT_EQ(store.Submit(Sub("carol", "d3", "c1")).kind, SubmitAnswer::Kind::kQueued);
-  const SubmitAnswer same = store.Submit(Sub("carol", "d1", "c7"));
+  ASSERT_TRUE(store.Finish(*second, refused, kT));
+  const SubmitAnswer same = store.Submit(Sub("erik", "d2", "c7"));
   EXPECT_EQ(same.kind, SubmitAnswer::Kind::kCopy);
+  EXPECT_EQ(same.id, waiting.id);
   EXPECT_EQ(same.status, "refused");
 }
 
