@@ -164,6 +164,7 @@ void BoardApi::Install(httplib::Server& server) {
   server.Get("/v1/daily", bind(&BoardApi::Daily));
   server.Get("/v1/health", bind(&BoardApi::Health));
   server.Get("/", bind(&BoardApi::Page));
+  server.Get("/favicon.ico", [](const Request&, Response& res) { res.status = 204; });
   if (!s_.site.empty() && !server.set_mount_point("/play", s_.site)) {
     BoardLog("--site %s: not a folder; the browser build is not served", s_.site.c_str());
   }

@@ -20,7 +20,7 @@ h2 { font-size: 1.15em; margin: 1.4em 0 0.3em; color: #ffd75e; }
 p.note { color: #a8a8b8; }
 table { border-collapse: collapse; width: 100%; }
 th, td { padding: 0.2em 0.6em; text-align: left; border-bottom: 1px solid #2a2a3a; }
-td.n { text-align: right; font-variant-numeric: tabular-nums; }
+th.n, td.n { text-align: right; font-variant-numeric: tabular-nums; }
 a { color: #7cc4ff; }
 a.watch { font-weight: bold; }
 nav a { margin-right: 1em; }
@@ -103,8 +103,8 @@ std::string RenderBoardsPage(const BoardsPageData& d) {
       s += "<p class=\"note\">No entries yet.</p>\n";
       continue;
     }
-    s += "<table>\n<tr><th>#</th><th>Player</th><th>Score</th><th>Date (UTC)</th><th>Length</th>"
-         "<th></th><th></th></tr>\n";
+    s += "<table>\n<tr><th class=\"n\">#</th><th>Player</th><th class=\"n\">Score</th>"
+         "<th>Date (UTC)</th><th class=\"n\">Length</th><th></th><th></th></tr>\n";
     for (const Entry& e : b.entries) Row(s, e, d);
     s += "</table>\n";
     if (!b.more.empty() && b.entriesInAll > static_cast<int64_t>(b.entries.size())) {

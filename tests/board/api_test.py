@@ -12,6 +12,7 @@ token); oversize and slow requests, bodies the board does not decode; the rate l
 daily game; the boards, a player's best, the page. Where PostgreSQL is not installed, it says so
 in one line and runs the SQLite half (exit 77 only if nothing could run)."""
 import argparse
+import os
 import socket
 import sys
 import time
@@ -257,6 +258,15 @@ def the_daily_game_and_bad_queries(c):
     check(c.board.get("/v1/health").json()["ok"] is True, "health")
 
 
+def the_browser_build_is_served_at_play(c):
+    index = c.board.get("/play/")
+    check(index.status == 200 and b"the page" in index.body, "/play/: %d" % index.status)
+    wasm = c.board.get("/play/xelto.wasm")
+    check(wasm.status == 200 and wasm.header("Content-Type") == "application/wasm",
+          "/play/xelto.wasm: %s" % wasm.headers)
+    check(c.board.get("/play/../board.db").status in (400, 404), "a path out of the site")
+
+
 CASES = [
     ("each tampered replay is refused with its reason", tampered_replays_are_refused),
     ("the clear is accepted, placed and served back", the_clear_is_accepted_and_placed),
@@ -268,6 +278,7 @@ CASES = [
     ("the rate limit counts frames per address", the_rate_limit_counts_frames_per_address),
     ("CORS for a page served elsewhere", cors_for_a_page_served_elsewhere),
     ("the daily game; bad queries", the_daily_game_and_bad_queries),
+    ("the browser build is served at /play/", the_browser_build_is_served_at_play),
 ]
 
 
@@ -293,11 +304,18 @@ def main():
     ap.add_argument("--only", choices=["sqlite", "postgresql"])
     args = ap.parse_args()
     tmp = bl.tmpdir("xelto-board-api-")
+    site = os.path.join(tmp, "site")
+    os.makedirs(site)
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("<!DOCTYPE html><title>the page</title>\n")
+    with open(os.path.join(site, "xelto.wasm"), "wb") as f:
+        f.write(b"\0asm\1\0\0\0")
+    board_args = BOARD_ARGS + ["--site", site]
     games = bl.Games(args.sim, args.game, args.src, tmp)
     clear = games.clear()
     failed = ran = 0
     if args.only != "postgresql":
-        board = bl.Board(args.program, args.game, tmp, args=BOARD_ARGS, name="sqlite").start()
+        board = bl.Board(args.program, args.game, tmp, args=board_args, name="sqlite").start()
         try:
             failed += run_cases("SQLite", Context(board, games, clear))
             ran += 1
@@ -311,7 +329,7 @@ def main():
             pg = None
         if pg:
             api = bl.Board(args.program, args.game, tmp, db=pg.url, name="pg-api",
-                           args=BOARD_ARGS + ["--workers", "0"])
+                           args=board_args + ["--workers", "0"])
             worker = bl.Board(args.program, args.game, tmp, db=pg.url, name="pg-worker",
                               args=["--workers", "2", "--today", "2026-12-18"], worker=True)
             try:
