@@ -225,6 +225,14 @@ std::optional<Job> Store::Claim(int64_t nowMs, int64_t leaseMs, std::string_view
   return j;
 }
 
+bool Store::Renew(std::string_view token, int64_t untilMs) {
+  auto db = pool_.Take();
+  const DbResult r = db->Exec(
+      "UPDATE runs SET lease = $1 WHERE lease_token = $2 AND status = 'working' RETURNING seq",
+      {untilMs, token});
+  return !r.Empty();
+}
+
 bool Store::WriteVerified(const Job& job, const RunResult& x, int64_t nowMs) {
   auto db = pool_.Take();
   DbTransaction tx(*db, true);

@@ -128,6 +128,9 @@ class Store {
   // Everything in one transaction, committed (and so on the disk) before it returns.
   SubmitAnswer Submit(const Submission& s);
   std::optional<Job> Claim(int64_t nowMs, int64_t leaseMs, std::string_view token);
+  // Holds on to the run of the lease `token` until `untilMs` (its worker is still at it); false
+  // when the lease was lost. The runs of a process that died go to others once theirs passed.
+  bool Renew(std::string_view token, int64_t untilMs);
   // False when the lease was lost meanwhile (another worker has the run).
   bool Finish(const Job& job, const RunResult& result, int64_t nowMs);
   // The runs that were being re-played when the server stopped go back to the queue.

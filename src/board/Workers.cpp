@@ -9,12 +9,43 @@
 namespace xelto {
 
 Workers::Workers(Store& store, const BoardClock& clock, WorkerSettings settings)
-    : store_(store), clock_(clock), s_(std::move(settings)) {}
+    : store_(store), clock_(clock), s_(std::move(settings)), process_(RandomHex(8) + "-") {}
 
 Workers::~Workers() { Stop(); }
 
 void Workers::Start() {
+  if (s_.count <= 0) return;
   for (int n = 0; n < s_.count; ++n) threads_.emplace_back([this, n] { Loop(n); });
+  threads_.emplace_back([this] { Renew(); });
+}
+
+// A re-play may take longer than a lease: the leases of the runs in hand are renewed while this
+// process lives. A run given up (its result could not be written) is in hand no more: its lease
+// runs out and another worker takes it.
+void Workers::Renew() {
+  while (Idle(s_.leaseMs / 4, false)) {
+    std::vector<std::string> leases;
+    {
+      std::lock_guard lock(mutex_);
+      leases.assign(inHand_.begin(), inHand_.end());
+    }
+    for (const std::string& token : leases) {
+      try {
+        store_.Renew(token, clock_.NowMs() + s_.leaseMs);
+      } catch (const DbError&) {
+        // Said by the workers; the lease runs on until the database answers again.
+      }
+    }
+  }
+}
+
+void Workers::Hold(const std::string& token, bool on) {
+  std::lock_guard lock(mutex_);
+  if (on) {
+    inHand_.insert(token);
+  } else {
+    inHand_.erase(token);
+  }
 }
 
 void Workers::Wake() {
@@ -35,11 +66,12 @@ void Workers::Stop() {
   threads_.clear();
 }
 
-// Waits for an arrival, the end, or `ms`; false once stopping.
-bool Workers::Idle(int64_t ms) {
+// Waits for an arrival (when `arrivals`), the end, or `ms`; false once stopping.
+bool Workers::Idle(int64_t ms, bool arrivals) {
   std::unique_lock lock(mutex_);
   const uint64_t seen = arrivals_;
-  wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_ || arrivals_ != seen; });
+  wake_.wait_for(lock, std::chrono::milliseconds(ms),
+                 [&] { return stop_ || (arrivals && arrivals_ != seen); });
   return !stop_;
 }
 
@@ -74,7 +106,7 @@ void Workers::Loop(int n) {
     }
     std::optional<Job> job;
     try {
-      job = store_.Claim(clock_.NowMs(), s_.leaseMs, RandomHex(12));
+      job = store_.Claim(clock_.NowMs(), s_.leaseMs, process_ + RandomHex(8));
       if (failing) BoardLog("worker %d: the database answers again", n);
       failing = false;
     } catch (const DbError& e) {
@@ -87,6 +119,7 @@ void Workers::Loop(int n) {
       if (!Idle(s_.idleMs)) return;
       continue;
     }
+    Hold(job->token, true);
     const RunResult result = Prove(child, *job);
     // A database that is away for a moment is tried again; after that the lease ends and the
     // run goes to another worker (or to this one, after a restart).
@@ -100,6 +133,7 @@ void Workers::Loop(int n) {
         if (!Idle(1000 * attempt)) return;
       }
     }
+    Hold(job->token, false);
   }
 }
 

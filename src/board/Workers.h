@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +26,9 @@ struct WorkerSettings {
   std::string dataDir;
   std::string program = "/proc/self/exe";  // the board's program, for the child processes
   ChildLimits limits;
-  JudgeContext judge;         // the server's rules, stage and key (the day is each run's)
-  int64_t leaseMs = 180'000;  // a run held this long by a silent worker goes to another
-  int64_t idleMs = 250;       // how often an idle worker looks at the queue
+  JudgeContext judge;        // the server's rules, stage and key (the day is each run's)
+  int64_t leaseMs = 20'000;  // renewed while the process lives; then its runs go to another
+  int64_t idleMs = 250;      // how often an idle worker looks at the queue
 };
 
 class Workers {
@@ -46,12 +47,16 @@ class Workers {
 
  private:
   void Loop(int n);
+  void Renew();
+  void Hold(const std::string& token, bool on);
   RunResult Prove(VerifyChild& child, const Job& job);
-  bool Idle(int64_t ms);
+  bool Idle(int64_t ms, bool arrivals = true);
 
   Store& store_;
   const BoardClock& clock_;
   WorkerSettings s_;
+  std::string process_;           // the start of this process's lease tokens
+  std::set<std::string> inHand_;  // the leases of the runs being re-played now
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -10,6 +10,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 SKIP = 77
@@ -195,10 +196,12 @@ class Games:
         self.dir = os.path.join(workdir, "games")
         os.makedirs(self.dir, exist_ok=True)
         self.count = 0
+        self.lock = threading.Lock()
 
     def record(self, lines, frames, rank=1):
-        self.count += 1
-        base = os.path.join(self.dir, "g%d" % self.count)
+        with self.lock:
+            self.count += 1
+            base = os.path.join(self.dir, "g%d" % self.count)
         with open(base + ".ini", "w") as f:
             f.write("[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=%d\n" % rank)
         with open(base + ".txt", "w") as f:
@@ -237,3 +240,13 @@ def tmpdir(prefix):
     d = tempfile.mkdtemp(prefix=prefix, dir="/tmp")
     os.chmod(d, 0o711)
     return d
+
+
+def fresh_games(games, count, frames, jobs=6, first_seed=1000, rank=None):
+    """`count` fresh random games, recorded `jobs` at a time (xelto-sim runs), at ranks 1..20
+    unless one is given."""
+    import concurrent.futures
+    def one(i):
+        return games.random(first_seed + i, frames, rank or 1 + i % 20)
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        return list(pool.map(one, range(count)))

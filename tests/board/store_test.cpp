@@ -192,6 +192,14 @@ void ALeaseThatEndsLetsAnotherWorkerHaveTheRun(Store& store) {
   EXPECT_FALSE(store.Finish(*first, Verified(10), kT + 1600)) << "the first lost its lease";
   EXPECT_TRUE(store.Finish(*second, Verified(10), kT + 1700));
   EXPECT_EQ(store.Run(a.id)->status, "verified");
+  // While its process lives, a worker's leases are renewed: the run stays its own.
+  store.Submit(Sub("ivan", "d2", "c2"));
+  ASSERT_TRUE(store.Claim(kT, 1000, "process-a-1"));
+  EXPECT_TRUE(store.Renew("process-a-1", kT + 5000));
+  EXPECT_FALSE(store.Renew("process-b-1", kT + 5000));
+  EXPECT_FALSE(store.Claim(kT + 2000, 1000, "process-b-1"));
+  EXPECT_TRUE(store.Claim(kT + 5001, 1000, "process-b-1"));
+  EXPECT_FALSE(store.Renew("process-a-1", kT + 9000)) << "the lease is lost";
 }
 
 void WhatWasInHandWhenTheServerStoppedIsQueuedAgain(Store& store) {
