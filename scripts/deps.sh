@@ -15,14 +15,17 @@ packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2
           libpng-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
 # The page (scripts/web.sh): Emscripten, and oggenc for its music.
 web=(emscripten node-acorn vorbis-tools python3)
+# The score board (xelto-board): its HTTP server, JSON, both databases' client libraries, zstd
+# and libsodium; its tests run a real PostgreSQL 15 and send zstd bodies with the zstd program.
+board=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libzstd-dev libsodium-dev)
 case $what in
   play) ;;
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
                x11-utils imagemagick sox python3 python3-numpy time clang-format-14 chromium
-               "${web[@]}")
+               "${web[@]}" "${board[@]}" postgresql zstd sqlite3)
     ;;
-  package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
+  package) packages+=(dpkg-dev file desktop-file-utils appstream systemd "${board[@]}") ;;
   format) packages=(clang-format-14) ;;
   web) packages+=("${web[@]}") ;;
   *) echo "usage: scripts/deps.sh [play|test|package|format|web]" >&2; exit 2 ;;
