@@ -20,7 +20,8 @@ using nlohmann::json;
 
 constexpr size_t kMaxName = 24;
 constexpr int64_t kMaxTop = 100;
-constexpr int64_t kMaxOffset = 1'000'000;
+// Paging reads the entries before the page: 10,000 deep (100 pages) costs some 20 ms.
+constexpr int64_t kMaxOffset = 10'000;
 
 void Send(Response& res, int status, const json& j) {
   res.status = status;

@@ -311,11 +311,15 @@ int64_t Store::RequeueAll() {
 }
 
 int64_t Store::PlaceOf(DbConnection& db, const BoardKey& b, int32_t score, int64_t seq) {
+  // Two ranges of the board's index, the better scores and the earlier runs of an equal one:
+  // as one condition with OR, PostgreSQL's plan for the prepared statement reads the whole board.
   const DbResult r = db.Exec(
-      "SELECT COUNT(*) FROM runs WHERE status = 'verified' AND rules = $1 AND stage = $2 AND "
-      "rank = $3 AND board_day = $4 AND (score > $5 OR (score = $5 AND seq < $6))",
+      "SELECT (SELECT COUNT(*) FROM runs WHERE status = 'verified' AND rules = $1 AND stage = $2 "
+      "AND rank = $3 AND board_day = $4 AND score > $5), "
+      "(SELECT COUNT(*) FROM runs WHERE status = 'verified' AND rules = $1 AND stage = $2 "
+      "AND rank = $3 AND board_day = $4 AND score = $5 AND seq < $6)",
       {int64_t{b.rules}, b.stage, int64_t{b.rank}, b.day, int64_t{score}, seq});
-  return r.Int(0, 0) + 1;
+  return r.Int(0, 0) + r.Int(0, 1) + 1;
 }
 
 std::optional<RunView> Store::Run(std::string_view id) {
