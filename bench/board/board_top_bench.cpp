@@ -68,11 +68,12 @@ void Fill(DbPool& pool, int64_t runs) {
   auto db = pool.Take();
   DbTransaction tx(*db, true);
   const bool pg = db->Kind() == DbKind::kPostgres;
-  db->Exec(pg ? "INSERT INTO players (name, token_hash, created) "
-                "SELECT 'player' || i, 'x', 0 FROM generate_series(1, $1) AS i"
-              : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1) "
-                "INSERT INTO players (name, token_hash, created) SELECT 'player' || i, 'x', 0 FROM n",
-           {kPlayers});
+  db->Exec(
+      pg ? "INSERT INTO players (name, token_hash, created) "
+           "SELECT 'player' || i, 'x', 0 FROM generate_series(1, $1) AS i"
+         : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1) "
+           "INSERT INTO players (name, token_hash, created) SELECT 'player' || i, 'x', 0 FROM n",
+      {kPlayers});
   db->Exec(pg ? kFillPostgres : kFillSqlite, {runs, kPlayers, kStage});
   db->Exec(pg ? "INSERT INTO boards SELECT rules, stage, rank, board_day, COUNT(*), MAX(score) "
                 "FROM runs GROUP BY rules, stage, rank, board_day"
@@ -101,7 +102,8 @@ void Measure(const std::string& label, DbPool& pool, int64_t runs, int repeat) {
       auto db = pool.Take();
       db->Exec("ANALYZE");
     }
-    std::printf(" %s\n", analyzed ? "after ANALYZE:" : "as filled (never analysed, as the board runs it):");
+    std::printf(" %s\n",
+                analyzed ? "after ANALYZE:" : "as filled (never analysed, as the board runs it):");
     std::vector<Entry> top;
     Report("top 100 of the board of rank 3 (/v1/top?rank=3&n=100)",
            Time(repeat, [&] { top = store.Top(board, 100, 0); }));
@@ -166,9 +168,9 @@ int main(int argc, char** argv) {
       const std::string script = source + "/tests/board/pg_cluster.sh";
       const int port = FreePort();
       const std::string pg = dir + "/pg";
-      const int rc = std::system(("bash " + script + " start " + pg + " " + std::to_string(port) +
-                                  " board >/dev/null")
-                                     .c_str());
+      const int rc = std::system(
+          ("bash " + script + " start " + pg + " " + std::to_string(port) + " board >/dev/null")
+              .c_str());
       if (rc != 0) {
         std::printf("PostgreSQL: not measured (the cluster did not start; package postgresql)\n");
       } else {
