@@ -66,7 +66,7 @@ Figure Time(int repeat, const std::function<void()>& f) {
 
 void Fill(DbPool& pool, int64_t runs) {
   auto db = pool.Take();
-  DbTransaction tx(*db, true);
+  DbTransaction tx(*db, DbWrites::kRedoable);
   const bool pg = db->Kind() == DbKind::kPostgres;
   db->Exec(
       pg ? "INSERT INTO players (name, token_hash, created) "

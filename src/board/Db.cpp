@@ -31,8 +31,20 @@ bool IsPostgresAddress(std::string_view where) {
   return where.starts_with("postgresql://") || where.starts_with("postgres://");
 }
 
-DbTransaction::DbTransaction(DbConnection& db, bool write) : db_(db) {
-  db_.Exec(write && db_.Kind() == DbKind::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+DbTransaction::DbTransaction(DbConnection& db, DbWrites writes) : db_(db) {
+  if (writes == DbWrites::kNone) {
+    db_.Exec("BEGIN");
+    return;
+  }
+  if (std::mutex* turn = db_.WriterTurn()) turn_ = std::unique_lock(*turn);
+  const bool durable = writes == DbWrites::kDurable;
+  if (db_.Kind() == DbKind::kSqlite) {
+    db_.Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    db_.Exec("BEGIN IMMEDIATE");
+  } else {
+    db_.Exec("BEGIN");
+    if (!durable) db_.Exec("SET LOCAL synchronous_commit = off");
+  }
 }
 
 DbTransaction::~DbTransaction() {

@@ -74,6 +74,8 @@ class DbConnection {
   virtual void Script(std::string_view sql) = 0;
   // The connection cannot be used again (lost, or left inside a failed transaction).
   virtual bool Broken() const = 0;
+  // The turn the writers of this process take (SQLite's), or null.
+  virtual std::mutex* WriterTurn() { return nullptr; }
 };
 
 // `path` a SQLite file (made when missing, in WAL mode, every commit synced).
@@ -83,11 +85,20 @@ std::unique_ptr<DbConnection> OpenPostgres(const std::string& url);
 // By the form of `where`: a postgresql:// or postgres:// address, else a SQLite file.
 bool IsPostgresAddress(std::string_view where);
 
+// What a transaction does: reads, writes what may be done again after a crash (a worker's
+// claim or result: the run is re-played once more), or writes what the board has promised (an
+// accepted run: its 202 goes out once the commit is on the disk).
+enum class DbWrites { kNone, kRedoable, kDurable };
+
 // A transaction: rolled back unless committed. A writing one takes SQLite's write lock at once,
-// so that two writers never both read and then find they cannot write.
+// so that two writers never both read and then find they cannot write; the writers of one
+// process take turns before that, on a mutex that wakes the next at once (SQLite's own wait
+// sleeps up to 100 ms at a time). Only a durable one waits for the disk: SQLite's
+// synchronous=FULL, PostgreSQL's synchronous_commit; a redoable one is as safe against a killed
+// process and may be lost only with the machine's power.
 class DbTransaction {
  public:
-  DbTransaction(DbConnection& db, bool write);
+  DbTransaction(DbConnection& db, DbWrites writes);
   ~DbTransaction();
   DbTransaction(const DbTransaction&) = delete;
   DbTransaction& operator=(const DbTransaction&) = delete;
@@ -95,6 +106,7 @@ class DbTransaction {
 
  private:
   DbConnection& db_;
+  std::unique_lock<std::mutex> turn_;
   bool open_ = true;
 };
 

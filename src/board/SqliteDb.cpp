@@ -2,6 +2,7 @@
 // synchronous=FULL, so that a committed run is on the disk before the answer goes out.
 #include <sqlite3.h>
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -45,6 +46,10 @@ class SqliteConnection final : public DbConnection {
 
   DbKind Kind() const override { return DbKind::kSqlite; }
   bool Broken() const override { return broken_; }
+  std::mutex* WriterTurn() override {
+    static std::mutex turn;  // a process has one database
+    return &turn;
+  }
 
   DbResult Exec(std::string_view sql, std::initializer_list<DbParam> params) override {
     sqlite3_stmt* stmt = Prepare(sql);

@@ -135,7 +135,7 @@ std::string Store::SchemaSql(DbKind kind) {
 
 void Store::CreateSchema() {
   auto db = pool_.Take();
-  DbTransaction tx(*db, true);
+  DbTransaction tx(*db, DbWrites::kDurable);
   // Processes that start together make the tables one after the other.
   if (db->Kind() == DbKind::kPostgres) db->Exec("SELECT pg_advisory_xact_lock(7342501)");
   db->Script(SchemaSql(db->Kind()));
@@ -148,7 +148,7 @@ SubmitAnswer Store::Submit(const Submission& s) {
   for (int attempt = 0;; ++attempt) {
     try {
       auto db = pool_.Take();
-      DbTransaction tx(*db, true);
+      DbTransaction tx(*db, DbWrites::kDurable);
       SubmitAnswer a;
       int64_t player = 0;
       const DbResult p = db->Exec("SELECT id, token_hash FROM players WHERE name = $1", {s.player});
@@ -209,7 +209,7 @@ SubmitAnswer Store::Submit(const Submission& s) {
 
 std::optional<Job> Store::Claim(int64_t nowMs, int64_t leaseMs, std::string_view token) {
   auto db = pool_.Take();
-  DbTransaction tx(*db, true);
+  DbTransaction tx(*db, DbWrites::kRedoable);
   const DbResult r = db->Exec(db->Kind() == DbKind::kPostgres ? kClaimPostgres : kClaimSqlite,
                               {nowMs + leaseMs, token, nowMs});
   tx.Commit();
@@ -227,15 +227,17 @@ std::optional<Job> Store::Claim(int64_t nowMs, int64_t leaseMs, std::string_view
 
 bool Store::Renew(std::string_view token, int64_t untilMs) {
   auto db = pool_.Take();
+  DbTransaction tx(*db, DbWrites::kRedoable);
   const DbResult r = db->Exec(
       "UPDATE runs SET lease = $1 WHERE lease_token = $2 AND status = 'working' RETURNING seq",
       {untilMs, token});
+  tx.Commit();
   return !r.Empty();
 }
 
 bool Store::WriteVerified(const Job& job, const RunResult& x, int64_t nowMs) {
   auto db = pool_.Take();
-  DbTransaction tx(*db, true);
+  DbTransaction tx(*db, DbWrites::kRedoable);
   const DbResult r = db->Exec(
       "UPDATE runs SET status = 'verified', rules = $3, stage = $4, rank = $5, seed = $6, "
       "board_day = $7, score = $8, cleared = $9, frames = $10, final = $11, played = $12, "
@@ -259,7 +261,7 @@ bool Store::WriteVerified(const Job& job, const RunResult& x, int64_t nowMs) {
 bool Store::WriteRefused(const Job& job, const RunResult& x, int64_t nowMs,
                          std::string_view duplicateOf) {
   auto db = pool_.Take();
-  DbTransaction tx(*db, true);
+  DbTransaction tx(*db, DbWrites::kRedoable);
   const bool known = !x.final.empty();
   const DbResult r = db->Exec(
       "UPDATE runs SET status = 'refused', reason = $3, duplicate_of = $4, rules = $5, "
@@ -304,9 +306,11 @@ bool Store::Finish(const Job& job, const RunResult& result, int64_t nowMs) {
 
 int64_t Store::RequeueAll() {
   auto db = pool_.Take();
+  DbTransaction tx(*db, DbWrites::kRedoable);
   const DbResult r = db->Exec(
       "UPDATE runs SET status = 'queued', lease = 0, lease_token = NULL "
       "WHERE status = 'working' RETURNING seq");
+  tx.Commit();
   return static_cast<int64_t>(r.Rows());
 }
 
@@ -427,14 +431,19 @@ int64_t Store::Pending() {
 
 std::string Store::ServerKey(std::string_view fresh) {
   auto db = pool_.Take();
+  DbTransaction tx(*db, DbWrites::kDurable);
   db->Exec("INSERT INTO meta (name, value) VALUES ('daily_key', $1) ON CONFLICT (name) DO NOTHING",
            {fresh});
-  return db->Exec("SELECT value FROM meta WHERE name = 'daily_key'").Text(0, 0);
+  const std::string key = db->Exec("SELECT value FROM meta WHERE name = 'daily_key'").Text(0, 0);
+  tx.Commit();
+  return key;
 }
 
 void Store::ForgetRatesBefore(std::string_view day) {
   auto db = pool_.Take();
+  DbTransaction tx(*db, DbWrites::kRedoable);
   db->Exec("DELETE FROM rate WHERE day < $1", {day});
+  tx.Commit();
 }
 
 }  // namespace xelto
