@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a command needs, only those that are missing; apt's output
 # goes to a log file (deps-apt.log in the system's temporary folder), a few lines to the console.
-# Usage: scripts/deps.sh [play|test|package|format|web]
+# Usage: scripts/deps.sh [play|test|package|format|web|board]
 #   play      building and playing the game (./play.sh)
 #   test      the tests, benchmarks, fuzzers and soak (./test.sh, which builds the page and plays
 #             it in Chromium, so the web list too), and bench/paced_play.sh
 #   package   the Debian package (scripts/package.sh)
 #   format    clang-format 14 (scripts/format.sh)
 #   web       the page (scripts/web.sh): Emscripten, and oggenc for the page's music
+#   board     the score board (scripts/board.sh): its libraries
 set -euo pipefail
 what=${1:-play}
 
@@ -28,7 +29,8 @@ case $what in
   package) packages+=(dpkg-dev file desktop-file-utils appstream systemd "${board[@]}") ;;
   format) packages=(clang-format-14) ;;
   web) packages+=("${web[@]}") ;;
-  *) echo "usage: scripts/deps.sh [play|test|package|format|web]" >&2; exit 2 ;;
+  board) packages+=("${board[@]}") ;;
+  *) echo "usage: scripts/deps.sh [play|test|package|format|web|board]" >&2; exit 2 ;;
 esac
 
 missing=()
