@@ -23,7 +23,7 @@ void Workers::Start() {
 // process lives. A run given up (its result could not be written) is in hand no more: its lease
 // runs out and another worker takes it.
 void Workers::Renew() {
-  while (Idle(s_.leaseMs / 4, false)) {
+  while (Sleep(s_.leaseMs / 4)) {
     std::vector<std::string> leases;
     {
       std::lock_guard lock(mutex_);
@@ -53,7 +53,9 @@ void Workers::Wake() {
     std::lock_guard lock(mutex_);
     ++arrivals_;
   }
-  wake_.notify_one();
+  // Every idle worker looks (the first to claim the run has it); one woken alone might be
+  // the lease renewer, which waits on the same condition for time alone.
+  wake_.notify_all();
 }
 
 void Workers::Stop() {
@@ -66,12 +68,23 @@ void Workers::Stop() {
   threads_.clear();
 }
 
-// Waits for an arrival (when `arrivals`), the end, or `ms`; false once stopping.
-bool Workers::Idle(int64_t ms, bool arrivals) {
+uint64_t Workers::Arrivals() {
+  std::lock_guard lock(mutex_);
+  return arrivals_;
+}
+
+// Waits for an arrival after the `seen`-th (counted before the queue was found empty, so that one
+// in between is not missed), the end, or `ms`; false once stopping.
+bool Workers::Idle(int64_t ms, uint64_t seen) {
   std::unique_lock lock(mutex_);
-  const uint64_t seen = arrivals_;
-  wake_.wait_for(lock, std::chrono::milliseconds(ms),
-                 [&] { return stop_ || (arrivals && arrivals_ != seen); });
+  wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_ || arrivals_ != seen; });
+  return !stop_;
+}
+
+// Waits for the end or `ms`; false once stopping.
+bool Workers::Sleep(int64_t ms) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_; });
   return !stop_;
 }
 
@@ -104,6 +117,7 @@ void Workers::Loop(int n) {
       std::lock_guard lock(mutex_);
       if (stop_) return;
     }
+    const uint64_t seen = Arrivals();
     std::optional<Job> job;
     try {
       job = store_.Claim(clock_.NowMs(), s_.leaseMs, process_ + RandomHex(8));
@@ -112,11 +126,11 @@ void Workers::Loop(int n) {
     } catch (const DbError& e) {
       if (!failing) BoardLog("worker %d: %s", n, e.what());
       failing = true;
-      if (!Idle(1000)) return;
+      if (!Sleep(1000)) return;
       continue;
     }
     if (!job) {
-      if (!Idle(s_.idleMs)) return;
+      if (!Idle(s_.idleMs, seen)) return;
       continue;
     }
     Hold(job->token, true);
@@ -130,7 +144,7 @@ void Workers::Loop(int n) {
         break;
       } catch (const DbError& e) {
         BoardLog("run %s: the result could not be written (%s)", job->id.c_str(), e.what());
-        if (!Idle(1000 * attempt)) return;
+        if (!Sleep(1000 * attempt)) return;
       }
     }
     Hold(job->token, false);

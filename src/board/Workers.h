@@ -50,7 +50,9 @@ class Workers {
   void Renew();
   void Hold(const std::string& token, bool on);
   RunResult Prove(VerifyChild& child, const Job& job);
-  bool Idle(int64_t ms, bool arrivals = true);
+  uint64_t Arrivals();
+  bool Idle(int64_t ms, uint64_t seen);
+  bool Sleep(int64_t ms);
 
   Store& store_;
   const BoardClock& clock_;
