@@ -303,6 +303,7 @@ def main():
     ap.add_argument("--src", required=True)
     ap.add_argument("--only", choices=["sqlite", "postgresql"])
     args = ap.parse_args()
+    bl.absolute(args)
     tmp = bl.tmpdir("xelto-board-api-")
     site = os.path.join(tmp, "site")
     os.makedirs(site)

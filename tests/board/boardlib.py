@@ -21,6 +21,13 @@ class Skip(Exception):
     """A part this machine lacks: the test says so in one line and exits with 77."""
 
 
+def absolute(args):
+    """The paths among a command line's arguments, absolute: the programs run in other folders."""
+    for name in ("program", "sim", "game", "src", "site", "shots"):
+        if getattr(args, name, None):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+
+
 def wait_for(done, timeout=60.0, what="it", step=0.02):
     end = time.monotonic() + timeout
     while True:

@@ -9,8 +9,8 @@ tests/web/page_test.py does), against the real xelto-board on 127.0.0.1:
     Watch link to the browser build and ?replay=URL, every field as text, no script of its own,
     and no error in the page;
   - with --site (the browser build, served elsewhere: another port of 127.0.0.1, so the board's
-    CORS headers are what lets the page fetch the replay): the Watch link opens the browser
-    build, which fetches the replay, verifies it and plays it to the replay's final hash. Where
+    CORS headers are what lets the page fetch the replay): the page fetches the entry's replay
+    from the board, and the Watch link opens the browser build, which fetches the replay, verifies it and plays it to the replay's final hash. Where
     the build has no ?replay=URL yet, that check says so in one line and is skipped.
 Where Chromium cannot start, it says so in one line and exits with 77."""
 import argparse
@@ -62,6 +62,7 @@ def main():
     ap.add_argument("--site")
     ap.add_argument("--shots")
     args = ap.parse_args()
+    bl.absolute(args)
     chromium = find_chromium()
     if not chromium:
         print("SKIP: no Chromium on the PATH (set CHROMIUM)")
@@ -128,6 +129,19 @@ def main():
             failed += 1
             print("FAIL the boards page reported errors: %s" % browser.errors()[:5])
         browser.events.clear()
+
+        # A page served elsewhere fetches a listed replay from the board (its CORS headers).
+        if page_url:
+            try:
+                browser.navigate(page_url)
+                browser.wait_for("document.readyState === 'complete'", what="the browser build")
+                got = browser.eval("fetch(%r).then(r => r.text())" % replay_url)
+                assert got == clear, "the replay fetched from %s is not the one sent" % page_url
+                print("PASS a page served elsewhere fetches the entry's replay from the board")
+            except Exception as e:  # noqa: BLE001
+                failed += 1
+                print("FAIL the replay fetched across origins: %s" % e)
+            browser.events.clear()
 
         # The Watch link, in the browser build.
         if not args.site:

@@ -24,6 +24,7 @@ def main():
     ap.add_argument("--game", required=True)
     ap.add_argument("--src", required=True)
     args = ap.parse_args()
+    bl.absolute(args)
     if os.geteuid() != 0:
         print("SKIP: a tmpfs can be mounted only as root")
         return bl.SKIP
