@@ -5,8 +5,6 @@
 //
 //   board_top_bench [--runs 1000000] [--repeat 200] [--backend sqlite|postgresql|both]
 //                   [--source DIR]
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,18 +129,6 @@ void Measure(const std::string& label, DbPool& pool, int64_t runs, int repeat) {
   }
 }
 
-int FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), n);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,7 +162,10 @@ int main(int argc, char** argv) {
         std::printf("PostgreSQL: not measured (the cluster did not start; package postgresql)\n");
       } else {
         {
-          DbPool pool("postgresql://board@127.0.0.1:" + std::to_string(port) + "/board", 2);
+          std::ifstream in(dir + "/url");
+          std::string url;
+          std::getline(in, url);
+          DbPool pool(url, 2);
           Measure("PostgreSQL 15", pool, runs, repeat);
         }
         std::system(("bash " + script + " stop " + pg).c_str());

@@ -11,7 +11,6 @@ its replay served back; copies kept once; a practice game; names (bad, taken wit
 token); oversize and slow requests, bodies the board does not decode; the rate limit; CORS; the
 daily game; the boards, a player's best, the page. Where PostgreSQL is not installed, it says so
 in one line and runs the SQLite half (exit 77 only if nothing could run)."""
-import argparse
 import os
 import socket
 import sys
@@ -296,11 +295,7 @@ def run_cases(label, ctx):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--sim", required=True)
-    ap.add_argument("--game", required=True)
-    ap.add_argument("--src", required=True)
+    ap = bl.arguments()
     ap.add_argument("--only", choices=["sqlite", "postgresql"])
     args = ap.parse_args()
     bl.absolute(args)
@@ -342,12 +337,7 @@ def main():
                 api.stop()
                 worker.stop()
                 pg.stop()
-    if failed:
-        print("the logs are in", tmp)
-        return 1
-    import shutil
-    shutil.rmtree(tmp, ignore_errors=True)
-    return 0 if ran else bl.SKIP
+    return bl.finish(tmp, not failed, 0 if ran else bl.SKIP)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,27 @@ class Skip(Exception):
     """A part this machine lacks: the test says so in one line and exits with 77."""
 
 
+def arguments():
+    """The command line every script test of the board takes: the programs and the folders."""
+    import argparse
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True, help="xelto-board")
+    ap.add_argument("--sim", required=True, help="xelto-sim")
+    ap.add_argument("--game", required=True, help="the build's game folder")
+    ap.add_argument("--src", required=True, help="the source folder")
+    return ap
+
+
+def finish(tmp, passed, status=0):
+    """The exit status: the test's folder kept, with its logs, when it failed."""
+    if not passed:
+        print("the logs are in", tmp)
+        return 1
+    import shutil
+    shutil.rmtree(tmp, ignore_errors=True)
+    return status
+
+
 def absolute(args):
     """The paths among a command line's arguments, absolute: the programs run in other folders."""
     for name in ("program", "sim", "game", "src", "site", "shots"):

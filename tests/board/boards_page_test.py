@@ -13,10 +13,8 @@ tests/web/page_test.py does), against the real xelto-board on 127.0.0.1:
     from the board, and the Watch link opens the browser build, which fetches the replay, verifies it and plays it to the replay's final hash. Where
     the build has no ?replay=URL yet, that check says so in one line and is skipped.
 Where Chromium cannot start, it says so in one line and exits with 77."""
-import argparse
 import os
 import re
-import shutil
 import sys
 import time
 import urllib.parse
@@ -54,11 +52,7 @@ def page_has_replay_url(site):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--sim", required=True)
-    ap.add_argument("--game", required=True)
-    ap.add_argument("--src", required=True)
+    ap = bl.arguments()
     ap.add_argument("--site")
     ap.add_argument("--shots")
     args = ap.parse_args()
@@ -175,11 +169,7 @@ def main():
             board.stop()
         if httpd:
             httpd.shutdown()
-    if failed:
-        print("the logs are in", tmp)
-        return 1
-    shutil.rmtree(tmp, ignore_errors=True)
-    return 0
+    return bl.finish(tmp, not failed, 0)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ again) every run it answered 202 is there and is re-played; the file's integrity
     full_disk_test.py --program build/game/xelto-board --sim build/game/xelto-sim --game build/game --src .
 
 It needs root (a tmpfs is mounted); elsewhere it says so in one line and exits with 77."""
-import argparse
 import os
 import shutil
 import sqlite3
@@ -18,11 +17,7 @@ import boardlib as bl
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--sim", required=True)
-    ap.add_argument("--game", required=True)
-    ap.add_argument("--src", required=True)
+    ap = bl.arguments()
     args = ap.parse_args()
     bl.absolute(args)
     if os.geteuid() != 0:
@@ -88,11 +83,7 @@ def main():
         if board:
             board.kill()
         subprocess.run(["umount", disk], capture_output=True)
-    if not ok:
-        print("the logs are in", tmp)
-        return 1
-    shutil.rmtree(tmp, ignore_errors=True)
-    return 0
+    return bl.finish(tmp, ok, 0)
 
 
 if __name__ == "__main__":

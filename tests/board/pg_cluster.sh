@@ -2,7 +2,8 @@
 # A PostgreSQL 15 cluster of a test's own, in a folder of its own, as an unprivileged user:
 # PostgreSQL refuses to run as root, and CI runs as root (then the cluster runs as the package's
 # postgres user). Listens on 127.0.0.1 only.
-#   pg_cluster.sh start DIR PORT [DATABASE...]   prints the address of the first database
+#   pg_cluster.sh start DIR PORT|auto [DATABASE...]   prints the address of the first database
+#                                                     (auto: a port that is free now)
 #   pg_cluster.sh stop DIR
 # Exits with 77 when PostgreSQL is not installed (the package postgresql; scripts/deps.sh test).
 set -euo pipefail
@@ -20,6 +21,9 @@ case $cmd in
   start)
     port=$3
     shift 3
+    if [ "$port" = auto ]; then
+      port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    fi
     if [ ! -x "$bin/initdb" ] || { [ "$(id -u)" -eq 0 ] && ! id postgres >/dev/null 2>&1; }; then
       echo "PostgreSQL 15 is not installed (package postgresql)" >&2
       exit 77

@@ -3,8 +3,6 @@
 #include "board/Store.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdlib>
 
@@ -305,28 +303,15 @@ TEST_P(BoardStoreSqlite, Case) {
 INSTANTIATE_TEST_SUITE_P(Cases, BoardStoreSqlite, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<StoreCase>& i) { return i.param.name; });
 
-int FreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), n);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 // One cluster for the whole table (it takes a second or two to start), a database per case.
 TEST(BoardStorePostgres, EveryCaseOnItsOwnDatabase) {
   test::TempFolder tmp;
   const std::string script = std::string(XELTO_SOURCE_DIR) + "/tests/board/pg_cluster.sh";
   const std::string dir = tmp.Path("pg");
-  const int port = FreePort();
   std::string names;
   for (size_t i = 0; i < std::size(kCases); ++i) names += " case" + std::to_string(i);
-  const int status = std::system(("bash " + script + " start " + dir + " " + std::to_string(port) +
-                                  names + " >" + tmp.Path("url") + " 2>" + tmp.Path("why"))
+  const int status = std::system(("bash " + script + " start " + dir + " auto" + names + " >" +
+                                  tmp.Path("url") + " 2>" + tmp.Path("why"))
                                      .c_str());
   struct Stop {
     std::string command;
@@ -334,10 +319,12 @@ TEST(BoardStorePostgres, EveryCaseOnItsOwnDatabase) {
   } stop{"bash " + script + " stop " + dir};
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << tmp.Read("why");
   ASSERT_EQ(status, 0) << tmp.Read("why");
+  // postgresql://board@127.0.0.1:PORT/case0: the server, without the database.
+  const std::string url = tmp.Read("url");
+  const std::string server = url.substr(0, url.rfind('/') + 1);
   for (size_t i = 0; i < std::size(kCases); ++i) {
     SCOPED_TRACE(kCases[i].name);
-    DbPool pool(
-        "postgresql://board@127.0.0.1:" + std::to_string(port) + "/case" + std::to_string(i), 4);
+    DbPool pool(server + "case" + std::to_string(i), 4);
     Store store(pool);
     store.CreateSchema();
     store.CreateSchema();
