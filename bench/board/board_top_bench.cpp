@@ -153,11 +153,9 @@ int main(int argc, char** argv) {
     }
     if (backend != "sqlite") {
       const std::string script = source + "/tests/board/pg_cluster.sh";
-      const int port = FreePort();
       const std::string pg = dir + "/pg";
-      const int rc = std::system(
-          ("bash " + script + " start " + pg + " " + std::to_string(port) + " board >/dev/null")
-              .c_str());
+      const int rc =
+          std::system(("bash " + script + " start " + pg + " auto board >" + dir + "/url").c_str());
       if (rc != 0) {
         std::printf("PostgreSQL: not measured (the cluster did not start; package postgresql)\n");
       } else {
