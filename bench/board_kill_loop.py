@@ -11,6 +11,7 @@ end verified or refused (none lost), every game must be kept once, under the id 
 gave (none twice), and no re-play process may outlive its server. A benchmark: the short share in
 CI is tests/board/kill.test.sh (5 kills). Only 127.0.0.1; stops by itself."""
 import argparse
+import http.client
 import os
 import random
 import signal
@@ -93,7 +94,7 @@ def main():
                 g = retry if retry is not None else queue.pop(0)
             try:
                 a = board.submit(replays[g], player, token=token)
-            except OSError:
+            except (OSError, http.client.HTTPException):  # the server died in the answer
                 with lock:
                     lost[0] += 1
                 retry = g
@@ -119,7 +120,15 @@ def main():
     def rnd_pause(n):
         return pauses[n].uniform(0.05, 0.15)
 
-    threads = [threading.Thread(target=client, args=(n,), daemon=True) for n in range(args.clients)]
+    failures = []
+
+    def guarded(n):
+        try:
+            client(n)
+        except Exception as e:  # noqa: BLE001 - a client that stops is a failure of the run
+            failures.append("client %d: %r" % (n, e))
+
+    threads = [threading.Thread(target=guarded, args=(n,), daemon=True) for n in range(args.clients)]
     for t in threads:
         t.start()
     restarts = []
@@ -180,7 +189,9 @@ def main():
     if restarts:
         print("kill loop: a restart to listening took %.2f s median (%.2f - %.2f)"
               % (restarts[len(restarts) // 2], restarts[0], restarts[-1]))
-    ok = (not not_done and not twice and not mismatched and not orphans and integrity == "ok"
+    for f in failures:
+        print("kill loop: FAIL %s" % f)
+    ok = (not failures and not not_done and not twice and not mismatched and not orphans and integrity == "ok"
           and statuses.get("verified", 0) == len(answered) and kept == len(answered))
     if not ok:
         print("FAIL: the logs are in", tmp)
