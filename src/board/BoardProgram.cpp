@@ -20,7 +20,7 @@
 #include "board/Store.h"
 #include "board/Workers.h"
 #include "lib/StrToInt.h"
-#include "shell/GameFolders.h"
+#include "files/GameFolders.h"
 
 namespace xelto {
 

@@ -17,7 +17,7 @@
 #include "lib/StrToInt.h"
 #include "practice/Practice.h"
 #include "session/FrameSession.h"
-#include "shell/ReplayFormat.h"
+#include "files/ReplayFormat.h"
 #include "verify/Verify.h"
 #include "world/StateHash.h"
 
@@ -132,17 +132,17 @@ Verdict RePlay(const std::string& dir, Replay r, Verdict v) {
   bool cleared = false;
   {
     FrameSession s(platform, std::move(setup));
-    s.Game().SetDrawing(false);
+    s.Shell().SetDrawing(false);
     if (s.Start()) {
       while (s.Running()) {
         clock.now = static_cast<uint32_t>(16 * (s.FramesRun() + 1));
         if (!s.RunFrame({})) break;
-        if (s.World().GmState == kStateClear) cleared = true;
+        if (s.World().state == kStateClear) cleared = true;
       }
       v.frames = s.FramesRun();
-      v.score = s.World().GmScore;
+      v.score = s.World().score;
       v.cleared = cleared;
-      v.final = GmStateHash(s.World());
+      v.final = StateHash(s.World());
       if (s.Status() == 0 && !(s.Playback() && s.Playback()->Done()))
         box.Error("replay out of sync at frame " + std::to_string(v.frames + 1));
     } else if (box.first.empty()) {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "frontends/headless/HeadlessRun.h"
-#include "shell/InputScript.h"
-#include "shell/ReplayFormat.h"
+#include "files/InputScript.h"
+#include "files/ReplayFormat.h"
 
 extern char** environ;
 
@@ -71,7 +71,7 @@ inline std::string RecordGame(const std::vector<FrameInput>& input, uint32_t see
   };
   HeadlessRun run(std::move(setup));
   if (!run.Start()) return {};
-  run.World().GmRandSeed = seed;
+  run.World().seed = seed;
   for (const FrameInput& in : input) {
     if (!run.Running() || !run.Step(in)) break;
   }
