@@ -19,8 +19,8 @@
 #include "board/Secrets.h"
 #include "board/Store.h"
 #include "board/Workers.h"
-#include "lib/StrToInt.h"
 #include "files/GameFolders.h"
+#include "lib/StrToInt.h"
 
 namespace xelto {
 

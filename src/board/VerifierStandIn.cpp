@@ -13,11 +13,11 @@
 #include <utility>
 
 #include "backends/headless/Headless.h"
+#include "files/ReplayFormat.h"
 #include "lib/Fingerprint.h"
 #include "lib/StrToInt.h"
 #include "practice/Practice.h"
 #include "session/FrameSession.h"
-#include "files/ReplayFormat.h"
 #include "verify/Verify.h"
 #include "world/StateHash.h"
 

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "frontends/headless/HeadlessRun.h"
 #include "files/InputScript.h"
 #include "files/ReplayFormat.h"
+#include "frontends/headless/HeadlessRun.h"
 
 extern char** environ;
 
