@@ -18,7 +18,7 @@ jobs=$(nproc)
 # Everything is built, whatever ./play.sh left in the build folder's cache.
 # Warnings are errors here (and so in CI); the player's build leaves them warnings.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DXELTO_BENCH=ON -DXELTO_SDL=ON \
-  -DXELTO_WERROR=ON >/dev/null
+  -DXELTO_BOARD=ON -DXELTO_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 # Every test passes the first time: the checks of the real window's timing run alone.
 (cd build && ctest --output-on-failure -j"$jobs")
@@ -30,10 +30,14 @@ page=0
 timeout 600 python3 tests/web/page_test.py --site build-web/site --sim build/game/xelto-sim \
   --game build/game || page=$?
 [ "$page" = 0 ] || [ "$page" = 77 ] || exit "$page"
+# The score board's Watch link in that page: the entry plays to its replay's final hash.
+timeout 600 python3 tests/board/boards_page_test.py --program build/game/xelto-board \
+  --sim build/game/xelto-sim --game build/game --src . --site build-web/site || page=$?
+[ "$page" = 0 ] || [ "$page" = 77 ] || exit "$page"
 [ "$quick" = 1 ] && exit 0
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXELTO_SANITIZE=ON -DBUILD_TESTING=ON -DXELTO_BENCH=OFF \
-  -DXELTO_SDL=ON -DXELTO_WERROR=ON >/dev/null
+  -DXELTO_SDL=ON -DXELTO_BOARD=ON -DXELTO_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" -LE slow)

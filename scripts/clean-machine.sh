@@ -10,7 +10,10 @@
 #   5. in the pristine copy: the package installed with apt, xelto started by an ordinary user
 #      from /tmp, a game started (music and shots on SDL's disk audio driver), Esc twice, and
 #      ~/.config/xelto/Xelto.ini checked for the hi score; then the package removed, the
-#      player's files left.
+#      player's files left;
+#   6. there too: the xelto-board package installed with apt (and systemd, for systemd-analyze),
+#      its unit verified and its ExecStart run as the service's user, which answers /v1/health
+#      (scripts/board-service-check.sh, in a network namespace of its own).
 # It needs root, debootstrap (installed when missing) and mounts. Where it cannot have them it
 # says so in one line and runs ./test.sh on this machine instead.
 #
@@ -232,10 +235,11 @@ step "3. ./test.sh in the clean root"
 in_root "$root" bash -c 'cd /root/xelto && scripts/package.sh' >"$logs/package.log" 2>&1 ||
   { tail -n 20 "$logs/package.log"; fail "scripts/package.sh (see $logs/package.log)"; }
 deb=$(cd "$root/root/xelto" && ls dist/xelto_*.deb | head -1)
-[ -n "$deb" ] || fail "no package in dist/"
+board_deb=$(cd "$root/root/xelto" && ls dist/xelto-board_*.deb | head -1)
+[ -n "$deb" ] && [ -n "$board_deb" ] || fail "no packages in dist/"
 mkdir -p "$repo/dist"
-cp "$root/root/xelto/$deb" "$repo/dist/"
-step "4. scripts/package.sh: $deb, $(du -k "$repo/$deb" | cut -f1) KB"
+cp "$root/root/xelto/$deb" "$root/root/xelto/$board_deb" "$repo/dist/"
+step "4. scripts/package.sh: $deb, $(du -k "$repo/$deb" | cut -f1) KB; $board_deb, $(du -k "$repo/$board_deb" | cut -f1) KB"
 sed -n 's/^  Depends: /   depends: /p; s/^  Recommends: /   recommends: /p' "$logs/package.log"
 
 # ---- 5. Installed with apt in a second clean root, played by an ordinary user -----------------------
@@ -278,4 +282,14 @@ in_root "$two" bash -c 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq xel
 [ -f "$ini" ] || fail "apt-get remove took the player's settings file"
 step "5. the package installed, played as a user from /tmp, removed"
 echo "   $(grep '^his=' "$ini") in ~/.config/xelto/Xelto.ini, kept after apt-get remove"
+
+# ---- 6. The score board's package, as a service ----------------------------------------------------
+cp "$repo/$board_deb" "$repo/scripts/board-service-check.sh" "$two/tmp/"
+in_root "$two" bash -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq systemd /tmp/$(basename "$board_deb")" \
+  >"$logs/board-install.log" 2>&1 || { tail -n 20 "$logs/board-install.log"; fail "apt-get install of the board's package (see $logs/board-install.log)"; }
+unshare --net sh -c 'ip link set lo up && exec "$@"' sh chroot "$two" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /tmp/board-service-check.sh \
+  >"$logs/board-service.log" 2>&1 || { tail -n 20 "$logs/board-service.log"; fail "the board's service (see $logs/board-service.log)"; }
+step "6. the board's package installed, its unit verified, its ExecStart answered /v1/health"
+sed 's/^/   /' "$logs/board-service.log" | tail -n 1
 echo "clean-machine: passed in $((SECONDS - started)) s"

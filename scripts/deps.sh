@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a command needs, only those that are missing; apt's output
 # goes to a log file (deps-apt.log in the system's temporary folder), a few lines to the console.
-# Usage: scripts/deps.sh [play|test|package|format|web]
+# Usage: scripts/deps.sh [play|test|package|format|web|board]
 #   play      building and playing the game (./play.sh)
 #   test      the tests, benchmarks, fuzzers and soak (./test.sh, which builds the page and plays
 #             it in Chromium, so the web list too), and bench/paced_play.sh
 #   package   the Debian package (scripts/package.sh)
 #   format    clang-format 14 (scripts/format.sh)
 #   web       the page (scripts/web.sh): Emscripten, and oggenc and opusenc for the page's music
+#   board     the score board (scripts/board.sh): its libraries
 set -euo pipefail
 what=${1:-play}
 
@@ -15,17 +16,21 @@ packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2
           libpng-dev nlohmann-json3-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
 # The page (scripts/web.sh): Emscripten, and oggenc and opusenc for its music.
 web=(emscripten node-acorn vorbis-tools opus-tools python3)
+# The score board (xelto-board): its HTTP server, JSON, both databases' client libraries, zstd
+# and libsodium; its tests run a real PostgreSQL 15 and send zstd bodies with the zstd program.
+board=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libzstd-dev libsodium-dev)
 case $what in
   play) ;;
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
                x11-utils imagemagick sox python3 python3-numpy time clang-format-14 chromium
-               "${web[@]}")
+               "${web[@]}" "${board[@]}" postgresql zstd sqlite3)
     ;;
-  package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
+  package) packages+=(dpkg-dev file desktop-file-utils appstream systemd "${board[@]}") ;;
   format) packages=(clang-format-14) ;;
   web) packages+=("${web[@]}") ;;
-  *) echo "usage: scripts/deps.sh [play|test|package|format|web]" >&2; exit 2 ;;
+  board) packages+=("${board[@]}") ;;
+  *) echo "usage: scripts/deps.sh [play|test|package|format|web|board]" >&2; exit 2 ;;
 esac
 
 missing=()
