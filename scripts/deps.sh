@@ -20,7 +20,7 @@ case $what in
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
                x11-utils imagemagick sox python3 python3-numpy time clang-format-14 chromium
-               "${web[@]}")
+               clang-tidy-14 cppcheck "${web[@]}")
     ;;
   package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
   format) packages=(clang-format-14) ;;
