@@ -9,43 +9,20 @@
 # The check itself is shown to work first, on planted/tidy_findings.cpp.
 # Usage: clang_tidy.test.sh GAME_DIR SOURCE_DIR   (XELTO_TIDY_JOBS: runs side by side; nproc)
 set -euo pipefail
-build=$(cd "$1/.." && pwd)
-src=$(cd "$2" && pwd)
+source "$(dirname "$0")/analysis.sh"
 tool=clang-tidy-14
-if ! command -v "$tool" >/dev/null; then
-  echo "skipped: no $tool here (Debian's package clang-tidy-14: scripts/deps.sh test)"
-  exit 77
-fi
-db=$build/compile_commands.json
-[ -f "$db" ] || { echo "FAIL: no $db (CMAKE_EXPORT_COMPILE_COMMANDS)"; exit 1; }
-cd "$src"
+analysis_start "$tool" "$1" "$2"
 status=0
 
 # A suppression names its checks and says why in a few words.
-bare=$(grep -rn -E 'NOLINT' --include='*.h' --include='*.c' --include='*.cpp' \
-         src tools bench tests fuzz |
-       grep -v -E 'NOLINTEND|NOLINT(NEXTLINE|BEGIN)?\([A-Za-z0-9_.,*-]+\):? *[A-Za-z].{2,}' || true)
-if [ -n "$bare" ]; then
-  echo "$bare"
-  echo "FAIL: a NOLINT above names no check or gives no reason: write // NOLINT(check-name): why"
-  status=1
-fi
+analysis_reasons NOLINT 'NOLINTEND|NOLINT(NEXTLINE|BEGIN)?\([A-Za-z0-9_.,*-]+\):? *[A-Za-z].{2,}' \
+  '// NOLINT(check-name): why' || status=1
 
-# The planted findings: exactly the checks marked "finds:", line by line.
+# The planted findings: exactly the checks marked "finds:", line by line (the committed
+# .clang-tidy, as clang-tidy-14 --dump-config shows it).
 planted=tests/habits/planted/tidy_findings.cpp
-got=$("$tool" --quiet "$planted" -- -std=c++20 2>/dev/null |
-      sed -n 's|^[^:]*:\([0-9]*\):[0-9]*: warning: .* \[\([^]]*\)\]$|\1: \2|p' | sort -u)
-want=$(sed -n '/\/\/ finds: /{=;p}' "$planted" | paste - - |
-       sed 's|^\([0-9]*\)\t.*// finds: |\1 |' |
-       awk '{ for (i = 2; i <= NF; i++) print $1 ": " $i }' | sort)
-if [ "$got" != "$want" ]; then
-  echo "FAIL: on $planted clang-tidy found"
-  echo "${got:-  nothing}"
-  echo "  where the file marks"
-  echo "$want"
-  echo "  (is .clang-tidy read? clang-tidy-14 --dump-config $planted)"
-  exit 1
-fi
+analysis_planted "$tool" "$planted" "$("$tool" --quiet "$planted" -- -std=c++20 2>/dev/null |
+  sed -n 's|^[^:]*:\([0-9]*\):[0-9]*: warning: .* \[\([^]]*\)\]$|\1: \2|p' | sort -u)"
 
 # The files: src/, tools/, bench/ as built here, and the tests' helpers, each read as a header of
 # its own (with the flags of a test beside it).
@@ -60,7 +37,7 @@ done
 mapfile -t -O "${#files[@]}" files < <(find "$src/tests" -name '*.h' -not -path "$src/tests/layers/*")
 mapfile -t files < <(printf '%s\n' "${files[@]}" | sort -u)
 
-# One clang-tidy per file, as many side by side as the machine has cores; each file's output, its
+# One clang-tidy per file, as many side by side as the machine has cores, at the lowest priority;
 # exit status and its time are kept in the build folder (habits/clang-tidy/) for a closer look.
 out=$build/habits/clang-tidy
 rm -rf "$out"
@@ -71,7 +48,7 @@ export TIDY_TOOL=$tool TIDY_BUILD=$build TIDY_OUT=$out TIDY_SRC=$src
 printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$jobs" sh -c '
   log=$TIDY_OUT/$(printf %s "${1#"$TIDY_SRC"/}" | tr / _)
   t0=$(date +%s%N)
-  nice -n 10 "$TIDY_TOOL" -p "$TIDY_BUILD" --quiet "$1" >"$log.txt" 2>&1
+  nice -n 19 "$TIDY_TOOL" -p "$TIDY_BUILD" --quiet "$1" >"$log.txt" 2>&1
   echo "$? $(( ($(date +%s%N) - t0) / 1000000 )) ${1#"$TIDY_SRC"/}" >"$log.rc"' sh
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 

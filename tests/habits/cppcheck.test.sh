@@ -7,44 +7,21 @@
 # The check itself is shown to work first, on planted/cppcheck_findings.cpp.
 # Usage: cppcheck.test.sh GAME_DIR SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1/.." && pwd)
-src=$(cd "$2" && pwd)
-if ! command -v cppcheck >/dev/null; then
-  echo "skipped: no cppcheck here (Debian's package cppcheck: scripts/deps.sh test)"
-  exit 77
-fi
-db=$build/compile_commands.json
-[ -f "$db" ] || { echo "FAIL: no $db (CMAKE_EXPORT_COMPILE_COMMANDS)"; exit 1; }
-cd "$src"
+source "$(dirname "$0")/analysis.sh"
+analysis_start cppcheck "$1" "$2"
 status=0
 options=(--enable=warning,performance,portability --inline-suppr --quiet --error-exitcode=3
          "--template={file}:{line}:{column}: {severity}: {message} [{id}]\n{code}")
 
 # A suppression names its finding and says why, after a ";" or a "//".
-bare=$(grep -rn -E 'cppcheck-suppress' --include='*.h' --include='*.c' --include='*.cpp' \
-         src tools bench tests fuzz |
-       grep -v -E 'cppcheck-suppress(\[[A-Za-z0-9_,]+\]| +[A-Za-z0-9_]+) *(;|//) *[A-Za-z].{2,}' ||
-       true)
-if [ -n "$bare" ]; then
-  echo "$bare"
-  echo "FAIL: a cppcheck-suppress above names no finding or gives no reason: write"
-  echo "  // cppcheck-suppress ID ; why"
-  status=1
-fi
+analysis_reasons cppcheck-suppress \
+  'cppcheck-suppress(\[[A-Za-z0-9_,]+\]| +[A-Za-z0-9_]+) *(;|//) *[A-Za-z].{2,}' \
+  '// cppcheck-suppress ID ; why' || status=1
 
 # The planted findings: exactly the ids marked "finds:", line by line.
 planted=tests/habits/planted/cppcheck_findings.cpp
-got=$(cppcheck "${options[@]}" --template='{line}: {id}' "$planted" 2>&1 | sort -u || true)
-want=$(sed -n '/\/\/ finds: /{=;p}' "$planted" | paste - - |
-       sed 's|^\([0-9]*\)\t.*// finds: |\1 |' |
-       awk '{ for (i = 2; i <= NF; i++) print $1 ": " $i }' | sort)
-if [ "$got" != "$want" ]; then
-  echo "FAIL: on $planted cppcheck found"
-  echo "${got:-  nothing}"
-  echo "  where the file marks"
-  echo "$want"
-  exit 1
-fi
+analysis_planted cppcheck "$planted" \
+  "$(cppcheck "${options[@]}" --template='{line}: {id}' "$planted" 2>&1 | sort -u || true)"
 
 # src/ as built here. A header's finding is named by its path in the source tree.
 started=$SECONDS
