@@ -34,11 +34,12 @@ files=()
 for f in "${built[@]}"; do
   case $f in "$src"/src/* | "$src"/tools/* | "$src"/bench/*) files+=("$f") ;; esac
 done
-mapfile -t -O "${#files[@]}" files < <(find "$src/tests" -name '*.h' -not -path "$src/tests/layers/*")
+mapfile -t -O "${#files[@]}" files < \
+  <(find "$src/tests" -name '*.h' -not -path "$src/tests/layers/*")
 mapfile -t files < <(printf '%s\n' "${files[@]}" | sort -u)
 
-# One clang-tidy per file, as many side by side as the machine has cores, at the lowest priority;
-# exit status and its time are kept in the build folder (habits/clang-tidy/) for a closer look.
+# One clang-tidy per file, as many side by side as the machine has cores, at the lowest
+# priority; each file's output, exit status and time are kept in build/habits/clang-tidy/.
 out=$build/habits/clang-tidy
 rm -rf "$out"
 mkdir -p "$out"
