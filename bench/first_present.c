@@ -5,7 +5,7 @@
  * A frame reaches the window through SDL_UpdateWindowSurface (the picture scaled by the game
  * itself) or SDL_RenderPresent (through the GPU). The renderer is presented once, black, when the
  * window opens; the game's first frame is the present after that one. */
-#define _GNU_SOURCE
+#define _GNU_SOURCE /* NOLINT(bugprone-reserved-identifier): glibc's switch for RTLD_NEXT */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -105,13 +105,14 @@ class DrawPathFor {
 // whose median over the passes is highest, so that one disturbed step does not name it.
 void BM_FrameStep(benchmark::State& state, const std::string& ini,
                   const std::vector<FrameInput>* frames, bool drawing, DrawPath path,
-                  std::string name) {
+                  const std::string& name) {
   const DrawPathFor use(path);
   if (!use.Ok()) return state.SkipWithError("this processor does not run that way of drawing");
   std::vector<std::vector<double>> byFrame(frames->size());
   std::vector<double> all;
   double slowest = 0, seconds = 0;
   size_t ran = 0;
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): Google Benchmark's timing loop
   for (auto _ : state) {
     auto run = StartGame(ini);
     run->Shell().SetDrawing(drawing);

@@ -24,7 +24,7 @@ case $what in
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
                x11-utils imagemagick sox python3 python3-numpy time clang-format-14 chromium
-               "${web[@]}" "${board[@]}" postgresql zstd sqlite3)
+               clang-tidy-14 cppcheck "${web[@]}" "${board[@]}" postgresql zstd sqlite3)
     ;;
   package) packages+=(dpkg-dev file desktop-file-utils appstream systemd "${board[@]}") ;;
   format) packages=(clang-format-14) ;;

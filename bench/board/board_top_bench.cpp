@@ -74,10 +74,9 @@ void Fill(DbPool& pool, int64_t runs) {
            "INSERT INTO players (name, token_hash, created) SELECT 'player' || i, 'x', 0 FROM n",
       {kPlayers});
   db->Exec(pg ? kFillPostgres : kFillSqlite, {runs, kPlayers, kStage});
-  db->Exec(pg ? "INSERT INTO boards SELECT rules, stage, rank, board_day, COUNT(*), MAX(score) "
-                "FROM runs GROUP BY rules, stage, rank, board_day"
-              : "INSERT INTO boards SELECT rules, stage, rank, board_day, COUNT(*), MAX(score) "
-                "FROM runs GROUP BY rules, stage, rank, board_day");
+  db->Exec(
+      "INSERT INTO boards SELECT rules, stage, rank, board_day, COUNT(*), MAX(score) "
+      "FROM runs GROUP BY rules, stage, rank, board_day");
   tx.Commit();
 }
 

@@ -46,6 +46,7 @@ double PerSecond(int threads, double seconds, const Work& work) {
   std::atomic<int64_t> done{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(threads));
   const auto t0 = Clock::now();
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   std::vector<int> cores = {1, 4, all};
   cores.erase(std::unique(cores.begin(), cores.end()), cores.end());
   std::vector<Figure> figures;
+  figures.reserve(cores.size() + 3);  // and the three below
   for (int n : cores)
     figures.push_back({"verifications a second, " + std::to_string(n) + " cores", {}});
   figures.push_back({"play-backs with pictures a second, 1 core (in process)", {}});

@@ -115,7 +115,7 @@ void BoardApi::Install(httplib::Server& server) {
       default: Fail(res, res.status, "the request failed"); break;
     }
   });
-  server.set_exception_handler([](const Request& req, Response& res, std::exception_ptr e) {
+  server.set_exception_handler([](const Request& req, Response& res, const std::exception_ptr& e) {
     std::string what = "unknown";
     try {
       std::rethrow_exception(e);

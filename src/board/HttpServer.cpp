@@ -126,7 +126,7 @@ class DeadlineStream final : public httplib::Stream {
 
 }  // namespace
 
-BoundedServer::BoundedServer(HttpLimits limits) : limits_(limits) {
+BoundedServer::BoundedServer(const HttpLimits& limits) : limits_(limits) {
   set_payload_max_length(limits_.maxBody);
   set_tcp_nodelay(true);
   const size_t threads = limits_.threads;

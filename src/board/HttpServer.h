@@ -23,7 +23,7 @@ struct HttpLimits {
 
 class BoundedServer final : public httplib::Server {
  public:
-  explicit BoundedServer(HttpLimits limits);
+  explicit BoundedServer(const HttpLimits& limits);
 
  private:
   bool process_and_close_socket(socket_t sock) override;

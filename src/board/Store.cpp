@@ -434,7 +434,7 @@ std::string Store::ServerKey(std::string_view fresh) {
   DbTransaction tx(*db, DbWrites::kDurable);
   db->Exec("INSERT INTO meta (name, value) VALUES ('daily_key', $1) ON CONFLICT (name) DO NOTHING",
            {fresh});
-  const std::string key = db->Exec("SELECT value FROM meta WHERE name = 'daily_key'").Text(0, 0);
+  std::string key = db->Exec("SELECT value FROM meta WHERE name = 'daily_key'").Text(0, 0);
   tx.Commit();
   return key;
 }

@@ -165,7 +165,7 @@ bool VerdictFromWire(std::string_view text, Verdict& v) {
   return true;
 }
 
-VerifyChild::VerifyChild(std::string dataDir, ChildLimits limits, std::string program)
+VerifyChild::VerifyChild(std::string dataDir, const ChildLimits& limits, std::string program)
     : dataDir_(std::move(dataDir)), limits_(limits), program_(std::move(program)) {}
 
 VerifyChild::~VerifyChild() { Stop(); }
@@ -186,6 +186,7 @@ bool VerifyChild::Start(std::string* error) {
                                          "--max-frames", std::to_string(limits_.verify.maxFrames),
                                          "--max-bytes",  std::to_string(limits_.verify.maxBytes)};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

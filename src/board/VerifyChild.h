@@ -24,7 +24,8 @@ struct ChildLimits {
 class VerifyChild {
  public:
   // `program` is the board's own program file (the running one by default).
-  VerifyChild(std::string dataDir, ChildLimits limits, std::string program = "/proc/self/exe");
+  VerifyChild(std::string dataDir, const ChildLimits& limits,
+              std::string program = "/proc/self/exe");
   ~VerifyChild();
   VerifyChild(const VerifyChild&) = delete;
   VerifyChild& operator=(const VerifyChild&) = delete;

@@ -27,6 +27,7 @@ size_t ReplayInput::RunOf(int64_t k) const {
 
 const FrameInput& ReplayInput::operator[](int64_t k) const { return runs_[RunOf(k)].input; }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a sink, moved in; never runs_ being cleared
 void ReplayInput::Rebuild(std::vector<Run> runs) {
   clear();
   for (Run& r : runs) Append(r.input, r.count);

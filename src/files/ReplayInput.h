@@ -19,7 +19,8 @@ class ReplayInput {
   };
 
   ReplayInput() = default;
-  ReplayInput(const std::vector<FrameInput>& frames);  // NOLINT: a list of frames is an input
+  // NOLINTNEXTLINE(google-explicit-constructor): a list of frames is an input
+  ReplayInput(const std::vector<FrameInput>& frames);
   ReplayInput(std::initializer_list<FrameInput> frames) : ReplayInput(std::vector(frames)) {}
 
   int64_t size() const { return ends_.empty() ? 0 : ends_.back(); }

@@ -47,6 +47,7 @@ std::optional<std::string> ResolveLinks(std::string path, std::string* error) {
       return std::nullopt;
     }
     std::string target(buf.data(), static_cast<size_t>(n));
+    // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once a link, 40 at most
     path = (!target.empty() && target.front() == '/') ? target : DirName(path) + "/" + target;
   }
   *error = ErrnoText("cannot follow the link", path, ELOOP);
@@ -290,6 +291,7 @@ std::optional<std::string> WriteNewFile(const std::string& folder, const std::st
   if (const char* failed = temp.Fill(bytes, 0644, nullptr))
     return fail(std::string(failed) + " " + temp.path(), errno);
   for (int n = 1; n < 1000; ++n) {
+    // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once a try, not worth it
     const std::string path = folder + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + ext;
     if (RenameNoReplace(temp.path(), path) == 0) {
       temp.Keep();

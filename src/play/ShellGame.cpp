@@ -79,7 +79,7 @@ ScreenMove StickMoves::Axis(int32_t axis, int32_t value) {
 void OpenOptionsOnKeys(ScreenHost& screens, std::function<bool()> onTitle, ScreenHost::Maker make) {
   screens.OpenOnKey(keycode::kF1, make);
   screens.OpenOnPad(padbutton::kGuide, make);
-  screens.OpenOnPad(padbutton::kBack, [onTitle = std::move(onTitle), make]() {
+  screens.OpenOnPad(padbutton::kBack, [onTitle = std::move(onTitle), make = std::move(make)]() {
     return onTitle() ? make() : nullptr;
   });
 }

@@ -29,6 +29,7 @@ bool AttractMode::Begin() {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const TheatreEntry& a, const TheatreEntry& b) { return a.score > b.score; });
   std::vector<std::string> files;
+  files.reserve(entries.size() + 1);
   for (const TheatreEntry& t : entries) files.push_back(t.path.string());
   files.push_back(demo_);
   for (const std::string& file : files) {

@@ -28,7 +28,8 @@ std::unique_ptr<MenuScreen> MakePracticeMenu(
   c->start = std::clamp(c->start, 0, static_cast<int32_t>(points.size()) - 1);
   const int32_t last = static_cast<int32_t>(points.size()) - 1;
   MenuScreen* self = menu.get();
-  menu->Add({"START AT", [c, points] { return points[static_cast<size_t>(c->start)].name; },
+  menu->Add({"START AT",
+             [c, points = std::move(points)] { return points[static_cast<size_t>(c->start)].name; },
              [c, last](int32_t s) { StepRound(c->start, s, 0, last); }, nullptr});
   menu->Add({"RANK", [c] { return std::to_string(c->rank); },
              [c](int32_t s) { StepRound(c->rank, s, 1, 99); }, nullptr});

@@ -93,7 +93,7 @@ void Theatre::Leave() {
 }
 
 void Theatre::RunSeen(FrameMode mode) {
-  s_.RunFrame(r_.input[static_cast<size_t>(frame_)], mode);
+  s_.RunFrame(r_.input[frame_], mode);
   ++frame_;
   KeepHiScore();
 }
@@ -106,7 +106,7 @@ void Theatre::SeekTo(int64_t to) {
   s_.Shell().SetQuiet(true);
   s_.World() = snapshots_[at];
   for (frame_ = static_cast<int64_t>(at) * kSnapshotEvery; frame_ < to - 1; ++frame_) {
-    s_.RunFrame(r_.input[static_cast<size_t>(frame_)], FrameMode::kUnseen);
+    s_.RunFrame(r_.input[frame_], FrameMode::kUnseen);
   }
   RunSeen(FrameMode::kQuiet);
 }
@@ -130,7 +130,7 @@ TheatreStep Theatre::Frame(const TheatreControls& c) {
     return TheatreStep::kPlayed;
   }
   for (int32_t k = fast_ ? kFast : 1; k > 1 && frame_ < Frames() - 1; --k) {
-    s_.RunFrame(r_.input[static_cast<size_t>(frame_++)], FrameMode::kUnseen);
+    s_.RunFrame(r_.input[frame_++], FrameMode::kUnseen);
   }
   RunSeen(FrameMode::kSeen);
   return TheatreStep::kPlayed;
@@ -209,7 +209,7 @@ std::unique_ptr<MenuScreen> MakeTheatreList(std::vector<TheatreEntry> entries,
                     t.refused.starts_with("DAMAGED") ? "DAMAGED" : "OTHER STAGE");
     }
     menu->Add({label, [v = std::string(value)] { return v; }, nullptr,
-               [self, shared, t] {
+               [self, shared, t = std::move(t)] {
                  std::string why = t.refused.empty() ? (*shared)(t) : t.refused;
                  if (why.empty()) {
                    self->Close();

@@ -145,6 +145,7 @@ enum SoundEffect : int32_t {
 // The music tracks, by the names the music player knows them by.
 enum MusicTrack : int32_t { kTrackStage, kTrackBoss, kTrackClear, kTrackCount };
 inline constexpr std::array<const char*, kTrackCount> kTrackNames = {"odn201", "odn202", "odn203"};
+// cppcheck-suppress CastIntegerToAddressAtReturn ; a name from the table, not an integer
 constexpr const char* TrackName(MusicTrack t) { return kTrackNames[static_cast<size_t>(t)]; }
 
 // One row of the object type table.

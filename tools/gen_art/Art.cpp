@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace art {
 
@@ -116,33 +117,37 @@ Sdf Poly(std::vector<std::array<float, 2>> v) {
 }
 
 Sdf Union(Sdf a, Sdf b) {
-  return [=](float x, float y) { return std::min(a(x, y), b(x, y)); };
+  return
+      [a = std::move(a), b = std::move(b)](float x, float y) { return std::min(a(x, y), b(x, y)); };
 }
 Sdf Cut(Sdf a, Sdf b) {
-  return [=](float x, float y) { return std::max(a(x, y), -b(x, y)); };
+  return [a = std::move(a), b = std::move(b)](float x, float y) {
+    return std::max(a(x, y), -b(x, y));
+  };
 }
 Sdf Inter(Sdf a, Sdf b) {
-  return [=](float x, float y) { return std::max(a(x, y), b(x, y)); };
+  return
+      [a = std::move(a), b = std::move(b)](float x, float y) { return std::max(a(x, y), b(x, y)); };
 }
 Sdf MirrorY(Sdf a, float cy) {
-  return [=](float x, float y) { return a(x, y > cy ? 2 * cy - y : y); };
+  return [=, a = std::move(a)](float x, float y) { return a(x, y > cy ? 2 * cy - y : y); };
 }
 Sdf Rotate(Sdf a, float cx, float cy, float deg) {
   const float r = deg * 3.14159265f / 180.f, c = std::cos(r), s = std::sin(r);
   // Screen y grows downwards, so a counter-clockwise turn on the screen maps design point q to
   // (qx c + qy s, -qx s + qy c); evaluating takes the inverse.
-  return [=](float x, float y) {
+  return [=, a = std::move(a)](float x, float y) {
     const float dx = x - cx, dy = y - cy;
     return a(cx + dx * c - dy * s, cy + dx * s + dy * c);
   };
 }
 Sdf Scale(Sdf a, float cx, float cy, float sx, float sy) {
-  return [=](float x, float y) {
+  return [=, a = std::move(a)](float x, float y) {
     return a(cx + (x - cx) / sx, cy + (y - cy) / sy) * std::min(std::fabs(sx), std::fabs(sy));
   };
 }
 Sdf Shift(Sdf a, float dx, float dy) {
-  return [=](float x, float y) { return a(x - dx, y - dy); };
+  return [=, a = std::move(a)](float x, float y) { return a(x - dx, y - dy); };
 }
 
 // ---------------------------------------------------------------------------------------------

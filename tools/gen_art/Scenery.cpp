@@ -1,5 +1,6 @@
 // The two background layers and the title logo.
 #include <cmath>
+#include <utility>
 
 #include "Art.h"
 
@@ -10,7 +11,9 @@ constexpr float kW320 = 320.f;
 
 // The shape repeated every 320 pixels, so a layer wraps around without a seam.
 Sdf Wrap(Sdf f) {
-  return [f](float x, float y) { return std::min({f(x, y), f(x - kW320, y), f(x + kW320, y)}); };
+  return [f = std::move(f)](float x, float y) {
+    return std::min({f(x, y), f(x - kW320, y), f(x + kW320, y)});
+  };
 }
 
 // A 4 x 4 ordered dither threshold in -0.5..0.5, for banded gradients in the style of the era.
@@ -123,6 +126,7 @@ void DrawCeiling(Painter& p) {
   Steel(p, Capsule(46.f, 50.f, 46.f, 60.f, 0.8f), 1.f);
   Steel(p, Box(46.f, 38.f, 12.f, 13.f, 4.f), 5.f);
   Seam(p, Box(46.f, 44.f, 9.f, 0.6f));
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): whole pixels, exact in float
   for (float x = 39.f; x < 55.f; x += 5.f) Window(p, x, 36.f);
   // A fuel tank slung on two hangers.
   Steel(p, Box(100.f, 28.f, 1.f, 3.f), 1.f);
@@ -166,6 +170,7 @@ void DrawFloor(Painter& p) {
   // Dome and a pipeline on trestles.
   Steel(p, Cut(Ellipse(92.f, 211.f, 14.f, 12.f), Box(92.f, 220.f, 20.f, 8.f)), 8.f);
   Seam(p, Box(92.f, 202.f, 6.f, 0.5f));
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): whole pixels, exact in float
   for (float x = 124.f; x <= 156.f; x += 16.f) Steel(p, Box(x, 208.f, 1.f, 4.f), 1.f);
   Steel(p, Capsule(116.f, 204.f, 164.f, 204.f, 2.5f), 2.5f);
   // Mast with a beacon.
@@ -175,6 +180,7 @@ void DrawFloor(Painter& p) {
   Seam(p, Box(180.f, 196.f, 3.f, 0.5f));
   // Hangar with a dish on the roof, and a storage tank.
   Steel(p, Box(250.f, 204.f, 16.f, 8.f, 2.f), 4.f);
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): whole pixels, exact in float
   for (float x = 240.f; x < 262.f; x += 6.f) Window(p, x, 203.f);
   Steel(p, Capsule(258.f, 195.f, 258.f, 190.f, 1.f), 1.f);
   Steel(p, Cut(Ellipse(258.f, 186.f, 7.f, 4.f), Ellipse(258.f, 183.f, 6.f, 3.f)), 3.f);

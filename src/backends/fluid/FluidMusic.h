@@ -17,8 +17,8 @@
 #include "platform/Platform.h"
 
 // FluidSynth's own types, kept out of the game's headers.
-struct _fluid_hashtable_t;
-struct _fluid_synth_t;
+struct _fluid_hashtable_t;  // NOLINT(bugprone-reserved-identifier): FluidSynth's own name
+struct _fluid_synth_t;      // NOLINT(bugprone-reserved-identifier): FluidSynth's own name
 
 namespace xelto {
 

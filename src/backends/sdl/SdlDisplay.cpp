@@ -495,6 +495,7 @@ void SdlDisplay::PresentFramebuffer(const BackBuffer& back) {
     shownValid_ = false;
   }
   SDL_Surface* target = staging_ ? staging_.get() : s;
+  // cppcheck-suppress nullPointerRedundantCheck ; staging_ when it is set, else s, checked above
   const SDL_Rect where = Letterbox(target->w, target->h);
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   const bool whole = !shownValid_ || exposed_;
