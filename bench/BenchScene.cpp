@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "render/FontText.h"
+#include "world/GmObj.h"
 #include "world/GmShapes.h"
 
 namespace xelto::bench {
@@ -107,11 +108,13 @@ int32_t DrawnSlots(const GmWorld& w) {
 
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
   Busiest best;
+  std::vector<size_t> bytes;
   for (size_t k = 0; k < frames.size(); ++k) {
     const int32_t before = run.World().GmState;
     if (!run.Step(frames[k])) break;
     const GmWorld& w = run.World();
     if (w.GmState != before || w.GmState < kStateStart || w.GmState > kStateClear) continue;
+    if (k % 8 == 0) bytes.push_back(BytesWritten(run.Frm().Assets(), FrameBlits(w)));
     const int32_t n = DrawnSlots(w);
     if (n > best.slots) {
       best.frame = static_cast<int64_t>(k) + 1;
@@ -121,6 +124,11 @@ Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
     }
   }
   if (best.slots < 0) throw std::runtime_error("the replay never reached the playfield");
+  if (!bytes.empty()) {
+    std::nth_element(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2),
+                     bytes.end());
+    best.typicalBytes = bytes[bytes.size() / 2];
+  }
   return best;
 }
 
@@ -185,6 +193,55 @@ size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits) {
 
 size_t BytesPainted(const GmAssets& assets, const std::vector<Blit>& blits) {
   return (kScreenPixels + OpaquePixels(assets, blits, true)) * sizeof(uint16_t);
+}
+
+namespace {
+
+// The world's operations want the services of a game; nothing is heard or read while filling.
+class NoServices final : public IGmServices {
+ public:
+  void PlaySound(int32_t) override {}
+  void MusicPlay(GmTrack, bool) override {}
+  void MusicStop(int32_t) override {}
+  InputState Poll() override { return {}; }
+};
+
+// What fills the enemy side, in turn: half of it bullets, as a busy screen has them.
+constexpr std::array<int32_t, 8> kFillKinds = {kKindBullet, kKindHoming,   kKindBullet,
+                                               kKindZigzag, kKindBullet,   kKindSine,
+                                               kKindBullet, kKindExplosion};
+
+}  // namespace
+
+GmWorld FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
+                    int32_t objects) {
+  for (int64_t k = 0; k < warmup && k < static_cast<int64_t>(frames.size()); ++k) {
+    if (!run.Step(frames[static_cast<size_t>(k)])) break;
+  }
+  if (run.World().GmState != kStatePlay) throw std::runtime_error("the replay is not in play");
+  NoServices quiet;
+  GmGame g{run.World(), run.Frm().Stage(), quiet};
+  uint32_t seed = 12345;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  auto live = [&g] {
+    return static_cast<int32_t>(std::count_if(g.w.GmObjs.begin(), g.w.GmObjs.end(),
+                                              [](const TGmObj& o) { return o.Used != 0; }));
+  };
+  // Player shots anywhere on the screen, flying right.
+  for (int32_t n = live(); n < objects; ++n) {
+    const int32_t x = 32 * (16 + next(288)), y = 32 * (16 + next(208));
+    if (GmObjCreate(g, kPoolPlayer, kKindShotMedium, x, y, 0, 0, 0) < 0) break;
+    ++GmShip(g).Cnt;  // the ship's shot meter counts it, as for a shot it fired
+  }
+  for (int32_t n = live(), k = 0; n < objects; ++n, ++k) {
+    const int32_t x = 32 * (16 + next(288)), y = 32 * (16 + next(208));
+    const int32_t kind = kFillKinds[static_cast<size_t>(k) % kFillKinds.size()];
+    if (GmObjCreate(g, kPoolEnemy, kind, x, y, 0, next(64), 0) < 0) break;
+  }
+  return run.World();
 }
 
 }  // namespace xelto::bench

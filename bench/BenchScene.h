@@ -46,6 +46,9 @@ struct Busiest {
   int32_t slots = -1;
   GmWorld world{};
   BackBuffer picture{};
+  // The median over the playfield's frames (every 8th of them) of the bytes each one's drawing
+  // writes (BytesWritten): the typical frame the floor is taken for.
+  size_t typicalBytes = 0;
 };
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames);
 
@@ -76,5 +79,12 @@ size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits);
 // opaque pixel of each layer, sprite and glyph. What the drawing wrote before the two layers
 // were drawn in one pass, and the yardstick its figures were first given against.
 size_t BytesPainted(const GmAssets& assets, const std::vector<Blit>& blits);
+
+// The game after the first `warmup` frames of the replay with the world filled up to `objects`
+// live objects (at most 512, the cap): player shots first, then enemies, bullets and explosions
+// spread over the screen, placed by a fixed-seed generator. A copy of the world, to be put back
+// before each timed step.
+GmWorld FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
+                    int32_t objects);
 
 }  // namespace xelto::bench
