@@ -67,23 +67,31 @@ using PixelBlock = std::conditional_t<
 // top | (bottom & (top == 0)); without kBlend, dst = bottom. Drawing over the destination itself
 // is bottom = dst.
 template <size_t Lanes, bool kBlend>
-[[gnu::always_inline]] inline void OverBlock(uint16_t* dst, const uint16_t* top,
-                                             const uint16_t* bottom) {
+[[gnu::always_inline]] inline void BlendBlock(PixelBlock<Lanes>& out, const uint16_t* top,
+                                              const uint16_t* bottom) {
   using V = PixelBlock<Lanes>;
-  V out;
   std::memcpy(&out, bottom, sizeof out);
   if constexpr (kBlend) {
     V t;
     std::memcpy(&t, top, sizeof t);
     out = t | (out & reinterpret_cast<V>(t == 0));
   }
+}
+
+template <size_t Lanes, bool kBlend>
+[[gnu::always_inline]] inline void OverBlock(uint16_t* dst, const uint16_t* top,
+                                             const uint16_t* bottom) {
+  PixelBlock<Lanes> out;
+  BlendBlock<Lanes, kBlend>(out, top, bottom);
   std::memcpy(dst, &out, sizeof out);
 }
 
 // A row of n pixels in blocks of at most `Lanes`: whole blocks, then one block that ends with the
 // row and overlaps the one before it. Drawing a pixel twice leaves it as drawing it once (the
 // top picture is never the destination), so no pixel needs a one-by-one loop; rows shorter than
-// a block go to the next smaller block size.
+// a block go to the next smaller block size. The block that ends the row is read first, before
+// any store: drawn over the destination, reading it after the store of the block it overlaps
+// would wait for that store to land (a sprite 24 pixels wide cost several times one 32 wide).
 template <size_t Lanes, bool kBlend>
 [[gnu::always_inline]] inline void OverRow(uint16_t* dst, const uint16_t* top,
                                            const uint16_t* bottom, size_t n) {
@@ -91,9 +99,13 @@ template <size_t Lanes, bool kBlend>
     if (n != 0) dst[0] = kBlend && top[0] != 0 ? top[0] : bottom[0];
   } else {
     if (n < Lanes) return OverRow<Lanes / 2, kBlend>(dst, top, bottom, n);
-    size_t i = 0;
-    for (; i + Lanes <= n; i += Lanes) OverBlock<Lanes, kBlend>(dst + i, top + i, bottom + i);
-    if (i < n) OverBlock<Lanes, kBlend>(dst + n - Lanes, top + n - Lanes, bottom + n - Lanes);
+    const size_t end = n - Lanes;
+    PixelBlock<Lanes> last;
+    BlendBlock<Lanes, kBlend>(last, top + end, bottom + end);
+    for (size_t i = 0; i < end; i += Lanes) {
+      OverBlock<Lanes, kBlend>(dst + i, top + i, bottom + i);
+    }
+    std::memcpy(dst + end, &last, sizeof last);
   }
 }
 
