@@ -353,6 +353,7 @@ void TFrm_main::GameReset() {
   w.GmBgBack = {0, 0};
   // Every record is freed directly, without the effects of a deletion.
   for (TGmObj& o : w.GmObjs) o.Used = 0;
+  GmRecountSlots(w);
   w.FBgCnt = 0;
   w.GmScrollSpeed = 4;
   w.GmState = kStateTitle;

@@ -207,9 +207,17 @@ struct GmBgScroll {
 };
 
 // Every piece of mutable game state. Plain data, all zero at program start.
+// One bit a slot, bit s % 64 of word s / 64: which object or sprite slots are taken.
+using GmSlotBits = std::array<uint64_t, kObjSlots / 64>;
+static_assert(kSpriteSlots == kObjSlots);
+
 struct GmWorld {
   std::array<TGmObj, kObjSlots> GmObjs;
   std::array<TDDDDSprReg, kSpriteSlots> GmSprites;
+  // The object records that are live (Used) and the sprite slots that are owned (Level not 0),
+  // kept by the creation and the deletion of objects, so that a new object finds the first free
+  // slot of its pool, and the collisions the live shots, without visiting every record.
+  GmSlotBits GmObjTaken, GmSprTaken;
   GmBgScroll GmBgFront, GmBgBack;
 
   int32_t GmState;  // 0 title, 1 stage start, 2 playing, 3 game over, 4 stage clear, 5 pause

@@ -22,7 +22,36 @@ constexpr SlotRange PoolSlots(uint8_t pool) {
 
 constexpr int32_t WrapDir(int32_t d) { return d & 63; }
 
+// The lowest slot in first..last whose bit is clear, -1 for none.
+int32_t FirstFree(const GmSlotBits& taken, int32_t first, int32_t last) {
+  if (first > last) return -1;
+  for (auto word = static_cast<size_t>(first / 64); word <= static_cast<size_t>(last / 64);
+       ++word) {
+    uint64_t free = ~taken[word];
+    if (word == static_cast<size_t>(first / 64)) free &= ~uint64_t{0} << (first % 64);
+    if (free == 0) continue;
+    const int32_t s = static_cast<int32_t>(word * 64) + std::countr_zero(free);
+    return s <= last ? s : -1;
+  }
+  return -1;
+}
+
+void SetBit(GmSlotBits& bits, int32_t s, bool on) {
+  const uint64_t bit = uint64_t{1} << (s % 64);
+  uint64_t& word = bits[static_cast<size_t>(s / 64)];
+  word = on ? word | bit : word & ~bit;
+}
+
 }  // namespace
+
+void GmRecountSlots(GmWorld& w) {
+  w.GmObjTaken.fill(0);
+  w.GmSprTaken.fill(0);
+  for (int32_t s = 0; s < kObjSlots; ++s) {
+    SetBit(w.GmObjTaken, s, w.GmObjs[static_cast<size_t>(s)].Used != 0);
+    SetBit(w.GmSprTaken, s, w.GmSprites[static_cast<size_t>(s)].Level != 0);
+  }
+}
 
 void GmAimedBullet(GmGame& g, const TGmObj& obj, int32_t dir) {
   GmObjCreate(g, kPoolEnemy, kKindBullet, obj.X, obj.Y, obj.Index, WrapDir(dir), 0);
@@ -31,44 +60,45 @@ void GmAimedBullet(GmGame& g, const TGmObj& obj, int32_t dir) {
 int32_t GmObjCreate(GmGame& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent,
                     int32_t dir, int32_t vx) {
   const SlotRange range = PoolSlots(pool);
-  for (int32_t s = range.first; s <= range.last; ++s) {
-    TGmObj& o = g.w.GmObjs[static_cast<size_t>(s)];
-    if (o.Used != 0) continue;
-    o.Index = s;
-    o.Parent = parent;
-    o.Used = 1;
-    o.Kind = kind;
-    o.Mode = o.Latch = 0;
-    o.Work1 = o.Work2 = o.Work3 = o.Work4 = o.Work5 = o.Work6 = 0;
-    o.Cnt = o.Cnt2 = o.Cnt3 = o.Cnt4 = o.Cnt5 = o.Cnt6 = o.Cnt7 = 0;
-    o.FireCnt = 0;
-    o.Anim = 0;
-    o.Spr = -1;
-    o.X = x;
-    o.Y = y;
-    o.VX = vx;
-    o.VY = 0;
-    o.Dir = dir;
-    o.Visible = 1;
-    o.Flash = 0;
-    const TGmObjType& t = GmType(kind);
-    o.Shape = t.BaseShape;
-    o.HP = t.HitPoints;
-    o.Pri = t.Priority;
-    // The sprite slot stays hidden until the object's first sprite update.
-    for (int32_t k = 0; k < kSpriteSlots; ++k) {
-      TDDDDSprReg& spr = g.w.GmSprites[static_cast<size_t>(k)];
-      if (spr.Level != 0) continue;
-      spr.Shape = 0;
-      spr.Visible = 0;
-      spr.Level = 1;
-      o.Spr = k;
-      return s;
-    }
+  // The first free record of the pool, in rising slot order.
+  const int32_t s = FirstFree(g.w.GmObjTaken, range.first, range.last);
+  if (s < 0) return -1;
+  TGmObj& o = g.w.GmObjs[static_cast<size_t>(s)];
+  o.Index = s;
+  o.Parent = parent;
+  o.Used = 1;
+  o.Kind = kind;
+  o.Mode = o.Latch = 0;
+  o.Work1 = o.Work2 = o.Work3 = o.Work4 = o.Work5 = o.Work6 = 0;
+  o.Cnt = o.Cnt2 = o.Cnt3 = o.Cnt4 = o.Cnt5 = o.Cnt6 = o.Cnt7 = 0;
+  o.FireCnt = 0;
+  o.Anim = 0;
+  o.Spr = -1;
+  o.X = x;
+  o.Y = y;
+  o.VX = vx;
+  o.VY = 0;
+  o.Dir = dir;
+  o.Visible = 1;
+  o.Flash = 0;
+  const TGmObjType& t = GmType(kind);
+  o.Shape = t.BaseShape;
+  o.HP = t.HitPoints;
+  o.Pri = t.Priority;
+  // The first free sprite slot; it stays hidden until the object's first sprite update.
+  const int32_t k = FirstFree(g.w.GmSprTaken, 0, kSpriteSlots - 1);
+  if (k < 0) {
     o.Used = 0;
     return -1;
   }
-  return -1;
+  TDDDDSprReg& spr = g.w.GmSprites[static_cast<size_t>(k)];
+  spr.Shape = 0;
+  spr.Visible = 0;
+  spr.Level = 1;
+  o.Spr = k;
+  SetBit(g.w.GmObjTaken, s, true);
+  SetBit(g.w.GmSprTaken, k, true);
+  return s;
 }
 
 void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer) {
@@ -91,10 +121,15 @@ void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer) {
   obj.Used = 0;
   obj.Pri = 0;
   obj.HP = 0;
+  if (obj.Index >= 0 && obj.Index < kObjSlots &&
+      &g.w.GmObjs[static_cast<size_t>(obj.Index)] == &obj) {
+    SetBit(g.w.GmObjTaken, obj.Index, false);
+  }
   if (obj.Spr >= 0 && obj.Spr < kSpriteSlots) {
     TDDDDSprReg& spr = g.w.GmSprites[static_cast<size_t>(obj.Spr)];
     spr.Visible = 0;
     spr.Level = 0;
+    SetBit(g.w.GmSprTaken, obj.Spr, false);
   }
   obj.Spr = -1;
 }

@@ -120,6 +120,10 @@ const Row kWorld[] = {
   {"GmBgBack",      "Y", [](GmWorld& w) { ++w.GmBgBack.Y; },                    kIn},
   {"GmObjs",        "the rows below",           nullptr,                       kIn},
   {"GmSprites",     "the rows below",           nullptr,                       kIn},
+  {"GmObjTaken",    "Used again, in bits: the live records are hashed",
+   [](GmWorld& w) { w.GmObjTaken[7] ^= 1u << 5; },                              kOut},
+  {"GmSprTaken",    "the sprites' levels again, in bits",
+   [](GmWorld& w) { w.GmSprTaken[7] ^= 1u << 5; },                              kOut},
 };
 
 const Row kObject[] = {
