@@ -17,6 +17,8 @@ constexpr int32_t kDashKillBonus = 500;
 
 enum class Contact : int32_t { None = 0, Harmful = 1, Item = 2 };
 
+static_assert(kPlayerSideLast < 64, "the shots are looked up in one word of the slot bits");
+
 // Three explosions, each with a fresh random heading 0..62.
 void Explode(GmGame& g, int32_t x, int32_t y) {
   for (int k = 0; k < 3; ++k) {
@@ -135,9 +137,14 @@ void GmHitByShots(GmGame& g, TGmObj& obj) {
   if (obj.HP == 0) return;  // not a target
   const Rect box = GmHitBox(g, obj);
   const bool isBullet = GmType(obj.Kind).Side == 1;
-  for (int32_t s = kPlayerSideFirst; s <= kPlayerSideLast; ++s) {
+  // The live shots in rising slot order, the next one looked up afresh after each: a shot used
+  // up on the way is passed over, as its record says.
+  for (int32_t s = GmFirstTaken(g.w.GmObjTaken, kPlayerSideFirst, kPlayerSideLast); s >= 0;
+       s = s < kPlayerSideLast ? GmFirstTaken(g.w.GmObjTaken, s + 1, kPlayerSideLast) : -1) {
     TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];
-    if (shot.Used == 0 || obj.Used == 0 || obj.HP == 0) continue;
+    // Once the target is gone no shot has anything left to do.
+    if (obj.Used == 0 || obj.HP == 0) return;
+    if (shot.Used == 0) continue;
     // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a
     // bullet that is not blinking yet. Asked first: most pairs end here, before any box.
     if (isBullet && (shot.Kind != kKindDashImage || obj.Flash != 0)) continue;
