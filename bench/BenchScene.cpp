@@ -132,12 +132,35 @@ Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
   return best;
 }
 
-void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back) {
+constexpr size_t kHudTexts = 6;  // FrameTexts' first ones; then the banner
+
+Surface HudStrip(const GmAssets& assets, const GmWorld& w) {
+  BackBuffer text;
+  text.Fill(0);
+  const std::vector<Text> texts = FrameTexts(w);
+  const Surface& font = assets.GmSurfaces[kFontSurface];
+  for (size_t k = 0; k < kHudTexts; ++k) {
+    const Text& t = texts[k];
+    DrawFontText(text, t.col, t.row, t.text, t.band, font, false);
+  }
+  Surface strip(kBackW, 16);
+  for (int32_t y = 0; y < strip.Height(); ++y) {
+    for (int32_t x = 0; x < kBackW; ++x) strip.Set(x, y, text.At(x, y));
+  }
+  return strip;
+}
+
+void DrawOurs(const GmAssets& assets, const GmWorld& w, const Surface& hud, BackBuffer& back) {
   BgLayer::DrawPair(back, assets.GmBgBack, w.GmBgBack.X, w.GmBgBack.Y, assets.GmBgFront,
                     w.GmBgFront.X, w.GmBgFront.Y);
   assets.GmSprites.DrawAll(back, w.GmSprites);
+  hud.DrawKeyed(back, {0, 0, hud.Width(), hud.Height()}, 0, 0);
   const Surface& font = assets.GmSurfaces[kFontSurface];
-  for (const Text& t : FrameTexts(w)) DrawFontText(back, t.col, t.row, t.text, t.band, font, false);
+  const std::vector<Text> texts = FrameTexts(w);
+  for (size_t k = kHudTexts; k < texts.size(); ++k) {
+    const Text& t = texts[k];
+    DrawFontText(back, t.col, t.row, t.text, t.band, font, false);
+  }
 }
 
 std::vector<Blit> FrameBlits(const GmWorld& w) {

@@ -52,9 +52,13 @@ struct Busiest {
 };
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames);
 
-// The frame as the game draws it: both layers, sprites, head-up display and the banner of the
-// state.
-void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back);
+// The head-up display's two rows of text as one picture, as the game keeps them between the
+// frames whose score, hi score or ships change.
+Surface HudStrip(const GmAssets& assets, const GmWorld& w);
+
+// The frame as the game draws it: both layers, sprites, head-up display (its strip) and the
+// banner of the state.
+void DrawOurs(const GmAssets& assets, const GmWorld& w, const Surface& hud, BackBuffer& back);
 
 // One rectangle copy: what our drawing does, call by call.
 enum class BlitKind {

@@ -235,6 +235,7 @@ struct SdlScene {
 struct DrawScene {
   std::unique_ptr<HeadlessRun> run;  // owns the assets
   Busiest busiest;
+  Surface hud;  // the busiest frame's head-up display
   std::vector<Blit> blits;
   size_t bytes = 0;    // what our drawing writes
   size_t painted = 0;  // the frame painted picture over picture
@@ -259,7 +260,7 @@ void BM_DrawOurs(benchmark::State& state, DrawScene* scene, DrawPath path) {
   if (!use.Ok()) return state.SkipWithError("this processor does not run that way of drawing");
   BackBuffer back;
   TimeDraw(state, std::string("draw ") + std::string(DrawPathName(path)), scene->bytes,
-           [&] { DrawOurs(scene->run->Frm().Assets(), scene->busiest.world, back); });
+           [&] { DrawOurs(scene->run->Frm().Assets(), scene->busiest.world, scene->hud, back); });
   benchmark::DoNotOptimize(back.px.data());
 }
 
@@ -328,7 +329,7 @@ bool SamePictures(DrawScene& scene, const std::vector<DrawPath>& paths) {
   for (const DrawPath p : paths) {
     const DrawPathFor use(p);
     BackBuffer ours;
-    DrawOurs(scene.run->Frm().Assets(), scene.busiest.world, ours);
+    DrawOurs(scene.run->Frm().Assets(), scene.busiest.world, scene.hud, ours);
     if (ours.px != scene.busiest.picture.px) {
       std::fprintf(stderr, "xelto_bench: our redraw (%s) differs from the game's frame\n",
                    std::string(DrawPathName(p)).c_str());
@@ -455,6 +456,7 @@ int main(int argc, char** argv) {
     DrawScene scene;
     scene.run = StartGame(ini.Path());
     scene.busiest = FindBusiest(*scene.run, frames);
+    scene.hud = HudStrip(scene.run->Frm().Assets(), scene.busiest.world);
     scene.blits = FrameBlits(scene.busiest.world);
     scene.bytes = BytesWritten(scene.run->Frm().Assets(), scene.blits);
     scene.painted = BytesPainted(scene.run->Frm().Assets(), scene.blits);

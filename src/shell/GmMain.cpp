@@ -105,6 +105,7 @@ bool TFrm_main::DDDD1Init() {
 }
 
 void TFrm_main::InitSurfaces() {
+  hudShown_.reset();  // drawn afresh in the font just loaded
   // All surfaces are created before the first bitmap is loaded.
   for (size_t i = 0; i < GmSurfaceFiles.size(); ++i) {
     assets_.GmSurfaces[i] = Surface(GmSurfaceFiles[i].width, GmSurfaceFiles[i].height);
@@ -224,20 +225,30 @@ void TFrm_main::DrawPlayfield() {
   assets_.GmSprites.DrawAll(back_, world_.GmSprites);
 }
 
+// The head-up display is drawn into its strip only when the score, the hi score or the ships
+// left change; every frame draws the strip.
 void TFrm_main::DrawHud() {
   GmWorld& w = world_;
-  char buf[32];
-  Text(5, 0, "SCORE", kBandAccent);
-  std::snprintf(buf, sizeof buf, "%9d", w.GmScore);
-  Text(1, 1, buf, kBandPlain);
   // The hi score follows the score as soon as it reaches it, in the same frame.
   if (w.GmScore >= w.GmHiScore) w.GmHiScore = w.GmScore;
-  Text(16, 0, "HI SCORE", kBandAccent);
-  std::snprintf(buf, sizeof buf, "%9d", w.GmHiScore);
-  Text(15, 1, buf, kBandPlain);
-  Text(32, 0, "LEFT", kBandAccent);
-  std::snprintf(buf, sizeof buf, "%2d", w.GmLeft);
-  Text(34, 1, buf, kBandPlain);
+  if (!drawing_) return;
+  const std::array<int32_t, 3> shown = {w.GmScore, w.GmHiScore, w.GmLeft};
+  if (hudShown_ != shown) {
+    hudShown_ = shown;
+    const Surface& font = assets_.GmSurfaces[kFontSurface];
+    char buf[32];
+    hud_.Clear();
+    hud_.Text(5, 0, "SCORE", kBandAccent, font);
+    std::snprintf(buf, sizeof buf, "%9d", w.GmScore);
+    hud_.Text(1, 1, buf, kBandPlain, font);
+    hud_.Text(16, 0, "HI SCORE", kBandAccent, font);
+    std::snprintf(buf, sizeof buf, "%9d", w.GmHiScore);
+    hud_.Text(15, 1, buf, kBandPlain, font);
+    hud_.Text(32, 0, "LEFT", kBandAccent, font);
+    std::snprintf(buf, sizeof buf, "%2d", w.GmLeft);
+    hud_.Text(34, 1, buf, kBandPlain, font);
+  }
+  hud_.Draw(back_, 0);
 }
 
 // Each banner is shown for its whole count; the frame that ends it also changes the state.

@@ -10,6 +10,7 @@
 
 #include "audio/MusicPlayer.h"
 #include "platform/Platform.h"
+#include "render/FontText.h"
 #include "render/Pixels.h"
 #include "render/Sprites.h"
 #include "shell/IniFile.h"
@@ -132,6 +133,9 @@ class TFrm_main final : private IGmServices {
   GmGame game_;
   GmAssets assets_;
   BackBuffer back_{};
+  // The head-up display's two rows of text, and the score, hi score and ships they show.
+  TextStrip hud_{2};
+  std::optional<std::array<int32_t, 3>> hudShown_;
   MusicPlayer music_;
   ICallLog* log_ = nullptr;
   uint64_t stageFingerprint_ = 0;
