@@ -17,7 +17,13 @@ case "$dir/" in "$repo"/*) echo "build_previous.sh: DIR must be outside the repo
 git -C "$repo" archive "$commit" | tar -x -C "$dir"
 rm -rf "$dir/bench"
 cp -r "$here" "$dir/bench"
-cmake -S "$dir" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DXELTO_BENCH=ON \
+# The benchmarks are configured with the tests; only the programs and the game's data are built.
+cmake -S "$dir" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DXELTO_BENCH=ON \
   -DXELTO_SDL=ON >"$dir/configure.log"
-cmake --build "$dir/build" -j6 >"$dir/build.log" 2>&1 || { tail -20 "$dir/build.log" >&2; exit 1; }
+targets=(xelto_bench xelto xelto-sim)
+for t in gen_art gen_music gen_sfx stage demo; do
+  cmake --build "$dir/build" --target help | grep -q "\.\.\. $t\$" && targets+=("$t")
+done
+cmake --build "$dir/build" -j6 --target "${targets[@]}" >"$dir/build.log" 2>&1 ||
+  { tail -20 "$dir/build.log" >&2; exit 1; }
 echo "built $commit in $dir/build"

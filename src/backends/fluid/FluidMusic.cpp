@@ -119,6 +119,16 @@ std::vector<FluidMusicOutput::Preset> FluidMusicOutput::PresetsOf(const SmfSong&
   return out;
 }
 
+uint16_t FluidMusicOutput::ChannelsOnFirstProgram(const SmfSong& song) {
+  uint16_t changed = 0, first = 0;
+  for (const SmfEvent& e : song.events) {
+    const auto bit = static_cast<uint16_t>(1u << (e.status & 0x0F));
+    if ((e.status & 0xF0) == 0xC0) changed |= bit;
+    if ((e.status & 0xF0) == 0x90 && e.data2 != 0 && (changed & bit) == 0) first |= bit;
+  }
+  return first;
+}
+
 std::string DefaultSoundFont() {
   for (const char* path :
        {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
@@ -191,11 +201,24 @@ FluidMusicOutput::~FluidMusicOutput() {
 
 void FluidMusicOutput::LoadFont() {
   const auto begin = std::chrono::steady_clock::now();
-  const int font = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 1);
+  // Not assigning the font's presets to the channels: that would give each its first program and
+  // read that instrument's samples (the piano's, some ten megabytes) although our tracks set
+  // their own programs before they play.
+  const int font = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 0);
   const bool ok = font != FLUID_FAILED;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
   {
     std::lock_guard lock(fontMutex_);
+    // Only the channels a track plays on the program they start with get it now; the others
+    // stay without one until a track sets theirs.
+    for (int chan = 0; ok && chan < kChannels; ++chan) {
+      const auto bit = static_cast<uint16_t>(1u << chan);
+      if ((keepFirstProgram_ & bit) != 0) {
+        fluid_synth_program_change(synth_.get(), chan, 0);
+      } else {
+        unsetPrograms_ |= bit;
+      }
+    }
     if (ok) fontLoadSeconds_ = took.count();
     fontState_.store(ok ? FontState::Ready : FontState::Failed, std::memory_order_release);
   }
@@ -250,6 +273,15 @@ bool FluidMusicOutput::Load(int32_t index, const std::string& path, std::string*
   {
     std::lock_guard lock(fontMutex_);
     for (const Preset& p : PresetsOf(song)) pinQueue_.push_back(p);
+    // A track that plays a channel on the program it starts with: that channel gets it now.
+    const uint16_t first = ChannelsOnFirstProgram(song);
+    keepFirstProgram_ |= first;
+    for (int chan = 0; chan < kChannels; ++chan) {
+      const auto bit = static_cast<uint16_t>(1u << chan);
+      if ((first & unsetPrograms_ & bit) == 0) continue;
+      fluid_synth_program_change(synth_.get(), chan, 0);
+      unsetPrograms_ &= static_cast<uint16_t>(~bit);
+    }
   }
   pinWanted_.notify_one();
   std::lock_guard lock(tracksMutex_);

@@ -92,6 +92,9 @@ class FluidMusicOutput final : public IMusicOutput {
     int32_t bank, program;
   };
   static std::vector<Preset> PresetsOf(const SmfSong& song);
+  // The channels that play a note before the song's first program change on them, and so with
+  // the program the channel had before.
+  static uint16_t ChannelsOnFirstProgram(const SmfSong& song);
 
   void LoadFont();
   void PinPresets(int font);
@@ -120,6 +123,10 @@ class FluidMusicOutput final : public IMusicOutput {
   // The presets of the loaded tracks, for the loader thread to pin once the font is loaded.
   std::condition_variable pinWanted_;
   std::vector<Preset> pinQueue_;
+  // The channels some loaded track plays with the program a channel starts with, and the
+  // channels left without a program when the font was loaded (none of the former).
+  uint16_t keepFirstProgram_ = 0;
+  uint16_t unsetPrograms_ = 0;
   bool stopping_ = false;
   std::thread loader_;
 
