@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -369,20 +370,40 @@ DrawOps OpsFor(DrawPath path) {
 
 // The widest way the processor runs, or the one XELTO_DRAW names (plain, avx2, avx512) when the
 // processor runs that one: for measurements and for comparing the ways' pictures.
+// Said once, on standard error, when XELTO_DRAW asks for what this processor cannot do.
 DrawPath ChosenAtLoad() {
-  const char* forced = std::getenv("XELTO_DRAW");
-  for (const DrawPath p : {DrawPath::Plain, DrawPath::Avx2, DrawPath::Avx512}) {
-    if (forced && DrawPathName(p) == forced && DrawPathAvailable(p)) return p;
-  }
-  return DrawPathAvailable(DrawPath::Avx512) ? DrawPath::Avx512
-         : DrawPathAvailable(DrawPath::Avx2) ? DrawPath::Avx2
-                                             : DrawPath::Plain;
+  std::string why;
+  const DrawPath path = ChooseDrawPath(std::getenv("XELTO_DRAW"), &why);
+  if (!why.empty()) std::fprintf(stderr, "warning: %s\n", why.c_str());
+  return path;
 }
 
 DrawPath gPath = ChosenAtLoad();
 DrawOps gOps = OpsFor(gPath);
 
 }  // namespace
+
+DrawPath ChooseDrawPath(const char* forced, std::string* why) {
+  const DrawPath widest = DrawPathAvailable(DrawPath::Avx512) ? DrawPath::Avx512
+                          : DrawPathAvailable(DrawPath::Avx2) ? DrawPath::Avx2
+                                                              : DrawPath::Plain;
+  if (forced == nullptr || *forced == '\0') return widest;
+  const std::string widestName(DrawPathName(widest));
+  for (const DrawPath p : {DrawPath::Plain, DrawPath::Avx2, DrawPath::Avx512}) {
+    if (DrawPathName(p) != forced) continue;
+    if (DrawPathAvailable(p)) return p;
+    if (why) {
+      *why = "XELTO_DRAW=" + std::string(forced) +
+             ": this processor does not run that way of drawing; drawing " + widestName;
+    }
+    return widest;
+  }
+  if (why) {
+    *why = "XELTO_DRAW=" + std::string(forced) +
+           ": not a way of drawing (plain, avx2 or avx512); drawing " + widestName;
+  }
+  return widest;
+}
 
 std::string_view DrawPathName(DrawPath path) {
   switch (path) {

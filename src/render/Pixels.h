@@ -121,8 +121,12 @@ struct WrappedPicture {
 void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top);
 
 // The ways keyed drawing is built: every way draws the same pixels. The widest the processor runs
-// is used, unless XELTO_DRAW (plain, avx2 or avx512) names another that it runs.
+// is used, unless XELTO_DRAW (plain, avx2 or avx512) names another that it runs; a value that
+// names none, or one the processor lacks, is said once on standard error.
 enum class DrawPath { Plain, Avx2, Avx512 };
+// The way XELTO_DRAW = `forced` asks for (null or empty: not set), or the widest the processor
+// runs where it names none or one the processor lacks; then `why` says so.
+DrawPath ChooseDrawPath(const char* forced, std::string* why);
 std::string_view DrawPathName(DrawPath path);
 bool DrawPathAvailable(DrawPath path);
 DrawPath CurrentDrawPath();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,35 @@ TEST_F(EachDrawPath, ThePlainWayIsAlwaysThere) {
   EXPECT_TRUE(UseDrawPath(DrawPath::Plain));
   EXPECT_EQ(CurrentDrawPath(), DrawPath::Plain);
   EXPECT_EQ(DrawPathName(DrawPath::Avx512), "avx512");
+}
+
+// XELTO_DRAW picks a way the processor runs; anything else draws the widest way and says why:
+// a name that is no way of drawing, or a way this processor lacks. Not set says nothing.
+TEST(DrawPathChoice, AWayThatCannotBeHadIsSaidOnceWithTheWayDrawnInstead) {
+  const DrawPath widest = ChooseDrawPath(nullptr, nullptr);
+  struct Case {
+    const char* value;
+    std::optional<DrawPath> names;  // the way the value names, if any
+  };
+  const Case cases[] = {{nullptr, std::nullopt},      {"", std::nullopt},
+                        {"plain", DrawPath::Plain},   {"avx2", DrawPath::Avx2},
+                        {"avx512", DrawPath::Avx512}, {"AVX2", std::nullopt},
+                        {"sse4", std::nullopt},       {"avx2 ", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(not set)");
+    std::string why;
+    const DrawPath got = ChooseDrawPath(c.value, &why);
+    const bool runs = c.names && DrawPathAvailable(*c.names);
+    EXPECT_EQ(got, runs ? *c.names : widest);
+    const bool set = c.value != nullptr && *c.value != '\0';
+    EXPECT_EQ(why.empty(), !set || runs) << why;
+    if (!why.empty()) {
+      EXPECT_NE(why.find(std::string("XELTO_DRAW=") + c.value), std::string::npos) << why;
+      EXPECT_NE(why.find("drawing " + std::string(DrawPathName(widest))), std::string::npos) << why;
+      EXPECT_NE(why.find(c.names ? "does not run" : "not a way of drawing"), std::string::npos)
+          << why;
+    }
+  }
 }
 
 // Rows of every length up to a few blocks and of the whole screen, each with transparent runs of
