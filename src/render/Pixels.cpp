@@ -33,47 +33,15 @@ void Surface::Set(int32_t x, int32_t y, uint16_t p) {
   spans_stale_ = true;
 }
 
-namespace {
-
-// Runs of the colour key or of opaque pixels shorter than this are drawn as mixed: two reads for
-// a few pixels cost less than another call and the end of another row of blocks.
-constexpr int32_t kShortestRun = 32;
-
-// Row `row` of `w` pixels as runs: the stretches of the colour key and of opaque pixels, each
-// shorter than kShortestRun joined with its neighbours into a mixed run.
-void AddRuns(const uint16_t* row, int32_t w, std::vector<PixelRun>& out) {
-  const size_t first = out.size();
-  for (int32_t x = 0; x < w;) {
-    const bool opaque = row[x] != 0;
-    int32_t end = x + 1;
-    while (end < w && (row[end] != 0) == opaque) ++end;
-    PixelRun::Kind kind = opaque ? PixelRun::Kind::Solid : PixelRun::Kind::Clear;
-    if (end - x < kShortestRun) kind = PixelRun::Kind::Mixed;
-    if (out.size() > first && out.back().kind == kind) {
-      out.back().end = static_cast<uint16_t>(end);
-    } else {
-      out.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(end), kind});
-    }
-    x = end;
-  }
-}
-
-}  // namespace
-
 void Surface::BuildSpans() const {
   spans_.assign(static_cast<size_t>(h_), {0, 0});
-  runs_.clear();
-  runStarts_.assign(static_cast<size_t>(h_) + 1, 0);
   for (int32_t y = 0; y < h_; ++y) {
     const uint16_t* row = px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
     int32_t lo = 0, hi = w_;
     while (lo < hi && row[lo] == 0) ++lo;
     while (hi > lo && row[hi - 1] == 0) --hi;
     spans_[static_cast<size_t>(y)] = {static_cast<uint16_t>(lo), static_cast<uint16_t>(hi)};
-    runStarts_[static_cast<size_t>(y)] = static_cast<uint32_t>(runs_.size());
-    AddRuns(row, w_, runs_);
   }
-  runStarts_[static_cast<size_t>(h_)] = static_cast<uint32_t>(runs_.size());
   spans_stale_ = false;
 }
 
@@ -263,78 +231,48 @@ template <typename Rows>
 }
 
 // Two pictures of the screen's size that repeat in both directions, the top one over the bottom
-// one. A row of the top picture with nothing but the colour key is the bottom one's row, copied
-// in the two pieces its wrap cuts it into.
+// one. Each screen row is cut where either picture wraps: at most three pieces, each a stretch
+// of one row of each picture. A row of the top picture with nothing but the colour key is the
+// bottom one's row, copied in its two pieces.
 struct LayerPair {
+  struct Piece {
+    int32_t x, topColumn, bottomColumn, n;
+  };
   BackBuffer* back;
   WrappedPicture top, bottom;
+  std::array<Piece, 3> pieces;
+  int32_t pieceCount;
+
+  LayerPair(BackBuffer& b, const WrappedPicture& t, const WrappedPicture& u)
+      : back(&b), top(t), bottom(u), pieces{}, pieceCount(0) {
+    std::array<int32_t, 4> cuts = {0, kBackW - t.ox, kBackW - u.ox, kBackW};
+    std::sort(cuts.begin(), cuts.end());
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+      if (cuts[k] == cuts[k + 1]) continue;
+      pieces[static_cast<size_t>(pieceCount++)] = {
+          cuts[k], (cuts[k] + t.ox) % kBackW, (cuts[k] + u.ox) % kBackW, cuts[k + 1] - cuts[k]};
+    }
+  }
+  std::span<const Piece> Pieces() const { return {pieces.data(), static_cast<size_t>(pieceCount)}; }
 };
 
-// Screen columns x .. x + n of a row, cut where the bottom picture wraps: its row `b` starts at
-// screen column -ox. Copied from it, or with the top row's pixels `t` (at the same screen
-// columns) over it.
-template <typename Rows, bool kOver>
-[[gnu::always_inline]] inline void OnBottom(uint16_t* dst, const uint16_t* t, const uint16_t* b,
-                                            int32_t ox, int32_t x, int32_t n) {
-  int32_t bx = x + ox;
-  if (bx >= kBackW) bx -= kBackW;
-  const int32_t first = std::min(n, kBackW - bx);
-  if constexpr (kOver) {
-    Rows::Over(dst + x, t, b + bx, static_cast<size_t>(first));
-    if (first < n) Rows::Over(dst + x + first, t + first, b, static_cast<size_t>(n - first));
-  } else {
-    Rows::Copy(dst + x, b + bx, static_cast<size_t>(first));
-    if (first < n) Rows::Copy(dst + x + first, b, static_cast<size_t>(n - first));
-  }
-}
-
-// One run of the top row, columns a .. e of it, at screen column x.
-template <typename Rows>
-[[gnu::always_inline]] inline void DrawRun(uint16_t* dst, const uint16_t* t, const uint16_t* b,
-                                           int32_t bottomOx, PixelRun::Kind kind, int32_t a,
-                                           int32_t e, int32_t x) {
-  const int32_t n = e - a;
-  switch (kind) {
-    case PixelRun::Kind::Clear: OnBottom<Rows, false>(dst, nullptr, b, bottomOx, x, n); break;
-    case PixelRun::Kind::Solid: Rows::Copy(dst + x, t + a, static_cast<size_t>(n)); break;
-    case PixelRun::Kind::Mixed: OnBottom<Rows, true>(dst, t + a, b, bottomOx, x, n); break;
-  }
-}
-
-// The top picture's row is walked run by run: where it has only the colour key the bottom row
-// is copied, where it has no colour key the top row is, and only its mixed runs read both.
-// Every screen pixel is written once.
 template <typename Rows>
 [[gnu::always_inline]] inline void DrawLayerRows(const LayerPair& p) {
   const WrappedPicture top = p.top, bottom = p.bottom;
   const auto bottomRight = static_cast<size_t>(kBackW - bottom.ox);
-  const int32_t ox = top.ox, left = top.left;
   uint16_t* dst = p.back->px.data();
   for (int32_t y = 0; y < kBackH; ++y, dst += kBackW) {
     const auto ty = static_cast<size_t>((y + top.oy) % kBackH);
     const uint16_t* b = bottom.px + static_cast<size_t>((y + bottom.oy) % kBackH) * bottom.pitch;
     const auto [lo, hi] = top.spans[ty];
-    if (std::max<int32_t>(lo, left) >= std::min<int32_t>(hi, left + kBackW)) {
+    if (std::max<int32_t>(lo, top.left) >= std::min<int32_t>(hi, top.left + kBackW)) {
       Rows::Copy(dst, b + bottom.ox, bottomRight);
       if (bottom.ox != 0) Rows::Copy(dst + bottomRight, b, static_cast<size_t>(bottom.ox));
       continue;
     }
     const uint16_t* t = top.px + ty * top.pitch;
-    const PixelRun* run = top.runs + top.runStarts[ty];
-    const PixelRun* const end = top.runs + top.runStarts[ty + 1];
-    // Top column c lands on screen column c - ox, or c - ox + 320 for the columns left of ox.
-    for (; run != end; ++run) {
-      const int32_t a = std::max<int32_t>(run->begin - left, 0);
-      const int32_t e = std::min<int32_t>(run->end - left, kBackW);
-      if (a >= e) continue;
-      if (a >= ox) {
-        DrawRun<Rows>(dst, t, b, bottom.ox, run->kind, a, e, a - ox);
-      } else if (e <= ox) {
-        DrawRun<Rows>(dst, t, b, bottom.ox, run->kind, a, e, a - ox + kBackW);
-      } else {
-        DrawRun<Rows>(dst, t, b, bottom.ox, run->kind, a, ox, a - ox + kBackW);
-        DrawRun<Rows>(dst, t, b, bottom.ox, run->kind, ox, e, 0);
-      }
+    for (const auto& c : p.Pieces()) {
+      Rows::Over(dst + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n));
     }
   }
 }
@@ -443,11 +381,6 @@ std::span<const std::pair<uint16_t, uint16_t>> Surface::OpaqueSpans() const {
   return spans_;
 }
 
-std::pair<std::span<const PixelRun>, std::span<const uint32_t>> Surface::Runs() const {
-  if (spans_stale_) BuildSpans();
-  return {runs_, runStarts_};
-}
-
 void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const {
   if (spans_stale_) BuildSpans();
   // 64-bit throughout: positions far off the screen must not overflow while being clipped.
@@ -473,7 +406,7 @@ void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const 
 }
 
 void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top) {
-  gOps.layers(LayerPair{&back, top, bottom});
+  gOps.layers(LayerPair(back, top, bottom));
 }
 
 }  // namespace xelto

@@ -32,17 +32,6 @@ constexpr Rgb888 ExpandRgb565(uint16_t p) {
           static_cast<uint8_t>((b << 3) | (b >> 2))};
 }
 
-// A stretch of one row of a picture, in its columns [begin, end), by what it holds.
-struct PixelRun {
-  enum class Kind : uint8_t {
-    Clear,  // only the colour key: what lies below shows through
-    Solid,  // no colour key: it covers what lies below
-    Mixed,  // both, or a stretch too short to be worth telling apart
-  };
-  uint16_t begin, end;
-  Kind kind;
-};
-
 struct BackBuffer {
   std::array<uint16_t, kBackW * kBackH> px{};
   void Fill(uint16_t colour) { px.fill(colour); }
@@ -68,9 +57,6 @@ class Surface {
   // Per row, the span from its first to one past its last pixel that is not the colour key
   // ({0, 0} for a row of nothing else).
   std::span<const std::pair<uint16_t, uint16_t>> OpaqueSpans() const;
-  // Every row's runs, from column 0 to the surface's width: row y's are the first span's
-  // elements from the second's element y up to its element y + 1.
-  std::pair<std::span<const PixelRun>, std::span<const uint32_t>> Runs() const;
 
   // Loads a Windows BMP (1, 4, 8, 16, 24 or 32 bits per pixel). On failure the surface stays
   // black and `error` says why.
@@ -91,11 +77,6 @@ class Surface {
   // first draw after the pixels changed, so that filling a surface pixel by pixel costs nothing
   // extra.
   mutable std::vector<std::pair<uint16_t, uint16_t>> spans_;
-  // Every row cut into runs of the colour key, of opaque pixels and of both (row y's are
-  // runs_[runStarts_[y]] up to runs_[runStarts_[y + 1]]), for the layer over which another one
-  // shows: built with the spans.
-  mutable std::vector<PixelRun> runs_;
-  mutable std::vector<uint32_t> runStarts_;
   mutable bool spans_stale_ = true;
 };
 
@@ -110,10 +91,6 @@ struct WrappedPicture {
   // row), and the surface column of its left edge.
   const std::pair<uint16_t, uint16_t>* spans;
   int32_t left;
-  // Each of its rows' runs (Surface::Runs): row k's are runs[runStarts[k]] up to
-  // runs[runStarts[k + 1]], in the surface's columns.
-  const PixelRun* runs;
-  const uint32_t* runStarts;
 };
 
 // The screen as `top` drawn with the colour key over `bottom` drawn on black: each pixel is

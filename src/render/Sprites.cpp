@@ -84,9 +84,7 @@ std::optional<WrappedPicture> BgLayer::Wrapped(int32_t sx, int32_t sy) const {
                         ox,
                         oy,
                         surface_->OpaqueSpans().data() + rect_.top,
-                        rect_.left,
-                        surface_->Runs().first.data(),
-                        surface_->Runs().second.data() + rect_.top};
+                        rect_.left};
 }
 
 void BgLayer::DrawPair(BackBuffer& back, const BgLayer& rear, int32_t rearX, int32_t rearY,
