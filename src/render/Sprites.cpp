@@ -87,11 +87,31 @@ std::optional<WrappedPicture> BgLayer::Wrapped(int32_t sx, int32_t sy) const {
                         rect_.left};
 }
 
+const IndexedLayers* BgLayer::IndexedOver(const BgLayer& rear) const {
+  const auto same = [](Rect a, Rect b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const IndexedFor* c = indexed_ ? &*indexed_ : nullptr;
+  if (c == nullptr || c->front != surface_ || c->rear != rear.surface_ ||
+      !same(c->frontRect, rect_) || !same(c->rearRect, rear.rect_) ||
+      c->frontVersion != surface_->Version() || c->rearVersion != rear.surface_->Version()) {
+    const auto top = Wrapped(0, 0), bottom = rear.Wrapped(0, 0);
+    indexed_ = IndexedFor{surface_,
+                          rear.surface_,
+                          rect_,
+                          rear.rect_,
+                          surface_->Version(),
+                          rear.surface_->Version(),
+                          IndexLayers(*top, *bottom)};
+  }
+  return indexed_->layers ? &*indexed_->layers : nullptr;
+}
+
 void BgLayer::DrawPair(BackBuffer& back, const BgLayer& rear, int32_t rearX, int32_t rearY,
                        const BgLayer& front, int32_t frontX, int32_t frontY) {
   const auto bottom = rear.Wrapped(rearX, rearY), top = front.Wrapped(frontX, frontY);
   if (bottom && top) {
-    DrawLayers(back, *bottom, *top);
+    DrawLayers(back, *bottom, *top, front.IndexedOver(rear));
     return;
   }
   // A layer without a whole screen of picture: drawn one after the other.

@@ -48,9 +48,20 @@ class BgLayer {
  private:
   // The picture as it wraps, when it fills a whole screen.
   std::optional<WrappedPicture> Wrapped(int32_t sx, int32_t sy) const;
+  // This layer's picture and the rear one's, numbered into one palette when they have at most
+  // 16 colours between them (nullptr otherwise); made again when either picture changed.
+  const IndexedLayers* IndexedOver(const BgLayer& rear) const;
 
   const Surface* surface_ = nullptr;
   Rect rect_{0, 0, kBackW, kBackH};
+  struct IndexedFor {
+    const Surface* front;
+    const Surface* rear;
+    Rect frontRect, rearRect;
+    uint64_t frontVersion, rearVersion;
+    std::optional<IndexedLayers> layers;
+  };
+  mutable std::optional<IndexedFor> indexed_;
 };
 
 }  // namespace xelto

@@ -376,6 +376,48 @@ TEST_F(EachDrawPath, LayerPairIsTheRearOnBlackWithTheFrontOverIt) {
   }
 }
 
+// Pictures with few colours between them are drawn from their numbered form in the ways that
+// have one: the same pixels, at every scroll, with runs of every length around the wraps.
+TEST_F(EachDrawPath, LayerPairOfFewColoursIsTheSameFromItsNumberedPictures) {
+  auto picture = [](int32_t seed, int32_t colours) {
+    Surface s(kBackW, kBackH);
+    for (int32_t y = 0; y < kBackH; ++y) {
+      for (int32_t x = 0; x < kBackW; ++x) {
+        const bool hole = (x / (1 + y % 40) + seed) % 3 == 0;
+        s.Set(x, y, hole ? 0 : static_cast<uint16_t>(0x1000 * seed + 1 + (x * 7 + y) % colours));
+      }
+    }
+    return s;
+  };
+  const Surface rear = picture(1, 7), front = picture(2, 8);
+  BgLayer back, fore;
+  back.SetPicture(&rear, {0, 0, kBackW, kBackH});
+  fore.SetPicture(&front, {0, 0, kBackW, kBackH});
+  const auto top = WrappedPicture{front.Row(0), kBackW, 0, 0, front.OpaqueSpans().data(), 0};
+  const auto bottom = WrappedPicture{rear.Row(0), kBackW, 0, 0, rear.OpaqueSpans().data(), 0};
+  ASSERT_TRUE(IndexLayers(top, bottom)) << "16 colours with the colour key";
+  const Surface many = picture(3, 16);
+  const auto crowded = WrappedPicture{many.Row(0), kBackW, 0, 0, many.OpaqueSpans().data(), 0};
+  EXPECT_FALSE(IndexLayers(top, crowded)) << "17 colours are not numbered";
+  for (const DrawPath path : AvailablePaths()) {
+    ASSERT_TRUE(UseDrawPath(path));
+    for (int32_t fx = -3; fx < kBackW + 40; fx += 13) {
+      for (const auto [rx, ry, fy] :
+           {std::array<int32_t, 3>{0, 0, 0}, {fx / 2, 17, 239}, {319, 1, 5}}) {
+        SCOPED_TRACE(testing::Message() << DrawPathName(path) << ": rear " << rx << "," << ry
+                                        << " front " << fx << "," << fy);
+        BackBuffer got, want;
+        got.Fill(kFill);
+        BgLayer::DrawPair(got, back, rx, ry, fore, fx, fy);
+        want.Fill(0);
+        back.Draw(want, rx, ry);
+        fore.Draw(want, fx, fy);
+        ExpectSameBuffer(got, want);
+      }
+    }
+  }
+}
+
 // A layer with less than a whole screen of picture (a smaller bitmap, a rectangle reaching out
 // of it, no picture at all) is drawn the plain way, black where it has nothing.
 TEST(BgLayer, PairWithoutAWholePictureIsDrawnOneAfterTheOther) {
