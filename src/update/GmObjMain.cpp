@@ -119,7 +119,10 @@ void GmObjMain(GmGame& g) {
   GmEventStep(g);
   w.GmObjCount = 0;
   w.GmSprCount = 0;
-  for (int32_t s = 0; s < kObjSlots; ++s) {
+  // The live records in rising slot order, the next one looked up afresh after each: an object
+  // made on the way in a slot above is met this frame, one in a slot below the next frame.
+  for (int32_t s = GmNextTaken(w.GmObjTaken, 0); s >= 0;
+       s = s + 1 < kObjSlots ? GmNextTaken(w.GmObjTaken, s + 1) : -1) {
     TGmObj& o = w.GmObjs[static_cast<size_t>(s)];
     if (o.Used == 0) continue;
     ++w.GmObjCount;

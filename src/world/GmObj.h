@@ -32,6 +32,16 @@ inline int32_t GmFirstTaken(const GmSlotBits& bits, int32_t first, int32_t last)
   return s <= last ? s : -1;
 }
 
+// The lowest slot from `from` on (0 <= from) whose bit is set in `bits`, -1 for none.
+inline int32_t GmNextTaken(const GmSlotBits& bits, int32_t from) {
+  for (auto word = static_cast<size_t>(from / 64); word < bits.size(); ++word) {
+    uint64_t set = bits[word];
+    if (word == static_cast<size_t>(from / 64)) set &= ~uint64_t{0} << (from % 64);
+    if (set != 0) return static_cast<int32_t>(word * 64) + std::countr_zero(set);
+  }
+  return -1;
+}
+
 // Ends a live object, with the effects of its type and the parting shot. `byPlayer` is true only
 // when a player-side object destroyed it.
 void GmObjDelete(GmGame& g, TGmObj& obj, bool byPlayer);
