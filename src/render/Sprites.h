@@ -24,6 +24,11 @@ class SpriteRegistry {
   // Draws every visible slot: levels 0..7 in rising order, and within a level the lower slot
   // number in front. Slots with a shape outside 0..511 or an empty entry draw nothing.
   void DrawAll(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots) const;
+  // The same, visiting only the slots whose bit is set in `owned` (bit k % 64 of word k / 64):
+  // for a caller that knows which slots are owned (level not 0), as the game does, since a free
+  // slot is never visible.
+  void DrawAll(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots,
+               std::span<const uint64_t, kSpriteSlots / 64> owned) const;
 
  private:
   struct Entry {

@@ -222,7 +222,7 @@ void TFrm_main::DrawPlayfield() {
   if (!drawing_) return;
   BgLayer::DrawPair(back_, assets_.GmBgBack, world_.GmBgBack.X, world_.GmBgBack.Y,
                     assets_.GmBgFront, world_.GmBgFront.X, world_.GmBgFront.Y);
-  assets_.GmSprites.DrawAll(back_, world_.GmSprites);
+  assets_.GmSprites.DrawAll(back_, world_.GmSprites, world_.GmSprTaken);
 }
 
 // The head-up display is drawn into its strip only when the score, the hi score or the ships
