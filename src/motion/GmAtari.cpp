@@ -137,6 +137,13 @@ void GmHitByShots(GmGame& g, TGmObj& obj) {
   if (obj.HP == 0) return;  // not a target
   const Rect box = GmHitBox(g, obj);
   const bool isBullet = GmType(obj.Kind).Side == 1;
+  // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a bullet
+  // that is not blinking yet: a blinking one meets nothing, and with the frame's boxes taken the
+  // walk for a bullet visits only the afterimages (and any live shot without a taken box).
+  if (isBullet && obj.Flash != 0) return;
+  const GmShotBoxes* taken = g.shotBoxes;
+  const uint64_t only =
+      isBullet && taken != nullptr ? taken->afterimages | ~taken->taken : ~uint64_t{0};
   // The live shots in rising slot order, the next one looked up afresh after each: a shot used
   // up on the way is passed over, as its record says.
   for (int32_t s = GmFirstTaken(g.w.GmObjTaken, kPlayerSideFirst, kPlayerSideLast); s >= 0;
@@ -144,16 +151,29 @@ void GmHitByShots(GmGame& g, TGmObj& obj) {
     TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];
     // Once the target is gone no shot has anything left to do.
     if (obj.Used == 0 || obj.HP == 0) return;
-    if (shot.Used == 0) continue;
-    // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a
-    // bullet that is not blinking yet. Asked first: most pairs end here, before any box.
+    if (shot.Used == 0 || ((only >> s) & 1u) == 0) continue;
     if (isBullet && (shot.Kind != kKindDashImage || obj.Flash != 0)) continue;
-    if (!RectHit(GmHitBox(g, shot), box, 0, 0)) continue;
+    const bool boxTaken = taken != nullptr && ((taken->taken >> s) & 1u) != 0;
+    if (!RectHit(boxTaken ? taken->boxes[static_cast<size_t>(s)] : GmHitBox(g, shot), box, 0, 0)) {
+      continue;
+    }
     if (isBullet) {
       TurnBack(g, obj);
       continue;
     }
     ShotStrikes(g, obj, shot);
+  }
+}
+
+void GmTakeShotBoxes(const GmGame& g, GmShotBoxes& out) {
+  out.taken = 0;
+  out.afterimages = 0;
+  for (int32_t s = GmFirstTaken(g.w.GmObjTaken, kPlayerSideFirst, kPlayerSideLast); s >= 0;
+       s = s < kPlayerSideLast ? GmFirstTaken(g.w.GmObjTaken, s + 1, kPlayerSideLast) : -1) {
+    const TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];
+    out.boxes[static_cast<size_t>(s)] = GmHitBox(g, shot);
+    out.taken |= uint64_t{1} << s;
+    if (shot.Kind == kKindDashImage) out.afterimages |= uint64_t{1} << s;
   }
 }
 

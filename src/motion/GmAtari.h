@@ -11,8 +11,11 @@ Rect GmHitBox(const GmGame& g, const TGmObj& obj);
 
 // An enemy-side object against the ship: harm, or an item collected.
 void GmHitPlayer(GmGame& g, TGmObj& obj);
-// An enemy-side object against every live player-side object of slots 1..32.
+// An enemy-side object against every live player-side object of slots 1..32, with the boxes
+// of g.shotBoxes where it has them.
 void GmHitByShots(GmGame& g, TGmObj& obj);
+// The hit boxes of the live shots now, for the frame update's walk of the enemy side.
+void GmTakeShotBoxes(const GmGame& g, GmShotBoxes& out);
 
 // Deletes an object that has wandered more than four shape sizes beyond the screen.
 void GmObjCull(GmGame& g, TGmObj& obj);

@@ -114,9 +114,33 @@ void GmEventStep(GmGame& g) {
   w.GmEventTime = WrapAdd(w.GmEventTime, 1);
 }
 
+namespace {
+
+// The shots' boxes for the walk of the enemy side, taken when it begins; none again after the
+// update, whatever way it ends.
+class ShotBoxesFor {
+ public:
+  explicit ShotBoxesFor(GmGame& g) : g_(g) {}
+  ~ShotBoxesFor() { g_.shotBoxes = nullptr; }
+  ShotBoxesFor(const ShotBoxesFor&) = delete;
+  ShotBoxesFor& operator=(const ShotBoxesFor&) = delete;
+  void Take() {
+    GmTakeShotBoxes(g_, boxes_);
+    g_.shotBoxes = &boxes_;
+  }
+
+ private:
+  GmGame& g_;
+  GmShotBoxes boxes_;
+};
+
+}  // namespace
+
 void GmObjMain(GmGame& g) {
   GmWorld& w = g.w;
   GmEventStep(g);
+  ShotBoxesFor shotBoxes(g);
+  bool enemySide = false;
   w.GmObjCount = 0;
   w.GmSprCount = 0;
   // The live records in rising slot order, the next one looked up afresh after each: an object
@@ -134,6 +158,10 @@ void GmObjMain(GmGame& g) {
       SpriteUpdate(g, o);
     }
     // Each of the three runs even if the one before ended the object; each checks for itself.
+    if (s >= kEnemySideFirst && !enemySide) {
+      enemySide = true;
+      shotBoxes.Take();
+    }
     if (s >= kEnemySideFirst && o.Used != 0) {
       GmEnemyFire(g, o);
       GmHitPlayer(g, o);

@@ -2,9 +2,11 @@
 // the object world (sound, music, input).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "lib/Rect.h"
 #include "platform/Platform.h"
 #include "world/GmGlobal.h"
 
@@ -29,12 +31,24 @@ struct GmPracticeRules {
   bool operator==(const GmPracticeRules&) const = default;
 };
 
+// The hit boxes of the live shots (slots 1..32), taken once a frame when the update reaches the
+// enemy side: nothing there moves a shot or changes its sprite, so every enemy is tested against
+// the same boxes as if each were taken again. `taken` has bit s for each slot s whose box is in
+// `boxes[s]`.
+struct GmShotBoxes {
+  std::array<Rect, kPlayerSideLast + 1> boxes;
+  uint64_t taken = 0;
+  uint64_t afterimages = 0;  // the slots of `taken` that hold a dash afterimage
+};
+
 struct GmGame {
   GmWorld& w;
   const GmStage& stage;
   IGmServices& svc;
   InputState input{};  // the state read by the last poll
   GmPracticeRules practice{};
+  // While the frame update walks the enemy side; none elsewhere (each box is taken afresh).
+  const GmShotBoxes* shotBoxes = nullptr;
 };
 
 // Sound effect n from its beginning.
