@@ -125,7 +125,9 @@ void GmHitPlayer(GmGame& g, TGmObj& obj) {
   if (ship.Used == 0) return;
   const auto contact = static_cast<Contact>(GmType(obj.Kind).Contact);
   if (contact == Contact::None) return;
-  if (!RectHit(GmHitBox(g, ship), GmHitBox(g, obj), 0, 0)) return;
+  const Rect shipBox =
+      g.shotBoxes != nullptr && g.shotBoxes->shipTaken ? g.shotBoxes->ship : GmHitBox(g, ship);
+  if (!RectHit(shipBox, GmHitBox(g, obj), 0, 0)) return;
   if (contact == Contact::Harmful) {
     ShipHit(g, ship);
   } else if (contact == Contact::Item) {
@@ -168,6 +170,8 @@ void GmHitByShots(GmGame& g, TGmObj& obj) {
 void GmTakeShotBoxes(const GmGame& g, GmShotBoxes& out) {
   out.taken = 0;
   out.afterimages = 0;
+  out.ship = GmHitBox(g, g.w.GmObjs[0]);
+  out.shipTaken = true;
   for (int32_t s = GmFirstTaken(g.w.GmObjTaken, kPlayerSideFirst, kPlayerSideLast); s >= 0;
        s = s < kPlayerSideLast ? GmFirstTaken(g.w.GmObjTaken, s + 1, kPlayerSideLast) : -1) {
     const TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];

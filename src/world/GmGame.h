@@ -39,6 +39,10 @@ struct GmShotBoxes {
   std::array<Rect, kPlayerSideLast + 1> boxes;
   uint64_t taken = 0;
   uint64_t afterimages = 0;  // the slots of `taken` that hold a dash afterimage
+  // The ship's box, the same way: a hit or a pick-up on the enemy side moves neither it nor its
+  // sprite (a lost ship waits until its own update).
+  Rect ship{};
+  bool shipTaken = false;
 };
 
 struct GmGame {
