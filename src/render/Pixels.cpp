@@ -348,10 +348,23 @@ struct Palette16 {
   const Palette16 pal{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo.data())),
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi.data())),
                       ix.palette.data()};
+  const WrappedPicture top = p.top, bottom = p.bottom;
+  const auto bottomRight = static_cast<size_t>(kBackW - bottom.ox);
   uint16_t* dst = p.back->px.data();
   for (int32_t y = 0; y < kBackH; ++y, dst += kBackW) {
-    const uint8_t* t = ix.top.data() + static_cast<size_t>((y + p.top.oy) % kBackH) * kBackW;
-    const uint8_t* b = ix.bottom.data() + static_cast<size_t>((y + p.bottom.oy) % kBackH) * kBackW;
+    const auto ty = static_cast<size_t>((y + top.oy) % kBackH);
+    const auto by = static_cast<size_t>((y + bottom.oy) % kBackH);
+    // A row of the top picture with nothing but the colour key: the bottom one's row, copied
+    // as it is (fewer instructions than looking its colours up).
+    const auto [lo, hi] = top.spans[ty];
+    if (std::max<int32_t>(lo, top.left) >= std::min<int32_t>(hi, top.left + kBackW)) {
+      const uint16_t* row = bottom.px + by * bottom.pitch;
+      Avx2Rows::Copy(dst, row + bottom.ox, bottomRight);
+      if (bottom.ox != 0) Avx2Rows::Copy(dst + bottomRight, row, static_cast<size_t>(bottom.ox));
+      continue;
+    }
+    const uint8_t* t = ix.top.data() + ty * kBackW;
+    const uint8_t* b = ix.bottom.data() + by * kBackW;
     for (const auto& c : p.Pieces()) {
       IndexRow(dst + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n), pal);
     }

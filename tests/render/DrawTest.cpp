@@ -351,6 +351,19 @@ TEST_F(EachDrawPath, RowsOfEveryLengthDrawAsPixelByPixel) {
   }
 }
 
+// The pair drawn in one pass is the rear layer drawn on black with the front one over it.
+void ExpectPairAsOneAfterTheOther(const BgLayer& back, int32_t rx, int32_t ry, const BgLayer& fore,
+                                  int32_t fx, int32_t fy) {
+  SCOPED_TRACE(testing::Message() << "rear " << rx << "," << ry << " front " << fx << "," << fy);
+  BackBuffer got, want;
+  got.Fill(kFill);
+  BgLayer::DrawPair(got, back, rx, ry, fore, fx, fy);
+  want.Fill(0);
+  back.Draw(want, rx, ry);
+  fore.Draw(want, fx, fy);
+  ExpectSameBuffer(got, want);
+}
+
 TEST_F(EachDrawPath, LayerPairIsTheRearOnBlackWithTheFrontOverIt) {
   const Surface rear = LayerPicture(), front = PatternSurface(kBackW, kBackH, 7);
   BgLayer back, fore;
@@ -363,15 +376,8 @@ TEST_F(EachDrawPath, LayerPairIsTheRearOnBlackWithTheFrontOverIt) {
   for (const DrawPath path : AvailablePaths()) {
     ASSERT_TRUE(UseDrawPath(path));
     for (const auto& [rx, ry, fx, fy] : scrolls) {
-      SCOPED_TRACE(testing::Message() << DrawPathName(path) << ": rear " << rx << "," << ry
-                                      << " front " << fx << "," << fy);
-      BackBuffer got, want;
-      got.Fill(kFill);
-      BgLayer::DrawPair(got, back, rx, ry, fore, fx, fy);
-      want.Fill(0);
-      back.Draw(want, rx, ry);
-      fore.Draw(want, fx, fy);
-      ExpectSameBuffer(got, want);
+      SCOPED_TRACE(testing::Message() << DrawPathName(path));
+      ExpectPairAsOneAfterTheOther(back, rx, ry, fore, fx, fy);
     }
   }
 }
@@ -404,15 +410,8 @@ TEST_F(EachDrawPath, LayerPairOfFewColoursIsTheSameFromItsNumberedPictures) {
     for (int32_t fx = -3; fx < kBackW + 40; fx += 13) {
       for (const auto [rx, ry, fy] :
            {std::array<int32_t, 3>{0, 0, 0}, {fx / 2, 17, 239}, {319, 1, 5}}) {
-        SCOPED_TRACE(testing::Message() << DrawPathName(path) << ": rear " << rx << "," << ry
-                                        << " front " << fx << "," << fy);
-        BackBuffer got, want;
-        got.Fill(kFill);
-        BgLayer::DrawPair(got, back, rx, ry, fore, fx, fy);
-        want.Fill(0);
-        back.Draw(want, rx, ry);
-        fore.Draw(want, fx, fy);
-        ExpectSameBuffer(got, want);
+        SCOPED_TRACE(testing::Message() << DrawPathName(path));
+        ExpectPairAsOneAfterTheOther(back, rx, ry, fore, fx, fy);
       }
     }
   }

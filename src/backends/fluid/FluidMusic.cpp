@@ -110,35 +110,16 @@ int16_t ToPcm(float v) {
   return static_cast<int16_t>(std::lrint(scaled));
 }
 
-constexpr int32_t kDrumChannel = 9;
-constexpr int32_t kDrumBank = 128;
-
 }  // namespace
 
-// Every instrument the song plays a note with: the program of the note's channel, in the bank
-// its last bank select chose (the drum channel always plays the drum bank). A channel that plays
-// before any program change plays program 0.
+// Every instrument the song plays a note with (SoundFontPlan::NotesOf says how a note's bank and
+// program are found), in the order of their first notes.
 std::vector<FluidMusicOutput::Preset> FluidMusicOutput::PresetsOf(const SmfSong& song) {
-  std::array<int32_t, kChannels> bank{}, program{};
-  bank[kDrumChannel] = kDrumBank;
   std::vector<Preset> out;
-  for (const SmfEvent& e : song.events) {
-    const int32_t chan = e.status & 0x0F;
-    const auto c = static_cast<size_t>(chan);
-    switch (e.status & 0xF0) {
-      case 0xB0:
-        if (e.data1 == 0 && chan != kDrumChannel) bank[c] = e.data2;
-        break;
-      case 0xC0: program[c] = e.data1; break;
-      case 0x90:
-        if (e.data2 == 0) break;
-        if (std::none_of(out.begin(), out.end(), [&](const Preset& p) {
-              return p.bank == bank[c] && p.program == program[c];
-            })) {
-          out.push_back({bank[c], program[c]});
-        }
-        break;
-      default: break;
+  for (const SoundFontPlan::Note& n : SoundFontPlan::NotesOf(song)) {
+    if (std::none_of(out.begin(), out.end(),
+                     [&](const Preset& p) { return p.bank == n.bank && p.program == n.program; })) {
+      out.push_back({n.bank, n.program});
     }
   }
   return out;
