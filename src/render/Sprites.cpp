@@ -30,29 +30,39 @@ int32_t SpriteRegistry::ShapeHeight(int32_t shape) const {
 
 void SpriteRegistry::DrawAll(BackBuffer& back,
                              std::span<const TDDDDSprReg, kSpriteSlots> slots) const {
-  std::array<uint64_t, kSpriteSlots / 64> every;
-  every.fill(~uint64_t{0});
-  DrawAll(back, slots, every);
+  DrawGathered(back, slots, [](auto&& gather) {
+    for (int32_t i = kSpriteSlots - 1; i >= 0; --i) gather(i);
+  });
 }
 
 void SpriteRegistry::DrawAll(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots,
                              std::span<const uint64_t, kSpriteSlots / 64> owned) const {
+  DrawGathered(back, slots, [owned](auto&& gather) {
+    for (size_t word = owned.size(); word-- > 0;) {
+      for (uint64_t left = owned[word]; left != 0;) {
+        const int32_t bit = 63 - std::countl_zero(left);
+        left &= ~(uint64_t{1} << bit);
+        gather(static_cast<int32_t>(word * 64) + bit);
+      }
+    }
+  });
+}
+
+template <typename Walk>
+void SpriteRegistry::DrawGathered(BackBuffer& back,
+                                  std::span<const TDDDDSprReg, kSpriteSlots> slots,
+                                  Walk&& walkDown) const {
   // Gathering from the top slot down and drawing each level's list in order puts the lower slot
   // in front among equals; higher levels are drawn later and cover lower ones.
   std::array<std::array<uint16_t, kSpriteSlots>, kLevels> lists;
   std::array<int32_t, kLevels> counts{};
-  for (size_t word = owned.size(); word-- > 0;) {
-    for (uint64_t left = owned[word]; left != 0;) {
-      const int32_t bit = 63 - std::countl_zero(left);
-      left &= ~(uint64_t{1} << bit);
-      const auto i = static_cast<int32_t>(word * 64) + bit;
-      const TDDDDSprReg& s = slots[static_cast<size_t>(i)];
-      if (!s.Visible || !InRange(s.Level, kLevels) || !InRange(s.Shape, kShapeEntries)) continue;
-      if (!entries_[static_cast<size_t>(s.Shape)].surface) continue;
-      const auto level = static_cast<size_t>(s.Level);
-      lists[level][static_cast<size_t>(counts[level]++)] = static_cast<uint16_t>(i);
-    }
-  }
+  walkDown([&](int32_t i) {
+    const TDDDDSprReg& s = slots[static_cast<size_t>(i)];
+    if (!s.Visible || !InRange(s.Level, kLevels) || !InRange(s.Shape, kShapeEntries)) return;
+    if (!entries_[static_cast<size_t>(s.Shape)].surface) return;
+    const auto level = static_cast<size_t>(s.Level);
+    lists[level][static_cast<size_t>(counts[level]++)] = static_cast<uint16_t>(i);
+  });
   for (size_t level = 0; level < kLevels; ++level) {
     for (int32_t k = 0; k < counts[level]; ++k) {
       const TDDDDSprReg& s = slots[lists[level][static_cast<size_t>(k)]];

@@ -35,6 +35,10 @@ class SpriteRegistry {
     const Surface* surface = nullptr;
     Rect rect{};
   };
+  // Draws the slots that `walkDown` hands its callable, from the top slot down.
+  template <typename Walk>
+  void DrawGathered(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots,
+                    Walk&& walkDown) const;
   std::array<Entry, kShapeEntries> entries_{};
 };
 
