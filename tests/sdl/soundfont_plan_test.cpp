@@ -111,7 +111,7 @@ Font MakeFont(uint16_t badBag = 0) {
 
 struct TempFile {
   explicit TempFile(const Bytes& bytes) : file(std::tmpfile()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fflush(file);
   }
   ~TempFile() { std::fclose(file); }
