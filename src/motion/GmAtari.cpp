@@ -1,5 +1,8 @@
 #include "motion/GmAtari.h"
 
+#include <bit>
+#include <cstring>
+
 #include "lib/Wrap.h"
 #include "lib/mygamelib1.h"
 #include "world/GmObj.h"
@@ -135,30 +138,62 @@ void GmHitPlayer(GmGame& g, TGmObj& obj) {
   }
 }
 
+namespace {
+
+using Lanes4 = int32_t __attribute__((vector_size(16)));
+
+Lanes4 Load4(const int32_t* p) {
+  Lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The taken boxes that overlap `box` as RectHit with no margin tells, a bit a slot: four boxes
+// at a time, without a branch.
+uint64_t Overlapping(const GmShotBoxes& b, const Rect& box) {
+  uint64_t bits = 0;
+  for (size_t s = 0; s < GmShotBoxes::kSlots; s += 4) {
+    const Lanes4 hit = (Load4(&b.left[s]) < box.right) & (box.left < Load4(&b.right[s])) &
+                       (Load4(&b.top[s]) < box.bottom) & (box.top < Load4(&b.bottom[s]));
+    for (size_t k = 0; k < 4; ++k) bits |= uint64_t{hit[k] != 0} << (s + k);
+  }
+  return bits & b.taken;
+}
+
+}  // namespace
+
 void GmHitByShots(GmGame& g, TGmObj& obj) {
   if (obj.HP == 0) return;  // not a target
   const Rect box = GmHitBox(g, obj);
   const bool isBullet = GmType(obj.Kind).Side == 1;
   // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a bullet
-  // that is not blinking yet: a blinking one meets nothing, and with the frame's boxes taken the
-  // walk for a bullet visits only the afterimages (and any live shot without a taken box).
+  // that is not blinking yet: a blinking one meets nothing.
   if (isBullet && obj.Flash != 0) return;
+  // With the frame's boxes taken, only the shots whose box overlaps the target's are visited
+  // (for a bullet, only such afterimages); a live shot without a taken box is visited and tested
+  // as it is.
   const GmShotBoxes* taken = g.shotBoxes;
-  const uint64_t only =
-      isBullet && taken != nullptr ? taken->afterimages | ~taken->taken : ~uint64_t{0};
+  uint64_t only = ~uint64_t{0};
+  if (taken != nullptr) {
+    // Bullets meet afterimages alone, and most frames have none: no boxes to test then.
+    const uint64_t candidates = isBullet ? taken->afterimages : taken->taken;
+    only = ~taken->taken | (candidates != 0 ? candidates & Overlapping(*taken, box) : 0);
+  }
   // The live shots in rising slot order, the next one looked up afresh after each: a shot used
   // up on the way is passed over, as its record says.
-  for (int32_t s = GmFirstTaken(g.w.GmObjTaken, kPlayerSideFirst, kPlayerSideLast); s >= 0;
-       s = s < kPlayerSideLast ? GmFirstTaken(g.w.GmObjTaken, s + 1, kPlayerSideLast) : -1) {
+  const auto next = [&](int32_t from) {
+    const uint64_t live = g.w.GmObjTaken[0] & only & (~uint64_t{0} << from);
+    const int32_t s = live == 0 ? -1 : std::countr_zero(live);
+    return s >= kPlayerSideFirst && s <= kPlayerSideLast ? s : -1;
+  };
+  for (int32_t s = next(kPlayerSideFirst); s >= 0; s = s < kPlayerSideLast ? next(s + 1) : -1) {
     TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];
     // Once the target is gone no shot has anything left to do.
     if (obj.Used == 0 || obj.HP == 0) return;
-    if (shot.Used == 0 || ((only >> s) & 1u) == 0) continue;
+    if (shot.Used == 0) continue;
     if (isBullet && (shot.Kind != kKindDashImage || obj.Flash != 0)) continue;
     const bool boxTaken = taken != nullptr && ((taken->taken >> s) & 1u) != 0;
-    if (!RectHit(boxTaken ? taken->boxes[static_cast<size_t>(s)] : GmHitBox(g, shot), box, 0, 0)) {
-      continue;
-    }
+    if (!boxTaken && !RectHit(GmHitBox(g, shot), box, 0, 0)) continue;
     if (isBullet) {
       TurnBack(g, obj);
       continue;
@@ -175,7 +210,9 @@ void GmTakeShotBoxes(const GmGame& g, GmShotBoxes& out) {
   for (int32_t s = GmFirstTaken(g.w.GmObjTaken, kPlayerSideFirst, kPlayerSideLast); s >= 0;
        s = s < kPlayerSideLast ? GmFirstTaken(g.w.GmObjTaken, s + 1, kPlayerSideLast) : -1) {
     const TGmObj& shot = g.w.GmObjs[static_cast<size_t>(s)];
-    out.boxes[static_cast<size_t>(s)] = GmHitBox(g, shot);
+    const Rect r = GmHitBox(g, shot);
+    const auto k = static_cast<size_t>(s);
+    out.left[k] = r.left, out.top[k] = r.top, out.right[k] = r.right, out.bottom[k] = r.bottom;
     out.taken |= uint64_t{1} << s;
     if (shot.Kind == kKindDashImage) out.afterimages |= uint64_t{1} << s;
   }

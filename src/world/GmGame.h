@@ -34,9 +34,10 @@ struct GmPracticeRules {
 // The hit boxes of the live shots (slots 1..32), taken once a frame when the update reaches the
 // enemy side: nothing there moves a shot or changes its sprite, so every enemy is tested against
 // the same boxes as if each were taken again. `taken` has bit s for each slot s whose box is in
-// `boxes[s]`.
+// the edges' arrays at s, kept apart so that a box is tested against all of them four at a time.
 struct GmShotBoxes {
-  std::array<Rect, kPlayerSideLast + 1> boxes;
+  static constexpr size_t kSlots = 36;  // slots 0..32, rounded up to whole groups of four
+  std::array<int32_t, kSlots> left{}, top{}, right{}, bottom{};
   uint64_t taken = 0;
   uint64_t afterimages = 0;  // the slots of `taken` that hold a dash afterimage
   // The ship's box, the same way: a hit or a pick-up on the enemy side moves neither it nor its
