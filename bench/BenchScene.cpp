@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "render/FontText.h"
-#include "world/GmObj.h"
-#include "world/GmShapes.h"
+#include "world/Objects.h"
+#include "world/Shapes.h"
 
 namespace xelto::bench {
 
@@ -28,25 +28,25 @@ struct Text {
 };
 
 // The head-up display and the banner, as the frame step writes them.
-std::vector<Text> FrameTexts(const GmWorld& w) {
+std::vector<Text> FrameTexts(const WorldState& w) {
   char score[16], hi[16], left[16];
-  std::snprintf(score, sizeof score, "%9d", w.GmScore);
-  std::snprintf(hi, sizeof hi, "%9d", w.GmHiScore);
-  std::snprintf(left, sizeof left, "%2d", w.GmLeft);
+  std::snprintf(score, sizeof score, "%9d", w.score);
+  std::snprintf(hi, sizeof hi, "%9d", w.hiScore);
+  std::snprintf(left, sizeof left, "%2d", w.shipsLeft);
   std::vector<Text> t = {{5, 0, "SCORE", 2}, {1, 1, score, 0},   {16, 0, "HI SCORE", 2},
                          {15, 1, hi, 0},     {32, 0, "LEFT", 2}, {34, 1, left, 0}};
-  if (w.GmState == kStateStart) t.push_back({14, 13, "STAGE1 START", 2});
-  if (w.GmState == kStateOver) t.push_back({15, 13, "GAME  OVER", 1});
-  if (w.GmState == kStateClear) t.push_back({14, 13, "STAGE1 CLEAR", 2});
+  if (w.state == kStateStart) t.push_back({14, 13, "STAGE1 START", 2});
+  if (w.state == kStateOver) t.push_back({15, 13, "GAME  OVER", 1});
+  if (w.state == kStateClear) t.push_back({14, 13, "STAGE1 CLEAR", 2});
   return t;
 }
 
-bool Drawn(const TDDDDSprReg& s) {
+bool Drawn(const SpriteSlot& s) {
   return s.Visible && s.Level >= 0 && s.Level < kLevels && s.Shape >= 0 && s.Shape < kShapeCount;
 }
 
 // The two copies across and two down that cover the screen, as a layer is drawn.
-void LayerBlits(int32_t surface, const GmBgScroll& scroll, BlitKind kind, std::vector<Blit>& out) {
+void LayerBlits(int32_t surface, const LayerScroll& scroll, BlitKind kind, std::vector<Blit>& out) {
   const int32_t ox = (scroll.X % kBackW + kBackW) % kBackW;
   const int32_t oy = (scroll.Y % kBackH + kBackH) % kBackH;
   for (int32_t y = -oy; y < kBackH; y += kBackH) {
@@ -97,30 +97,30 @@ std::unique_ptr<HeadlessRun> StartGame(const std::string& iniPath) {
   auto run = std::make_unique<HeadlessRun>(iniPath);
   if (!run->Start()) {
     throw std::runtime_error("the game did not start (run from the game folder): " +
-                             run->Frm().StartupError());
+                             run->Shell().StartupError());
   }
   return run;
 }
 
-int32_t DrawnSlots(const GmWorld& w) {
-  return static_cast<int32_t>(std::count_if(w.GmSprites.begin(), w.GmSprites.end(), Drawn));
+int32_t DrawnSlots(const WorldState& w) {
+  return static_cast<int32_t>(std::count_if(w.sprites.begin(), w.sprites.end(), Drawn));
 }
 
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
   Busiest best;
   std::vector<size_t> bytes;
   for (size_t k = 0; k < frames.size(); ++k) {
-    const int32_t before = run.World().GmState;
+    const int32_t before = run.World().state;
     if (!run.Step(frames[k])) break;
-    const GmWorld& w = run.World();
-    if (w.GmState != before || w.GmState < kStateStart || w.GmState > kStateClear) continue;
-    if (k % 8 == 0) bytes.push_back(BytesWritten(run.Frm().Assets(), FrameBlits(w)));
+    const WorldState& w = run.World();
+    if (w.state != before || w.state < kStateStart || w.state > kStateClear) continue;
+    if (k % 8 == 0) bytes.push_back(BytesWritten(run.Shell().Assets(), FrameBlits(w)));
     const int32_t n = DrawnSlots(w);
     if (n > best.slots) {
       best.frame = static_cast<int64_t>(k) + 1;
       best.slots = n;
       best.world = w;
-      best.picture = run.Frm().Back();
+      best.picture = run.Shell().Back();
     }
   }
   if (best.slots < 0) throw std::runtime_error("the replay never reached the playfield");
@@ -134,11 +134,11 @@ Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
 
 constexpr size_t kHudTexts = 6;  // FrameTexts' first ones; then the banner
 
-Surface HudStrip(const GmAssets& assets, const GmWorld& w) {
+Surface HudStrip(const GameAssets& assets, const WorldState& w) {
   BackBuffer text;
   text.Fill(0);
   const std::vector<Text> texts = FrameTexts(w);
-  const Surface& font = assets.GmSurfaces[kFontSurface];
+  const Surface& font = assets.surfaces[kFontSurface];
   for (size_t k = 0; k < kHudTexts; ++k) {
     const Text& t = texts[k];
     DrawFontText(text, t.col, t.row, t.text, t.band, font, false);
@@ -150,12 +150,12 @@ Surface HudStrip(const GmAssets& assets, const GmWorld& w) {
   return strip;
 }
 
-void DrawOurs(const GmAssets& assets, const GmWorld& w, const Surface& hud, BackBuffer& back) {
-  BgLayer::DrawPair(back, assets.GmBgBack, w.GmBgBack.X, w.GmBgBack.Y, assets.GmBgFront,
-                    w.GmBgFront.X, w.GmBgFront.Y);
-  assets.GmSprites.DrawAll(back, w.GmSprites);
+void DrawOurs(const GameAssets& assets, const WorldState& w, const Surface& hud, BackBuffer& back) {
+  BgLayer::DrawPair(back, assets.rearLayer, w.rearLayer.X, w.rearLayer.Y, assets.frontLayer,
+                    w.frontLayer.X, w.frontLayer.Y);
+  assets.sprites.DrawAll(back, w.sprites);
   hud.DrawKeyed(back, {0, 0, hud.Width(), hud.Height()}, 0, 0);
-  const Surface& font = assets.GmSurfaces[kFontSurface];
+  const Surface& font = assets.surfaces[kFontSurface];
   const std::vector<Text> texts = FrameTexts(w);
   for (size_t k = kHudTexts; k < texts.size(); ++k) {
     const Text& t = texts[k];
@@ -163,21 +163,21 @@ void DrawOurs(const GmAssets& assets, const GmWorld& w, const Surface& hud, Back
   }
 }
 
-std::vector<Blit> FrameBlits(const GmWorld& w) {
+std::vector<Blit> FrameBlits(const WorldState& w) {
   std::vector<Blit> out;
-  LayerBlits(kRearSurface, w.GmBgBack, BlitKind::Copy, out);
-  LayerBlits(kFrontSurface, w.GmBgFront, BlitKind::Keyed, out);
+  LayerBlits(kRearSurface, w.rearLayer, BlitKind::Copy, out);
+  LayerBlits(kFrontSurface, w.frontLayer, BlitKind::Keyed, out);
   // Gathered from the top slot down, each level drawn in gathering order: the lower slot in
   // front among equal levels.
   std::array<std::vector<int32_t>, kLevels> lists;
   for (int32_t i = kSpriteSlots - 1; i >= 0; --i) {
-    const TDDDDSprReg& s = w.GmSprites[static_cast<size_t>(i)];
+    const SpriteSlot& s = w.sprites[static_cast<size_t>(i)];
     if (Drawn(s)) lists[static_cast<size_t>(s.Level)].push_back(i);
   }
   for (const auto& list : lists) {
     for (int32_t i : list) {
-      const TDDDDSprReg& s = w.GmSprites[static_cast<size_t>(i)];
-      const GmShapeDef& shape = GmShapes[static_cast<size_t>(s.Shape)];
+      const SpriteSlot& s = w.sprites[static_cast<size_t>(i)];
+      const ShapeDef& shape = kShapes[static_cast<size_t>(s.Shape)];
       out.push_back({shape.surface, shape.rect, s.X, s.Y, BlitKind::Keyed});
     }
   }
@@ -189,11 +189,11 @@ namespace {
 
 // The pixels of the blits that are not the colour key and land on the screen, the layers' too
 // or not.
-size_t OpaquePixels(const GmAssets& assets, const std::vector<Blit>& blits, bool layers) {
+size_t OpaquePixels(const GameAssets& assets, const std::vector<Blit>& blits, bool layers) {
   size_t pixels = 0;
   for (const Blit& b : blits) {
     if (!layers && (b.surface == kRearSurface || b.surface == kFrontSurface)) continue;
-    const Surface& s = assets.GmSurfaces[static_cast<size_t>(b.surface)];
+    const Surface& s = assets.surfaces[static_cast<size_t>(b.surface)];
     for (int32_t sy = std::max(b.src.top, 0); sy < std::min(b.src.bottom, s.Height()); ++sy) {
       const int32_t y = b.y + (sy - b.src.top);
       if (y < 0 || y >= kBackH) continue;
@@ -210,21 +210,21 @@ constexpr size_t kScreenPixels = static_cast<size_t>(kBackW) * kBackH;
 
 }  // namespace
 
-size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits) {
+size_t BytesWritten(const GameAssets& assets, const std::vector<Blit>& blits) {
   return (kScreenPixels + OpaquePixels(assets, blits, false)) * sizeof(uint16_t);
 }
 
-size_t BytesPainted(const GmAssets& assets, const std::vector<Blit>& blits) {
+size_t BytesPainted(const GameAssets& assets, const std::vector<Blit>& blits) {
   return (kScreenPixels + OpaquePixels(assets, blits, true)) * sizeof(uint16_t);
 }
 
 namespace {
 
 // The world's operations want the services of a game; nothing is heard or read while filling.
-class NoServices final : public IGmServices {
+class NoServices final : public GameServices {
  public:
   void PlaySound(int32_t) override {}
-  void MusicPlay(GmTrack, bool) override {}
+  void MusicPlay(MusicTrack, bool) override {}
   void MusicStop(int32_t) override {}
   InputState Poll() override { return {}; }
 };
@@ -236,33 +236,33 @@ constexpr std::array<int32_t, 8> kFillKinds = {kKindBullet, kKindHoming,   kKind
 
 }  // namespace
 
-GmWorld FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
+WorldState FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
                     int32_t objects) {
   for (int64_t k = 0; k < warmup && k < static_cast<int64_t>(frames.size()); ++k) {
     if (!run.Step(frames[static_cast<size_t>(k)])) break;
   }
-  if (run.World().GmState != kStatePlay) throw std::runtime_error("the replay is not in play");
+  if (run.World().state != kStatePlay) throw std::runtime_error("the replay is not in play");
   NoServices quiet;
-  GmGame g{run.World(), run.Frm().Stage(), quiet};
+  Game g{run.World(), run.Shell().Stage(), quiet};
   uint32_t seed = 12345;
   auto next = [&seed](int32_t n) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
   };
   auto live = [&g] {
-    return static_cast<int32_t>(std::count_if(g.w.GmObjs.begin(), g.w.GmObjs.end(),
-                                              [](const TGmObj& o) { return o.Used != 0; }));
+    return static_cast<int32_t>(std::count_if(g.w.objects.begin(), g.w.objects.end(),
+                                              [](const GameObject& o) { return o.Used != 0; }));
   };
   // Player shots anywhere on the screen, flying right.
   for (int32_t n = live(); n < objects; ++n) {
     const int32_t x = 32 * (16 + next(288)), y = 32 * (16 + next(208));
-    if (GmObjCreate(g, kPoolPlayer, kKindShotMedium, x, y, 0, 0, 0) < 0) break;
-    ++GmShip(g).Cnt;  // the ship's shot meter counts it, as for a shot it fired
+    if (CreateObject(g, kPoolPlayer, kKindShotMedium, x, y, 0, 0, 0) < 0) break;
+    ++Ship(g).Cnt;  // the ship's shot meter counts it, as for a shot it fired
   }
   for (int32_t n = live(), k = 0; n < objects; ++n, ++k) {
     const int32_t x = 32 * (16 + next(288)), y = 32 * (16 + next(208));
     const int32_t kind = kFillKinds[static_cast<size_t>(k) % kFillKinds.size()];
-    if (GmObjCreate(g, kPoolEnemy, kind, x, y, 0, next(64), 0) < 0) break;
+    if (CreateObject(g, kPoolEnemy, kind, x, y, 0, next(64), 0) < 0) break;
   }
   return run.World();
 }

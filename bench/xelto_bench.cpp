@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "BenchScene.h"
-#include "world/GmShapes.h"
+#include "world/Shapes.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ void BM_FrameStep(benchmark::State& state, const std::string& ini,
   size_t ran = 0;
   for (auto _ : state) {
     auto run = StartGame(ini);
-    run->Frm().SetDrawing(drawing);
+    run->Shell().SetDrawing(drawing);
     Clock::duration total{};
     ran = 0;
     for (const FrameInput& in : *frames) {
@@ -203,8 +203,8 @@ struct SdlScene {
   std::vector<SdlSurface> keyed, plain;
   SdlSurface target;
 
-  SdlScene(const GmAssets& assets, bool rle) : target(MakeRgb565(kBackW, kBackH)) {
-    for (const Surface& src : assets.GmSurfaces) {
+  SdlScene(const GameAssets& assets, bool rle) : target(MakeRgb565(kBackW, kBackH)) {
+    for (const Surface& src : assets.surfaces) {
       SdlSurface s = CopyOf(src);
       SDL_SetColorKey(s.get(), SDL_TRUE, 0);
       SDL_SetSurfaceRLE(s.get(), rle ? 1 : 0);
@@ -260,7 +260,7 @@ void BM_DrawOurs(benchmark::State& state, DrawScene* scene, DrawPath path) {
   if (!use.Ok()) return state.SkipWithError("this processor does not run that way of drawing");
   BackBuffer back;
   TimeDraw(state, std::string("draw ") + std::string(DrawPathName(path)), scene->bytes,
-           [&] { DrawOurs(scene->run->Frm().Assets(), scene->busiest.world, scene->hud, back); });
+           [&] { DrawOurs(scene->run->Shell().Assets(), scene->busiest.world, scene->hud, back); });
   benchmark::DoNotOptimize(back.px.data());
 }
 
@@ -301,9 +301,9 @@ struct FilledScene {
 
 void BM_FilledStep(benchmark::State& state, const FilledScene* in) {
   auto run = StartGame(in->ini);
-  const GmWorld filled = FilledWorld(*run, *in->frames, 600, in->objects);
+  const WorldState filled = FilledWorld(*run, *in->frames, 600, in->objects);
   int32_t live = 0;
-  for (const TGmObj& o : filled.GmObjs) live += o.Used != 0 ? 1 : 0;
+  for (const GameObject& o : filled.objects) live += o.Used != 0 ? 1 : 0;
   const FrameInput nothing{};
   std::vector<double> steps;
   for (auto _ : state) {
@@ -329,7 +329,7 @@ bool SamePictures(DrawScene& scene, const std::vector<DrawPath>& paths) {
   for (const DrawPath p : paths) {
     const DrawPathFor use(p);
     BackBuffer ours;
-    DrawOurs(scene.run->Frm().Assets(), scene.busiest.world, scene.hud, ours);
+    DrawOurs(scene.run->Shell().Assets(), scene.busiest.world, scene.hud, ours);
     if (ours.px != scene.busiest.picture.px) {
       std::fprintf(stderr, "xelto_bench: our redraw (%s) differs from the game's frame\n",
                    std::string(DrawPathName(p)).c_str());
@@ -456,12 +456,12 @@ int main(int argc, char** argv) {
     DrawScene scene;
     scene.run = StartGame(ini.Path());
     scene.busiest = FindBusiest(*scene.run, frames);
-    scene.hud = HudStrip(scene.run->Frm().Assets(), scene.busiest.world);
+    scene.hud = HudStrip(scene.run->Shell().Assets(), scene.busiest.world);
     scene.blits = FrameBlits(scene.busiest.world);
-    scene.bytes = BytesWritten(scene.run->Frm().Assets(), scene.blits);
-    scene.painted = BytesPainted(scene.run->Frm().Assets(), scene.blits);
-    scene.sdl = std::make_unique<SdlScene>(scene.run->Frm().Assets(), false);
-    scene.sdlRle = std::make_unique<SdlScene>(scene.run->Frm().Assets(), true);
+    scene.bytes = BytesWritten(scene.run->Shell().Assets(), scene.blits);
+    scene.painted = BytesPainted(scene.run->Shell().Assets(), scene.blits);
+    scene.sdl = std::make_unique<SdlScene>(scene.run->Shell().Assets(), false);
+    scene.sdlRle = std::make_unique<SdlScene>(scene.run->Shell().Assets(), true);
     std::printf(
         "busiest frame: %lld of %zu, %d sprites drawn, %zu blits, %zu bytes written "
         "(%zu painted picture over picture)\n",

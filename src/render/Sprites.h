@@ -1,5 +1,5 @@
 // The sprite registry's drawing and the scrolling background layers. The slots themselves are
-// game state (GmWorld::GmSprites); these classes hold the shape entries and pictures.
+// game state (WorldState::sprites); these classes hold the shape entries and pictures.
 #pragma once
 
 #include <array>
@@ -23,11 +23,11 @@ class SpriteRegistry {
 
   // Draws every visible slot: levels 0..7 in rising order, and within a level the lower slot
   // number in front. Slots with a shape outside 0..511 or an empty entry draw nothing.
-  void DrawAll(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots) const;
+  void DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots) const;
   // The same, visiting only the slots whose bit is set in `owned` (bit k % 64 of word k / 64):
   // for a caller that knows which slots are owned (level not 0), as the game does, since a free
   // slot is never visible.
-  void DrawAll(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots,
+  void DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots,
                std::span<const uint64_t, kSpriteSlots / 64> owned) const;
 
  private:
@@ -37,7 +37,7 @@ class SpriteRegistry {
   };
   // Draws the slots that `walkDown` hands its callable, from the top slot down.
   template <typename Walk>
-  void DrawGathered(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots,
+  void DrawGathered(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots,
                     Walk&& walkDown) const;
   std::array<Entry, kShapeEntries> entries_{};
 };
