@@ -237,7 +237,7 @@ constexpr std::array<int32_t, 8> kFillKinds = {kKindBullet, kKindHoming,   kKind
 }  // namespace
 
 WorldState FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
-                    int32_t objects) {
+                       int32_t objects) {
   for (int64_t k = 0; k < warmup && k < static_cast<int64_t>(frames.size()); ++k) {
     if (!run.Step(frames[static_cast<size_t>(k)])) break;
   }

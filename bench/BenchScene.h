@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "files/InputScript.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "render/Pixels.h"
 #include "shell/GameShell.h"
-#include "files/InputScript.h"
 #include "world/World.h"
 
 namespace xelto::bench {
@@ -89,6 +89,6 @@ size_t BytesPainted(const GameAssets& assets, const std::vector<Blit>& blits);
 // spread over the screen, placed by a fixed-seed generator. A copy of the world, to be put back
 // before each timed step.
 WorldState FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
-                    int32_t objects);
+                       int32_t objects);
 
 }  // namespace xelto::bench

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "lib/Wrap.h"
 #include "lib/Directions.h"
+#include "lib/Wrap.h"
 #include "world/Objects.h"
 #include "world/Shapes.h"
 

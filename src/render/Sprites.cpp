@@ -49,8 +49,7 @@ void SpriteRegistry::DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpri
 }
 
 template <typename Walk>
-void SpriteRegistry::DrawGathered(BackBuffer& back,
-                                  std::span<const SpriteSlot, kSpriteSlots> slots,
+void SpriteRegistry::DrawGathered(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots,
                                   Walk&& walkDown) const {
   // Gathering from the top slot down and drawing each level's list in order puts the lower slot
   // in front among equals; higher levels are drawn later and cover lower ones.

@@ -16,7 +16,7 @@ inline constexpr uint8_t kPoolEnemy = 2;   // slots 33..511
 // Creates an object of type `kind` in the lowest free slot of `pool`; the slot number, or -1
 // when the pool (or the sprite registry) is full.
 int32_t CreateObject(Game& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent,
-                    int32_t dir, int32_t vx);
+                     int32_t dir, int32_t vx);
 
 // The slot bits set anew from the records (Used, a sprite's Level), for code that frees records
 // directly rather than through DeleteObject (a new game).
