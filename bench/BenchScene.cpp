@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "render/FontText.h"
+#include "world/Objects.h"
 #include "world/Shapes.h"
 
 namespace xelto::bench {
@@ -107,11 +108,13 @@ int32_t DrawnSlots(const WorldState& w) {
 
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
   Busiest best;
+  std::vector<size_t> bytes;
   for (size_t k = 0; k < frames.size(); ++k) {
     const int32_t before = run.World().state;
     if (!run.Step(frames[k])) break;
     const WorldState& w = run.World();
     if (w.state != before || w.state < kStateStart || w.state > kStateClear) continue;
+    if (k % 8 == 0) bytes.push_back(BytesWritten(run.Shell().Assets(), FrameBlits(w)));
     const int32_t n = DrawnSlots(w);
     if (n > best.slots) {
       best.frame = static_cast<int64_t>(k) + 1;
@@ -121,15 +124,43 @@ Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
     }
   }
   if (best.slots < 0) throw std::runtime_error("the replay never reached the playfield");
+  if (!bytes.empty()) {
+    std::nth_element(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2),
+                     bytes.end());
+    best.typicalBytes = bytes[bytes.size() / 2];
+  }
   return best;
 }
 
-void DrawOurs(const GameAssets& assets, const WorldState& w, BackBuffer& back) {
+constexpr size_t kHudTexts = 6;  // FrameTexts' first ones; then the banner
+
+Surface HudStrip(const GameAssets& assets, const WorldState& w) {
+  BackBuffer text;
+  text.Fill(0);
+  const std::vector<Text> texts = FrameTexts(w);
+  const Surface& font = assets.surfaces[kFontSurface];
+  for (size_t k = 0; k < kHudTexts; ++k) {
+    const Text& t = texts[k];
+    DrawFontText(text, t.col, t.row, t.text, t.band, font, false);
+  }
+  Surface strip(kBackW, 16);
+  for (int32_t y = 0; y < strip.Height(); ++y) {
+    for (int32_t x = 0; x < kBackW; ++x) strip.Set(x, y, text.At(x, y));
+  }
+  return strip;
+}
+
+void DrawOurs(const GameAssets& assets, const WorldState& w, const Surface& hud, BackBuffer& back) {
   BgLayer::DrawPair(back, assets.rearLayer, w.rearLayer.X, w.rearLayer.Y, assets.frontLayer,
                     w.frontLayer.X, w.frontLayer.Y);
   assets.sprites.DrawAll(back, w.sprites);
+  hud.DrawKeyed(back, {0, 0, hud.Width(), hud.Height()}, 0, 0);
   const Surface& font = assets.surfaces[kFontSurface];
-  for (const Text& t : FrameTexts(w)) DrawFontText(back, t.col, t.row, t.text, t.band, font, false);
+  const std::vector<Text> texts = FrameTexts(w);
+  for (size_t k = kHudTexts; k < texts.size(); ++k) {
+    const Text& t = texts[k];
+    DrawFontText(back, t.col, t.row, t.text, t.band, font, false);
+  }
 }
 
 std::vector<Blit> FrameBlits(const WorldState& w) {
@@ -185,6 +216,45 @@ size_t BytesWritten(const GameAssets& assets, const std::vector<Blit>& blits) {
 
 size_t BytesPainted(const GameAssets& assets, const std::vector<Blit>& blits) {
   return (kScreenPixels + OpaquePixels(assets, blits, true)) * sizeof(uint16_t);
+}
+
+namespace {
+
+// What fills the enemy side, in turn: half of it bullets, as a busy screen has them.
+constexpr std::array<int32_t, 8> kFillKinds = {kKindBullet, kKindHoming,   kKindBullet,
+                                               kKindZigzag, kKindBullet,   kKindSine,
+                                               kKindBullet, kKindExplosion};
+
+}  // namespace
+
+WorldState FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
+                       int32_t objects) {
+  for (int64_t k = 0; k < warmup && k < static_cast<int64_t>(frames.size()); ++k) {
+    if (!run.Step(frames[static_cast<size_t>(k)])) break;
+  }
+  if (run.World().state != kStatePlay) throw std::runtime_error("the replay is not in play");
+  Game g{run.World(), run.Shell().Stage(), {}, {}, {}};
+  uint32_t seed = 12345;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  auto live = [&g] {
+    return static_cast<int32_t>(std::count_if(g.w.objects.begin(), g.w.objects.end(),
+                                              [](const GameObject& o) { return o.Used != 0; }));
+  };
+  // Player shots anywhere on the screen, flying right.
+  for (int32_t n = live(); n < objects; ++n) {
+    const int32_t x = 32 * (16 + next(288)), y = 32 * (16 + next(208));
+    if (CreateObject(g, kPoolPlayer, kKindShotMedium, x, y, 0, 0, 0) < 0) break;
+    ++Ship(g).ShotMeter();  // the ship's shot meter counts it, as for a shot it fired
+  }
+  for (int32_t n = live(), k = 0; n < objects; ++n, ++k) {
+    const int32_t x = 32 * (16 + next(288)), y = 32 * (16 + next(208));
+    const int32_t kind = kFillKinds[static_cast<size_t>(k) % kFillKinds.size()];
+    if (CreateObject(g, kPoolEnemy, kind, x, y, 0, next(64), 0) < 0) break;
+  }
+  return run.World();
 }
 
 }  // namespace xelto::bench

@@ -46,12 +46,19 @@ struct Busiest {
   int32_t slots = -1;
   WorldState world{};
   BackBuffer picture{};
+  // The median over the playfield's frames (every 8th of them) of the bytes each one's drawing
+  // writes (BytesWritten): the typical frame the floor is taken for.
+  size_t typicalBytes = 0;
 };
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames);
 
-// The frame as the game draws it: both layers, sprites, head-up display and the banner of the
-// state.
-void DrawOurs(const GameAssets& assets, const WorldState& w, BackBuffer& back);
+// The head-up display's two rows of text as one picture, as the game keeps them between the
+// frames whose score, hi score or ships change.
+Surface HudStrip(const GameAssets& assets, const WorldState& w);
+
+// The frame as the game draws it: both layers, sprites, head-up display (its strip) and the
+// banner of the state.
+void DrawOurs(const GameAssets& assets, const WorldState& w, const Surface& hud, BackBuffer& back);
 
 // One rectangle copy: what our drawing does, call by call.
 enum class BlitKind {
@@ -76,5 +83,12 @@ size_t BytesWritten(const GameAssets& assets, const std::vector<Blit>& blits);
 // opaque pixel of each layer, sprite and glyph. What the drawing wrote before the two layers
 // were drawn in one pass, and the yardstick its figures were first given against.
 size_t BytesPainted(const GameAssets& assets, const std::vector<Blit>& blits);
+
+// The game after the first `warmup` frames of the replay with the world filled up to `objects`
+// live objects (at most 512, the cap): player shots first, then enemies, bullets and explosions
+// spread over the screen, placed by a fixed-seed generator. A copy of the world, to be put back
+// before each timed step.
+WorldState FilledWorld(HeadlessRun& run, const std::vector<FrameInput>& frames, int64_t warmup,
+                       int32_t objects);
 
 }  // namespace xelto::bench

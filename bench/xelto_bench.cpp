@@ -1,19 +1,27 @@
 // xelto_bench: the frame step over the recorded rank-3 stage clear, and the busiest frame of it
-// drawn three ways in the same run: by our sprite registry and layers, by SDL's own blitter on an
-// RGB565 surface with the colour key and RLE acceleration, and as a plain memcpy of the bytes the
-// frame writes (what the memory allows at best), beside a memcpy of the bytes of the frame
-// painted picture over picture (the yardstick of the figures before the layers were drawn in one
-// pass). Our drawing is measured in each way the processor runs (AVX-512, AVX2, plain), so that a
-// machine without the widest one is seen too.
+// drawn in the same run: by our sprite registry and layers, by SDL's own blitter on an RGB565
+// surface with the colour key (its plain path and its RLE one, each printed), and as a plain
+// memcpy of the bytes the frame writes (what the memory allows at best), beside a memcpy of the
+// bytes of the frame painted picture over picture (the yardstick of the figures before the layers
+// were drawn in one pass). Our drawing is measured in each way the processor runs (AVX-512, AVX2,
+// plain), so that a machine without the widest one is seen too.
+//
+// The machine's floor, measured in the same run: a write-only pass and a memcpy of the bytes the
+// typical frame writes, and the frame step without drawing (the update alone). The frame step is
+// printed as a ratio to memcpy plus update, the busiest frame's draw as a ratio to its memcpy.
+// Then the scaling: the frame step with the world filled to 64 .. 512 live objects (the cap).
 //
 // Run from the game folder. Options beside Google Benchmark's own:
 //   --input=FILE   the replay's input file (default: the committed rank-3 clear)
 //   --frames=N     only the first N frames of it (default: all)
 //   --passes=N     plays of the whole replay for the frame-step figures (default: 5)
+// The lines that begin with "figure " at the end give every summary figure by name, one a line,
+// for scripts that compare builds (bench/side_by_side.sh).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -188,18 +196,19 @@ SdlSurface CopyOf(const Surface& src) {
   return s;
 }
 
-// The game's surfaces copied into SDL's, black as the colour key, RLE-encoded at the first blit;
-// and each once more without the key, for the rear layer, which SDL copies onto the screen
-// instead of clearing it first (its best way to our one pass over both layers).
+// The game's surfaces copied into SDL's, black as the colour key, RLE-encoded at the first blit
+// when `rle` (on this machine SDL's slower path for our pictures, so both are measured); and each
+// once more without the key, for the rear layer, which SDL copies onto the screen instead of
+// clearing it first (its best way to our one pass over both layers).
 struct SdlScene {
   std::vector<SdlSurface> keyed, plain;
   SdlSurface target;
 
-  explicit SdlScene(const GameAssets& assets) : target(MakeRgb565(kBackW, kBackH)) {
+  SdlScene(const GameAssets& assets, bool rle) : target(MakeRgb565(kBackW, kBackH)) {
     for (const Surface& src : assets.surfaces) {
       SdlSurface s = CopyOf(src);
       SDL_SetColorKey(s.get(), SDL_TRUE, 0);
-      SDL_SetSurfaceRLE(s.get(), 1);
+      SDL_SetSurfaceRLE(s.get(), rle ? 1 : 0);
       keyed.push_back(std::move(s));
       plain.push_back(CopyOf(src));
     }
@@ -227,10 +236,11 @@ struct SdlScene {
 struct DrawScene {
   std::unique_ptr<HeadlessRun> run;  // owns the assets
   Busiest busiest;
+  Surface hud;  // the busiest frame's head-up display
   std::vector<Blit> blits;
   size_t bytes = 0;    // what our drawing writes
   size_t painted = 0;  // the frame painted picture over picture
-  std::unique_ptr<SdlScene> sdl;
+  std::unique_ptr<SdlScene> sdl, sdlRle;
 };
 
 template <typename F>
@@ -251,14 +261,16 @@ void BM_DrawOurs(benchmark::State& state, DrawScene* scene, DrawPath path) {
   if (!use.Ok()) return state.SkipWithError("this processor does not run that way of drawing");
   BackBuffer back;
   TimeDraw(state, std::string("draw ") + std::string(DrawPathName(path)), scene->bytes,
-           [&] { DrawOurs(scene->run->Shell().Assets(), scene->busiest.world, back); });
+           [&] { DrawOurs(scene->run->Shell().Assets(), scene->busiest.world, scene->hud, back); });
   benchmark::DoNotOptimize(back.px.data());
 }
 
-void BM_DrawSdl(benchmark::State& state, DrawScene* scene) {
-  TimeDraw(state, "draw SDL", scene->bytes, [&] { scene->sdl->Draw(scene->blits); });
+void BM_DrawSdl(benchmark::State& state, SdlScene* sdl, DrawScene* scene, const char* name) {
+  TimeDraw(state, name, scene->bytes, [&] { sdl->Draw(scene->blits); });
 }
 
+// The floor: what the memory allows at best for a frame's bytes, copied (read and written) or
+// only written.
 void BM_Memcpy(benchmark::State& state, size_t bytes, const char* name) {
   std::vector<uint8_t> from(bytes, 0x5a), to(bytes);
   TimeDraw(state, name, bytes, [&] {
@@ -268,23 +280,70 @@ void BM_Memcpy(benchmark::State& state, size_t bytes, const char* name) {
   });
 }
 
+void BM_WriteOnly(benchmark::State& state, size_t bytes, const char* name) {
+  std::vector<uint8_t> to(bytes);
+  uint8_t value = 0;
+  TimeDraw(state, name, bytes, [&] {
+    benchmark::DoNotOptimize(value);
+    std::memset(to.data(), ++value, to.size());
+    benchmark::DoNotOptimize(to.data());
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scaling: one frame step of a world filled to a number of live objects, the world put back
+// before each step (not timed), so that every step starts from the same full screen.
+
+struct FilledScene {
+  std::string ini;
+  const std::vector<FrameInput>* frames;
+  int32_t objects;
+};
+
+void BM_FilledStep(benchmark::State& state, const FilledScene* in) {
+  auto run = StartGame(in->ini);
+  const WorldState filled = FilledWorld(*run, *in->frames, 600, in->objects);
+  int32_t live = 0;
+  for (const GameObject& o : filled.objects) live += o.Used != 0 ? 1 : 0;
+  const FrameInput nothing{};
+  std::vector<double> steps;
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): Google Benchmark's timing loop
+  for (auto _ : state) {
+    run->World() = filled;
+    const auto t0 = Clock::now();
+    const bool ok = run->Step(nothing);
+    const auto dt = Clock::now() - t0;
+    if (!ok) return state.SkipWithError("the game ended");
+    state.SetIterationTime(std::chrono::duration<double>(dt).count());
+    steps.push_back(std::chrono::duration<double, std::micro>(dt).count());
+  }
+  run->Finish();
+  const double median = Percentile(steps, 0.5);
+  state.counters["objects"] = live;
+  state.counters["median_us"] = median;
+  Note("filled " + std::to_string(in->objects), state, median);
+  Note("filled " + std::to_string(in->objects) + " live", state, live);
+}
+
 // Every way must give the picture the game itself showed; otherwise the race is not fair.
 bool SamePictures(DrawScene& scene, const std::vector<DrawPath>& paths) {
   bool ok = true;
   for (const DrawPath p : paths) {
     const DrawPathFor use(p);
     BackBuffer ours;
-    DrawOurs(scene.run->Shell().Assets(), scene.busiest.world, ours);
+    DrawOurs(scene.run->Shell().Assets(), scene.busiest.world, scene.hud, ours);
     if (ours.px != scene.busiest.picture.px) {
       std::fprintf(stderr, "xelto_bench: our redraw (%s) differs from the game's frame\n",
                    std::string(DrawPathName(p)).c_str());
       ok = false;
     }
   }
-  scene.sdl->Draw(scene.blits);
-  if (scene.sdl->Picture().px != scene.busiest.picture.px) {
-    std::fprintf(stderr, "xelto_bench: SDL's picture differs from the game's\n");
-    ok = false;
+  for (SdlScene* sdl : {scene.sdl.get(), scene.sdlRle.get()}) {
+    sdl->Draw(scene.blits);
+    if (sdl->Picture().px != scene.busiest.picture.px) {
+      std::fprintf(stderr, "xelto_bench: SDL's picture differs from the game's\n");
+      ok = false;
+    }
   }
   return ok;
 }
@@ -302,30 +361,84 @@ double Median(const std::string& name) {
   return Percentile(measured, 0.5);
 }
 
-// The figures the targets are set in, for each way of drawing: the busiest frame's draw against
-// memcpy of the bytes it writes (and of the bytes painted picture over picture) and against SDL,
-// and the frame step's median and mean.
-void PrintSummary(const std::vector<DrawPath>& paths) {
+// Every summary figure once more, by name, printed after the tables for scripts that compare
+// builds.
+std::vector<std::pair<std::string, double>>& NamedFigures() {
+  static std::vector<std::pair<std::string, double>> figures;
+  return figures;
+}
+void Figure(const std::string& name, double value) { NamedFigures().emplace_back(name, value); }
+void PrintFigures() {
+  std::printf("\n");
+  for (const auto& [name, value] : NamedFigures())
+    std::printf("figure %s %.4f\n", name.c_str(), value);
+}
+
+constexpr std::array<int32_t, 4> kFilledCounts = {64, 128, 256, 512};
+
+// The figures the targets are set in: the machine's floor, and for each way of drawing the frame
+// step against it, the busiest frame's draw against the memcpy of the bytes it writes (and of the
+// bytes painted picture over picture) and against SDL's two paths; then the scaling.
+void PrintSummary(const std::vector<DrawPath>& paths, const DrawScene& scene) {
   const double memcpyUs = Median("draw memcpy"), paintedUs = Median("draw memcpy painted");
-  const double sdlUs = Median("draw SDL");
-  std::printf(
-      "\nbusiest frame: memcpy of the bytes it writes %.2f us (of the bytes painted %.2f us), "
-      "SDL_BlitSurface %.2f us\n",
-      memcpyUs, paintedUs, sdlUs);
-  std::printf("%-8s %9s %9s %10s %8s %15s %13s %16s\n", "way", "draw us", "/ memcpy", "/ painted",
-              "/ SDL", "step median us", "step mean us", "fastest-pass us");
+  const double typicalUs = Median("floor memcpy typical"), writeUs = Median("floor write typical");
+  const double updateUs = Median("step no_drawing median");
+  const double floorUs = typicalUs + updateUs;
+  const double sdlUs = Median("draw SDL"), sdlRleUs = Median("draw SDL RLE");
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  std::printf(
+      "\nfloor of the typical frame (%zu bytes written): memcpy %.2f us, write-only %.2f us; "
+      "update alone (median step without drawing) %.2f us; floor = memcpy + update = %.2f us\n",
+      scene.busiest.typicalBytes, typicalUs, writeUs, updateUs, floorUs);
+  std::printf(
+      "busiest frame (%zu bytes written): memcpy %.2f us (of the %zu bytes painted %.2f us); "
+      "SDL_BlitSurface %.2f us without RLE, %.2f us with RLE\n",
+      scene.bytes, memcpyUs, scene.painted, paintedUs, sdlUs, sdlRleUs);
+  std::printf("%-8s %8s %9s %9s %7s %9s %10s %9s %9s %10s\n", "way", "step us", "/ floor",
+              "draw us", "/memcpy", "/painted", "SDL/draw", "SDL/step", "RLE/step", "mean us");
   for (const DrawPath p : paths) {
     const std::string way(DrawPathName(p));
-    const double draw = Median("draw " + way);
-    std::printf("%-8s %9.2f %9.3f %10.3f %8.3f %15.2f %13.2f %16.2f%s\n", way.c_str(), draw,
-                ratio(draw, memcpyUs), ratio(draw, paintedUs), ratio(draw, sdlUs),
-                Median("step " + way + " median"), Median("step " + way + " mean"),
-                Median("step " + way + " fastest"),
+    const double draw = Median("draw " + way), step = Median("step " + way + " median");
+    const double mean = Median("step " + way + " mean");
+    std::printf("%-8s %8.2f %9.3f %9.2f %7.3f %9.3f %10.2f %9.2f %9.2f %10.2f%s\n", way.c_str(),
+                step, ratio(step, floorUs), draw, ratio(draw, memcpyUs), ratio(draw, paintedUs),
+                ratio(sdlUs, draw), ratio(sdlUs, mean), ratio(sdlRleUs, mean), mean,
                 p == CurrentDrawPath() ? "   (the game's)" : "");
+    Figure(way + ".step_us", step);
+    Figure(way + ".step_over_floor", ratio(step, floorUs));
+    Figure(way + ".step_mean_us", mean);
+    Figure(way + ".busiest_draw_us", draw);
+    Figure(way + ".busiest_draw_over_memcpy", ratio(draw, memcpyUs));
+    Figure(way + ".timedemo_fps", mean > 0 ? 1e6 / mean : 0);
+    Figure(way + ".sdl_frames_per_step", ratio(sdlUs, mean));
   }
-  std::printf("frame step without drawing: median %.2f us, mean %.2f us\n",
-              Median("step no_drawing median"), Median("step no_drawing mean"));
+  std::printf(
+      "(SDL/step: how many frames the clear's mean step runs while SDL draws the busiest one on "
+      "its faster path; RLE/step the same on its RLE path)\n");
+  Figure("floor_us", floorUs);
+  Figure("floor.memcpy_typical_us", typicalUs);
+  Figure("floor.write_typical_us", writeUs);
+  Figure("floor.update_us", updateUs);
+  Figure("busiest.memcpy_us", memcpyUs);
+  Figure("sdl_us", sdlUs);
+  Figure("sdl_rle_us", sdlRleUs);
+
+  std::printf("\nscaling, the game's way (%s): one frame step of a world filled to N objects\n",
+              std::string(DrawPathName(CurrentDrawPath())).c_str());
+  std::printf("%8s %8s %10s %14s\n", "objects", "live", "step us", "ns per object");
+  const double first = Median("filled " + std::to_string(kFilledCounts.front()));
+  const double firstLive = Median("filled " + std::to_string(kFilledCounts.front()) + " live");
+  for (const int32_t n : kFilledCounts) {
+    const double us = Median("filled " + std::to_string(n));
+    const double live = Median("filled " + std::to_string(n) + " live");
+    const double perObject = live > firstLive ? (us - first) * 1000 / (live - firstLive) : 0;
+    std::printf("%8d %8.0f %10.2f %14.1f\n", n, live, us, perObject);
+    Figure("filled" + std::to_string(n) + "_us", us);
+    if (n != kFilledCounts.front()) {
+      Figure("filled" + std::to_string(n) + "_ns_per_object", perObject);
+    }
+  }
+  PrintFigures();
 }
 
 }  // namespace
@@ -345,10 +458,12 @@ int main(int argc, char** argv) {
     DrawScene scene;
     scene.run = StartGame(ini.Path());
     scene.busiest = FindBusiest(*scene.run, frames);
+    scene.hud = HudStrip(scene.run->Shell().Assets(), scene.busiest.world);
     scene.blits = FrameBlits(scene.busiest.world);
     scene.bytes = BytesWritten(scene.run->Shell().Assets(), scene.blits);
     scene.painted = BytesPainted(scene.run->Shell().Assets(), scene.blits);
-    scene.sdl = std::make_unique<SdlScene>(scene.run->Shell().Assets());
+    scene.sdl = std::make_unique<SdlScene>(scene.run->Shell().Assets(), false);
+    scene.sdlRle = std::make_unique<SdlScene>(scene.run->Shell().Assets(), true);
     std::printf(
         "busiest frame: %lld of %zu, %d sprites drawn, %zu blits, %zu bytes written "
         "(%zu painted picture over picture)\n",
@@ -377,13 +492,29 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("BusiestFrame/ours/" + std::string(DrawPathName(p))).c_str(),
                                    BM_DrawOurs, &scene, p);
     }
-    benchmark::RegisterBenchmark("BusiestFrame/SDL_BlitSurface", BM_DrawSdl, &scene);
+    benchmark::RegisterBenchmark("BusiestFrame/SDL_BlitSurface", BM_DrawSdl, scene.sdl.get(),
+                                 &scene, "draw SDL");
+    benchmark::RegisterBenchmark("BusiestFrame/SDL_BlitSurface_RLE", BM_DrawSdl, scene.sdlRle.get(),
+                                 &scene, "draw SDL RLE");
     benchmark::RegisterBenchmark("BusiestFrame/memcpy", BM_Memcpy, scene.bytes, "draw memcpy");
     benchmark::RegisterBenchmark("BusiestFrame/memcpy_painted", BM_Memcpy, scene.painted,
                                  "draw memcpy painted");
+    benchmark::RegisterBenchmark("Floor/memcpy_typical", BM_Memcpy, scene.busiest.typicalBytes,
+                                 "floor memcpy typical");
+    benchmark::RegisterBenchmark("Floor/write_only_typical", BM_WriteOnly,
+                                 scene.busiest.typicalBytes, "floor write typical");
+    std::vector<std::unique_ptr<FilledScene>> filled;
+    for (const int32_t n : kFilledCounts) {
+      filled.push_back(std::make_unique<FilledScene>(FilledScene{ini.Path(), &frames, n}));
+      benchmark::RegisterBenchmark(("Scaling/objects:" + std::to_string(n)).c_str(), BM_FilledStep,
+                                   filled.back().get())
+          ->UseManualTime()
+          ->Iterations(std::max<int64_t>(200, 400 * opt.passes))
+          ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary(paths);
+    PrintSummary(paths, scene);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xelto_bench: %s\n", e.what());
     return 1;

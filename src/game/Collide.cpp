@@ -1,5 +1,8 @@
 #include "game/Collide.h"
 
+#include <bit>
+#include <cstring>
+
 #include "lib/Directions.h"
 #include "lib/Wrap.h"
 #include "world/Objects.h"
@@ -16,6 +19,8 @@ constexpr int32_t kTurnBackScore = 100;
 constexpr int32_t kDashKillBonus = 500;
 
 enum class Contact : int32_t { None = 0, Harmful = 1, Item = 2 };
+
+static_assert(kPlayerSideLast < 64, "the shots are looked up in one word of the slot bits");
 
 // Three explosions, each with a fresh random heading 0..62.
 void Explode(Game& g, int32_t x, int32_t y) {
@@ -124,7 +129,9 @@ void HitShip(Game& g, GameObject& obj) {
   if (ship.Used == 0) return;
   const auto contact = static_cast<Contact>(TypeOf(obj.Kind).Contact);
   if (contact == Contact::None) return;
-  if (!RectHit(HitBox(g, ship), HitBox(g, obj), 0, 0)) return;
+  const Rect shipBox =
+      g.shotBoxes != nullptr && g.shotBoxes->shipTaken ? g.shotBoxes->ship : HitBox(g, ship);
+  if (!RectHit(shipBox, HitBox(g, obj), 0, 0)) return;
   if (contact == Contact::Harmful) {
     ShipHit(g, ship);
   } else if (contact == Contact::Item) {
@@ -132,22 +139,83 @@ void HitShip(Game& g, GameObject& obj) {
   }
 }
 
+namespace {
+
+using Lanes4 = int32_t __attribute__((vector_size(16)));
+
+Lanes4 Load4(const int32_t* p) {
+  Lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The taken boxes that overlap `box` as RectHit with no margin tells, a bit a slot: four boxes
+// at a time, without a branch.
+uint64_t Overlapping(const ShotBoxes& b, const Rect& box) {
+  uint64_t bits = 0;
+  for (size_t s = 0; s < ShotBoxes::kSlots; s += 4) {
+    const Lanes4 hit = (Load4(&b.left[s]) < box.right) & (box.left < Load4(&b.right[s])) &
+                       (Load4(&b.top[s]) < box.bottom) & (box.top < Load4(&b.bottom[s]));
+    for (size_t k = 0; k < 4; ++k) bits |= uint64_t{hit[k] != 0} << (s + k);
+  }
+  return bits & b.taken;
+}
+
+}  // namespace
+
 void HitByShots(Game& g, GameObject& obj) {
   if (obj.HP == 0) return;  // not a target
   const Rect box = HitBox(g, obj);
   const bool isBullet = TypeOf(obj.Kind).Side == 1;
-  for (int32_t s = kPlayerSideFirst; s <= kPlayerSideLast; ++s) {
+  // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a bullet
+  // that is not blinking yet: a blinking one meets nothing.
+  if (isBullet && obj.Flash != 0) return;
+  // With the frame's boxes taken, only the shots whose box overlaps the target's are visited
+  // (for a bullet, only such afterimages); a live shot without a taken box is visited and tested
+  // as it is.
+  const ShotBoxes* taken = g.shotBoxes;
+  uint64_t only = ~uint64_t{0};
+  if (taken != nullptr) {
+    // Bullets meet afterimages alone, and most frames have none: no boxes to test then.
+    const uint64_t candidates = isBullet ? taken->afterimages : taken->taken;
+    only = ~taken->taken | (candidates != 0 ? candidates & Overlapping(*taken, box) : 0);
+  }
+  // The live shots in rising slot order, the next one looked up afresh after each: a shot used
+  // up on the way is passed over, as its record says.
+  const auto next = [&](int32_t from) {
+    const uint64_t live = g.w.objectsTaken[0] & only & (~uint64_t{0} << from);
+    const int32_t s = live == 0 ? -1 : std::countr_zero(live);
+    return s >= kPlayerSideFirst && s <= kPlayerSideLast ? s : -1;
+  };
+  for (int32_t s = next(kPlayerSideFirst); s >= 0; s = s < kPlayerSideLast ? next(s + 1) : -1) {
     GameObject& shot = g.w.objects[static_cast<size_t>(s)];
-    if (shot.Used == 0 || obj.Used == 0 || obj.HP == 0) continue;
-    // Ordinary shots fly through enemy bullets; only the afterimage turns them, and only a
-    // bullet that is not blinking yet. Asked first: most pairs end here, before any box.
+    // Once the target is gone no shot has anything left to do.
+    if (obj.Used == 0 || obj.HP == 0) return;
+    if (shot.Used == 0) continue;
     if (isBullet && (shot.Kind != kKindDashImage || obj.Flash != 0)) continue;
-    if (!RectHit(HitBox(g, shot), box, 0, 0)) continue;
+    const bool boxTaken = taken != nullptr && ((taken->taken >> s) & 1u) != 0;
+    if (!boxTaken && !RectHit(HitBox(g, shot), box, 0, 0)) continue;
     if (isBullet) {
       TurnBack(g, obj);
       continue;
     }
     ShotStrikes(g, obj, shot);
+  }
+}
+
+void TakeShotBoxes(const Game& g, ShotBoxes& out) {
+  out.taken = 0;
+  out.afterimages = 0;
+  out.ship = HitBox(g, g.w.objects[0]);
+  out.shipTaken = true;
+  for (int32_t s = FirstTaken(g.w.objectsTaken, kPlayerSideFirst, kPlayerSideLast); s >= 0;
+       s = s < kPlayerSideLast ? FirstTaken(g.w.objectsTaken, s + 1, kPlayerSideLast) : -1) {
+    const GameObject& shot = g.w.objects[static_cast<size_t>(s)];
+    const Rect r = HitBox(g, shot);
+    const auto k = static_cast<size_t>(s);
+    out.left[k] = r.left, out.top[k] = r.top, out.right[k] = r.right, out.bottom[k] = r.bottom;
+    out.taken |= uint64_t{1} << s;
+    if (shot.Kind == kKindDashImage) out.afterimages |= uint64_t{1} << s;
   }
 }
 

@@ -11,8 +11,11 @@ Rect HitBox(const Game& g, const GameObject& obj);
 
 // An enemy-side object against the ship: harm, or an item collected.
 void HitShip(Game& g, GameObject& obj);
-// An enemy-side object against every live player-side object of slots 1..32.
+// An enemy-side object against every live player-side object of slots 1..32, with the boxes
+// of g.shotBoxes where it has them.
 void HitByShots(Game& g, GameObject& obj);
+// The hit boxes of the live shots now, for the frame update's walk of the enemy side.
+void TakeShotBoxes(const Game& g, ShotBoxes& out);
 
 // Deletes an object that has wandered more than four shape sizes beyond the screen.
 void Cull(Game& g, GameObject& obj);

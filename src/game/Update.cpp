@@ -99,12 +99,39 @@ void StageStep(Game& g) {
   w.stageClock = WrapAdd(w.stageClock, 1);
 }
 
+namespace {
+
+// The shots' boxes for the walk of the enemy side, taken when it begins; none again after the
+// update, whatever way it ends.
+class ShotBoxesFor {
+ public:
+  explicit ShotBoxesFor(Game& g) : g_(g) {}
+  ~ShotBoxesFor() { g_.shotBoxes = nullptr; }
+  ShotBoxesFor(const ShotBoxesFor&) = delete;
+  ShotBoxesFor& operator=(const ShotBoxesFor&) = delete;
+  void Take() {
+    TakeShotBoxes(g_, boxes_);
+    g_.shotBoxes = &boxes_;
+  }
+
+ private:
+  Game& g_;
+  ShotBoxes boxes_;
+};
+
+}  // namespace
+
 void UpdateObjects(Game& g) {
   WorldState& w = g.w;
   StageStep(g);
+  ShotBoxesFor shotBoxes(g);
+  bool enemySide = false;
   w.objectCount = 0;
   w.spriteCount = 0;
-  for (int32_t s = 0; s < kObjSlots; ++s) {
+  // The live records in rising slot order, the next one looked up afresh after each: an object
+  // made on the way in a slot above is met this frame, one in a slot below the next frame.
+  for (int32_t s = NextTaken(w.objectsTaken, 0); s >= 0;
+       s = s + 1 < kObjSlots ? NextTaken(w.objectsTaken, s + 1) : -1) {
     GameObject& o = w.objects[static_cast<size_t>(s)];
     if (o.Used == 0) continue;
     ++w.objectCount;
@@ -116,6 +143,10 @@ void UpdateObjects(Game& g) {
       SpriteUpdate(g, o);
     }
     // Each of the three runs even if the one before ended the object; each checks for itself.
+    if (s >= kEnemySideFirst && !enemySide) {
+      enemySide = true;
+      shotBoxes.Take();
+    }
     if (s >= kEnemySideFirst && o.Used != 0) {
       EnemyFire(g, o);
       HitShip(g, o);

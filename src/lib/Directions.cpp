@@ -52,9 +52,4 @@ int32_t StepToward(int32_t a, int32_t b) {
   return 0;
 }
 
-bool RectHit(const Rect& a, const Rect& b, int32_t mx, int32_t my) {
-  return a.left < b.right - mx && b.left < a.right - mx && a.top < b.bottom - my &&
-         b.top < a.bottom - my;
-}
-
 }  // namespace xelto

@@ -24,6 +24,9 @@ int32_t DirectionTo(int32_t fx, int32_t fy, int32_t tx, int32_t ty);
 int32_t StepToward(int32_t a, int32_t b);
 
 // True when a and b overlap by more than mx pixels across and my down.
-bool RectHit(const Rect& a, const Rect& b, int32_t mx, int32_t my);
+inline bool RectHit(const Rect& a, const Rect& b, int32_t mx, int32_t my) {
+  return a.left < b.right - mx && b.left < a.right - mx && a.top < b.bottom - my &&
+         b.top < a.bottom - my;
+}
 
 }  // namespace xelto

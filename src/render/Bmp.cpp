@@ -212,6 +212,7 @@ uint16_t PixelAt(std::span<const uint8_t> row, const BmpLayout& lay, size_t x) {
 bool Surface::LoadBmpBytes(std::span<const uint8_t> bytes, std::string* error) {
   std::fill(px_.begin(), px_.end(), uint16_t{0});
   spans_stale_ = true;
+  ++version_;
   BmpLayout lay;
   std::string why;
   if (!ParseBmp(bytes, &lay, &why)) {
@@ -235,6 +236,7 @@ bool Surface::LoadBmpBytes(std::span<const uint8_t> bytes, std::string* error) {
 bool Surface::LoadBmp(const std::string& path, std::string* error) {
   std::fill(px_.begin(), px_.end(), uint16_t{0});
   spans_stale_ = true;
+  ++version_;
   std::string why;
   const auto bytes = ReadFileOf(FileKind::kBitmap, path, &why);
   if (!bytes) {

@@ -13,4 +13,21 @@ namespace xelto {
 void DrawFontText(BackBuffer& back, int32_t col, int32_t row, std::string_view text, int32_t band,
                   const Surface& font, bool centre);
 
+// Whole rows of the grid's cells with text drawn into them once, then drawn onto the back buffer
+// as often as wanted, the same pixels as drawing the texts there: for text that changes seldom
+// and is shown every frame (the head-up display).
+class TextStrip {
+ public:
+  explicit TextStrip(int32_t rows);
+  // Empties the strip (all colour key).
+  void Clear();
+  // As DrawFontText, into the strip's rows (row 0 is its first).
+  void Text(int32_t col, int32_t row, std::string_view text, int32_t band, const Surface& font);
+  // The strip with its first row at grid row `row`, colour key left out.
+  void Draw(BackBuffer& back, int32_t row) const;
+
+ private:
+  Surface pixels_;
+};
+
 }  // namespace xelto

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -30,6 +31,7 @@ void Surface::Set(int32_t x, int32_t y, uint16_t p) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
   px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = p;
   spans_stale_ = true;
+  ++version_;
 }
 
 void Surface::BuildSpans() const {
@@ -67,23 +69,31 @@ using PixelBlock = std::conditional_t<
 // top | (bottom & (top == 0)); without kBlend, dst = bottom. Drawing over the destination itself
 // is bottom = dst.
 template <size_t Lanes, bool kBlend>
-[[gnu::always_inline]] inline void OverBlock(uint16_t* dst, const uint16_t* top,
-                                             const uint16_t* bottom) {
+[[gnu::always_inline]] inline void BlendBlock(PixelBlock<Lanes>& out, const uint16_t* top,
+                                              const uint16_t* bottom) {
   using V = PixelBlock<Lanes>;
-  V out;
   std::memcpy(&out, bottom, sizeof out);
   if constexpr (kBlend) {
     V t;
     std::memcpy(&t, top, sizeof t);
-    out = t | (out & reinterpret_cast<V>(t == 0));
+    out = t == 0 ? out : t;
   }
+}
+
+template <size_t Lanes, bool kBlend>
+[[gnu::always_inline]] inline void OverBlock(uint16_t* dst, const uint16_t* top,
+                                             const uint16_t* bottom) {
+  PixelBlock<Lanes> out;
+  BlendBlock<Lanes, kBlend>(out, top, bottom);
   std::memcpy(dst, &out, sizeof out);
 }
 
 // A row of n pixels in blocks of at most `Lanes`: whole blocks, then one block that ends with the
 // row and overlaps the one before it. Drawing a pixel twice leaves it as drawing it once (the
 // top picture is never the destination), so no pixel needs a one-by-one loop; rows shorter than
-// a block go to the next smaller block size.
+// a block go to the next smaller block size. The block that ends the row is read first, before
+// any store: drawn over the destination, reading it after the store of the block it overlaps
+// would wait for that store to land (a sprite 24 pixels wide cost several times one 32 wide).
 template <size_t Lanes, bool kBlend>
 [[gnu::always_inline]] inline void OverRow(uint16_t* dst, const uint16_t* top,
                                            const uint16_t* bottom, size_t n) {
@@ -91,9 +101,13 @@ template <size_t Lanes, bool kBlend>
     if (n != 0) dst[0] = kBlend && top[0] != 0 ? top[0] : bottom[0];
   } else {
     if (n < Lanes) return OverRow<Lanes / 2, kBlend>(dst, top, bottom, n);
-    size_t i = 0;
-    for (; i + Lanes <= n; i += Lanes) OverBlock<Lanes, kBlend>(dst + i, top + i, bottom + i);
-    if (i < n) OverBlock<Lanes, kBlend>(dst + n - Lanes, top + n - Lanes, bottom + n - Lanes);
+    const size_t end = n - Lanes;
+    PixelBlock<Lanes> last;
+    BlendBlock<Lanes, kBlend>(last, top + end, bottom + end);
+    for (size_t i = 0; i < end; i += Lanes) {
+      OverBlock<Lanes, kBlend>(dst + i, top + i, bottom + i);
+    }
+    std::memcpy(dst + end, &last, sizeof last);
   }
 }
 
@@ -277,38 +291,140 @@ void LayersPlain(const LayerPair& p) { DrawLayerRows<PlainRows>(p); }
 }
 #endif
 
-// Each way's drawing functions.
+#if defined(__x86_64__)
+// The layers from their numbered pictures: 32 pixels at a time, the number of the top picture's
+// pixel where it is not 0 (the colour key), else the bottom one's, then both bytes of its colour
+// looked up in the 16-entry palette held in two registers. A piece of a row is whole blocks and
+// one block that ends with it (read from the pictures, so it may overlap the one before), then
+// 16-pixel blocks, then pixel by pixel.
+struct Palette16 {
+  __m256i lo, hi;  // each colour's low and high byte, in both halves of the register
+  const uint16_t* colours;
+};
+
+[[gnu::target("avx2")]] inline void IndexBlock32(uint16_t* dst, const uint8_t* top,
+                                                 const uint8_t* bottom, const Palette16& pal) {
+  const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+  const __m256i keyed = _mm256_cmpeq_epi8(t, _mm256_setzero_si256());
+  // The quarters reordered so that each half's unpacking below gives 16 pixels in their order.
+  const __m256i n = _mm256_permute4x64_epi64(_mm256_blendv_epi8(t, b, keyed), 0xD8);
+  const __m256i lo = _mm256_shuffle_epi8(pal.lo, n), hi = _mm256_shuffle_epi8(pal.hi, n);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_unpacklo_epi8(lo, hi));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 16), _mm256_unpackhi_epi8(lo, hi));
+}
+
+[[gnu::target("avx2")]] inline void IndexBlock16(uint16_t* dst, const uint8_t* top,
+                                                 const uint8_t* bottom, const Palette16& pal) {
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+  const __m128i n = _mm_or_si128(t, _mm_and_si128(b, _mm_cmpeq_epi8(t, _mm_setzero_si128())));
+  const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(pal.lo), n);
+  const __m128i hi = _mm_shuffle_epi8(_mm256_castsi256_si128(pal.hi), n);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(lo, hi));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(lo, hi));
+}
+
+[[gnu::target("avx2")]] inline void IndexRow(uint16_t* dst, const uint8_t* top,
+                                             const uint8_t* bottom, size_t n,
+                                             const Palette16& pal) {
+  if (n >= 32) {
+    for (size_t i = 0; i + 32 < n; i += 32) IndexBlock32(dst + i, top + i, bottom + i, pal);
+    IndexBlock32(dst + n - 32, top + n - 32, bottom + n - 32, pal);
+  } else if (n >= 16) {
+    IndexBlock16(dst, top, bottom, pal);
+    IndexBlock16(dst + n - 16, top + n - 16, bottom + n - 16, pal);
+  } else {
+    for (size_t k = 0; k < n; ++k) dst[k] = pal.colours[top[k] != 0 ? top[k] : bottom[k]];
+  }
+}
+
+[[gnu::target("avx2")]] void IndexedLayersAvx2(const LayerPair& p, const IndexedLayers& ix) {
+  std::array<uint8_t, 32> lo{}, hi{};
+  for (size_t k = 0; k < 32; ++k) {
+    lo[k] = static_cast<uint8_t>(ix.palette[k % 16] & 0xFF);
+    hi[k] = static_cast<uint8_t>(ix.palette[k % 16] >> 8);
+  }
+  const Palette16 pal{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo.data())),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi.data())),
+                      ix.palette.data()};
+  const WrappedPicture top = p.top, bottom = p.bottom;
+  const auto bottomRight = static_cast<size_t>(kBackW - bottom.ox);
+  uint16_t* dst = p.back->px.data();
+  for (int32_t y = 0; y < kBackH; ++y, dst += kBackW) {
+    const auto ty = static_cast<size_t>((y + top.oy) % kBackH);
+    const auto by = static_cast<size_t>((y + bottom.oy) % kBackH);
+    // A row of the top picture with nothing but the colour key: the bottom one's row, copied
+    // as it is (fewer instructions than looking its colours up).
+    const auto [lo, hi] = top.spans[ty];
+    if (std::max<int32_t>(lo, top.left) >= std::min<int32_t>(hi, top.left + kBackW)) {
+      const uint16_t* row = bottom.px + by * bottom.pitch;
+      Avx2Rows::Copy(dst, row + bottom.ox, bottomRight);
+      if (bottom.ox != 0) Avx2Rows::Copy(dst + bottomRight, row, static_cast<size_t>(bottom.ox));
+      continue;
+    }
+    const uint8_t* t = ix.top.data() + ty * kBackW;
+    const uint8_t* b = ix.bottom.data() + by * kBackW;
+    for (const auto& c : p.Pieces()) {
+      IndexRow(dst + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n), pal);
+    }
+  }
+}
+#endif
+
+// Each way's drawing functions; the layers from numbered pictures where the way has them.
 struct DrawOps {
   void (*keyedRows)(const KeyedRows&);
   void (*layers)(const LayerPair&);
+  void (*indexedLayers)(const LayerPair&, const IndexedLayers&);
 };
 
 DrawOps OpsFor(DrawPath path) {
   switch (path) {
 #if defined(__x86_64__)
-    case DrawPath::Avx512: return {&KeyedRowsAvx512, &LayersAvx512};
-    case DrawPath::Avx2: return {&KeyedRowsAvx2, &LayersAvx2};
+    case DrawPath::Avx512: return {&KeyedRowsAvx512, &LayersAvx512, &IndexedLayersAvx2};
+    case DrawPath::Avx2: return {&KeyedRowsAvx2, &LayersAvx2, &IndexedLayersAvx2};
 #endif
-    default: return {&KeyedRowsPlain, &LayersPlain};
+    default: return {&KeyedRowsPlain, &LayersPlain, nullptr};
   }
 }
 
 // The widest way the processor runs, or the one XELTO_DRAW names (plain, avx2, avx512) when the
 // processor runs that one: for measurements and for comparing the ways' pictures.
+// Said once, on standard error, when XELTO_DRAW asks for what this processor cannot do.
 DrawPath ChosenAtLoad() {
-  const char* forced = std::getenv("XELTO_DRAW");
-  for (const DrawPath p : {DrawPath::Plain, DrawPath::Avx2, DrawPath::Avx512}) {
-    if (forced && DrawPathName(p) == forced && DrawPathAvailable(p)) return p;
-  }
-  return DrawPathAvailable(DrawPath::Avx512) ? DrawPath::Avx512
-         : DrawPathAvailable(DrawPath::Avx2) ? DrawPath::Avx2
-                                             : DrawPath::Plain;
+  std::string why;
+  const DrawPath path = ChooseDrawPath(std::getenv("XELTO_DRAW"), &why);
+  if (!why.empty()) std::fprintf(stderr, "warning: %s\n", why.c_str());
+  return path;
 }
 
 DrawPath gPath = ChosenAtLoad();
 DrawOps gOps = OpsFor(gPath);
 
 }  // namespace
+
+DrawPath ChooseDrawPath(const char* forced, std::string* why) {
+  const DrawPath widest = DrawPathAvailable(DrawPath::Avx512) ? DrawPath::Avx512
+                          : DrawPathAvailable(DrawPath::Avx2) ? DrawPath::Avx2
+                                                              : DrawPath::Plain;
+  if (forced == nullptr || *forced == '\0') return widest;
+  const std::string widestName(DrawPathName(widest));
+  for (const DrawPath p : {DrawPath::Plain, DrawPath::Avx2, DrawPath::Avx512}) {
+    if (DrawPathName(p) != forced) continue;
+    if (DrawPathAvailable(p)) return p;
+    if (why) {
+      *why = "XELTO_DRAW=" + std::string(forced) +
+             ": this processor does not run that way of drawing; drawing " + widestName;
+    }
+    return widest;
+  }
+  if (why) {
+    *why = "XELTO_DRAW=" + std::string(forced) +
+           ": not a way of drawing (plain, avx2 or avx512); drawing " + widestName;
+  }
+  return widest;
+}
 
 std::string_view DrawPathName(DrawPath path) {
   switch (path) {
@@ -372,8 +488,36 @@ void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const 
                   static_cast<int32_t>(left), static_cast<int32_t>(right)});
 }
 
-void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top) {
-  gOps.layers(LayerPair(back, top, bottom));
+std::optional<IndexedLayers> IndexLayers(const WrappedPicture& top, const WrappedPicture& bottom) {
+  IndexedLayers out;
+  size_t colours = 1;  // entry 0, the colour key, is always there
+  auto number = [&](const WrappedPicture& pic, std::vector<uint8_t>& into) {
+    into.resize(static_cast<size_t>(kBackW) * kBackH);
+    for (size_t y = 0; y < static_cast<size_t>(kBackH); ++y) {
+      for (size_t x = 0; x < static_cast<size_t>(kBackW); ++x) {
+        const uint16_t p = pic.px[y * pic.pitch + x];
+        size_t k = 0;
+        while (k < colours && out.palette[k] != p) ++k;
+        if (k == colours) {
+          if (colours == out.palette.size()) return false;
+          out.palette[colours++] = p;
+        }
+        into[y * kBackW + x] = static_cast<uint8_t>(k);
+      }
+    }
+    return true;
+  };
+  if (!number(top, out.top) || !number(bottom, out.bottom)) return std::nullopt;
+  return out;
+}
+
+void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top,
+                const IndexedLayers* indexed) {
+  if (indexed != nullptr && gOps.indexedLayers != nullptr) {
+    gOps.indexedLayers(LayerPair(back, top, bottom), *indexed);
+  } else {
+    gOps.layers(LayerPair(back, top, bottom));
+  }
 }
 
 }  // namespace xelto

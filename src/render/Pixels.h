@@ -49,6 +49,8 @@ class Surface {
   int32_t Height() const { return h_; }
   uint16_t At(int32_t x, int32_t y) const { return px_[static_cast<size_t>(y * w_ + x)]; }
   void Set(int32_t x, int32_t y, uint16_t p);
+  // Changes each time the pixels change (a pixel set, a bitmap loaded).
+  uint64_t Version() const { return version_; }
   // Row y's pixels, 0 <= y < Height().
   const uint16_t* Row(int32_t y) const {
     return px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_);
@@ -78,6 +80,7 @@ class Surface {
   // extra.
   mutable std::vector<std::pair<uint16_t, uint16_t>> spans_;
   mutable bool spans_stale_ = true;
+  uint64_t version_ = 0;
 };
 
 // A picture of the screen's size that repeats in both directions: `px` is its top left pixel,
@@ -93,13 +96,30 @@ struct WrappedPicture {
   int32_t left;
 };
 
+// Two pictures of the screen's size with at most 16 colours between them, the colour key one of
+// them, as 8-bit numbers into one palette: the layer pass then reads half the bytes, and looks
+// each pixel's colour up as it writes it.
+struct IndexedLayers {
+  std::array<uint16_t, 16> palette{};  // entry 0 is the colour key
+  std::vector<uint8_t> top, bottom;    // kBackW x kBackH each, from the pictures' top left
+};
+// The pictures so numbered, or nothing when they have more than 16 colours between them.
+std::optional<IndexedLayers> IndexLayers(const WrappedPicture& top, const WrappedPicture& bottom);
+
 // The screen as `top` drawn with the colour key over `bottom` drawn on black: each pixel is
-// top's where that is not 0, else bottom's. Every pixel is written once.
-void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top);
+// top's where that is not 0, else bottom's. Every pixel is written once. With `indexed` (the
+// same two pictures, numbered), the ways of drawing that look colours up from a palette in
+// vector registers (AVX2 and wider) read those instead: the same pixels.
+void DrawLayers(BackBuffer& back, const WrappedPicture& bottom, const WrappedPicture& top,
+                const IndexedLayers* indexed = nullptr);
 
 // The ways keyed drawing is built: every way draws the same pixels. The widest the processor runs
-// is used, unless XELTO_DRAW (plain, avx2 or avx512) names another that it runs.
+// is used, unless XELTO_DRAW (plain, avx2 or avx512) names another that it runs; a value that
+// names none, or one the processor lacks, is said once on standard error.
 enum class DrawPath { Plain, Avx2, Avx512 };
+// The way XELTO_DRAW = `forced` asks for (null or empty: not set), or the widest the processor
+// runs where it names none or one the processor lacks; then `why` says so.
+DrawPath ChooseDrawPath(const char* forced, std::string* why);
 std::string_view DrawPathName(DrawPath path);
 bool DrawPathAvailable(DrawPath path);
 DrawPath CurrentDrawPath();

@@ -24,12 +24,21 @@ class SpriteRegistry {
   // Draws every visible slot: levels 0..7 in rising order, and within a level the lower slot
   // number in front. Slots with a shape outside 0..511 or an empty entry draw nothing.
   void DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots) const;
+  // The same, visiting only the slots whose bit is set in `owned` (bit k % 64 of word k / 64):
+  // for a caller that knows which slots are owned (level not 0), as the game does, since a free
+  // slot is never visible.
+  void DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots,
+               std::span<const uint64_t, kSpriteSlots / 64> owned) const;
 
  private:
   struct Entry {
     const Surface* surface = nullptr;
     Rect rect{};
   };
+  // Draws the slots that `walkDown` hands its callable, from the top slot down.
+  template <typename Walk>
+  void DrawGathered(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots,
+                    Walk&& walkDown) const;
   std::array<Entry, kShapeEntries> entries_{};
 };
 
@@ -48,9 +57,20 @@ class BgLayer {
  private:
   // The picture as it wraps, when it fills a whole screen.
   std::optional<WrappedPicture> Wrapped(int32_t sx, int32_t sy) const;
+  // This layer's picture and the rear one's, numbered into one palette when they have at most
+  // 16 colours between them (nullptr otherwise); made again when either picture changed.
+  const IndexedLayers* IndexedOver(const BgLayer& rear) const;
 
   const Surface* surface_ = nullptr;
   Rect rect_{0, 0, kBackW, kBackH};
+  struct IndexedFor {
+    const Surface* front;
+    const Surface* rear;
+    Rect frontRect, rearRect;
+    uint64_t frontVersion, rearVersion;
+    std::optional<IndexedLayers> layers;
+  };
+  mutable std::optional<IndexedFor> indexed_;
 };
 
 }  // namespace xelto

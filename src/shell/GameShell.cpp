@@ -105,6 +105,7 @@ bool GameShell::Start() {
 }
 
 void GameShell::InitSurfaces() {
+  hudShown_.reset();  // drawn afresh in the font just loaded
   // All surfaces are created before the first bitmap is loaded.
   for (size_t i = 0; i < kSurfaceFiles.size(); ++i) {
     assets_.surfaces[i] = Surface(kSurfaceFiles[i].width, kSurfaceFiles[i].height);
@@ -270,24 +271,33 @@ void GameShell::DrawPlayfield() {
   if (!drawing_) return;
   BgLayer::DrawPair(back_, assets_.rearLayer, world_.rearLayer.X, world_.rearLayer.Y,
                     assets_.frontLayer, world_.frontLayer.X, world_.frontLayer.Y);
-  assets_.sprites.DrawAll(back_, world_.sprites);
+  assets_.sprites.DrawAll(back_, world_.sprites, world_.spritesTaken);
 }
 
+// The head-up display is drawn into its strip only when the score, the hi score or the ships
+// left change; every frame draws the strip.
 void GameShell::DrawHud() {
   WorldState& w = world_;
   // The hi score follows the score as soon as it reaches it, in the same frame.
   if (w.score >= w.hiScore) w.hiScore = w.score;
   if (!drawing_) return;
-  char buf[32];
-  Text(5, 0, "SCORE", kBandAccent);
-  std::snprintf(buf, sizeof buf, "%9d", w.score);
-  Text(1, 1, buf, kBandPlain);
-  Text(16, 0, "HI SCORE", kBandAccent);
-  std::snprintf(buf, sizeof buf, "%9d", w.hiScore);
-  Text(15, 1, buf, kBandPlain);
-  Text(32, 0, "LEFT", kBandAccent);
-  std::snprintf(buf, sizeof buf, "%2d", w.shipsLeft);
-  Text(34, 1, buf, kBandPlain);
+  const std::array<int32_t, 3> shown = {w.score, w.hiScore, w.shipsLeft};
+  if (hudShown_ != shown) {
+    hudShown_ = shown;
+    const Surface& font = assets_.surfaces[kFontSurface];
+    char buf[32];
+    hud_.Clear();
+    hud_.Text(5, 0, "SCORE", kBandAccent, font);
+    std::snprintf(buf, sizeof buf, "%9d", w.score);
+    hud_.Text(1, 1, buf, kBandPlain, font);
+    hud_.Text(16, 0, "HI SCORE", kBandAccent, font);
+    std::snprintf(buf, sizeof buf, "%9d", w.hiScore);
+    hud_.Text(15, 1, buf, kBandPlain, font);
+    hud_.Text(32, 0, "LEFT", kBandAccent, font);
+    std::snprintf(buf, sizeof buf, "%2d", w.shipsLeft);
+    hud_.Text(34, 1, buf, kBandPlain, font);
+  }
+  hud_.Draw(back_, 0);
 }
 
 // Each banner is shown for its whole count; the frame that ends it also changes the state.
@@ -402,6 +412,7 @@ void GameShell::NewGame() {
   w.rearLayer = {0, 0};
   // Every record is freed directly, without the effects of a deletion.
   for (GameObject& o : w.objects) o.Used = 0;
+  RecountSlots(w);
   w.rearLayerCount = 0;
   w.scrollSpeed = 4;
   w.state = kStateTitle;

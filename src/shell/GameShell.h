@@ -13,6 +13,7 @@
 #include "files/IniFile.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
+#include "render/FontText.h"
 #include "render/Pixels.h"
 #include "render/Sprites.h"
 #include "world/Game.h"
@@ -144,6 +145,9 @@ class GameShell final {
   Game game_;
   GameAssets assets_;
   BackBuffer back_{};
+  // The head-up display's two rows of text, and the score, hi score and ships they show.
+  TextStrip hud_{2};
+  std::optional<std::array<int32_t, 3>> hudShown_;
   MusicPlayer music_;
   uint64_t stageFingerprint_ = 0;
   std::string startupError_;

@@ -3,9 +3,11 @@
 // up as data: the rules never call out of the world.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "lib/Rect.h"
 #include "platform/Platform.h"
 #include "world/World.h"
 
@@ -29,12 +31,29 @@ struct Effect {
   bool operator==(const Effect&) const = default;
 };
 
+// The hit boxes of the live shots (slots 1..32), taken once a frame when the update reaches the
+// enemy side: nothing there moves a shot or changes its sprite, so every enemy is tested against
+// the same boxes as if each were taken again. `taken` has bit s for each slot s whose box is in
+// the edges' arrays at s, kept apart so that a box is tested against all of them four at a time.
+struct ShotBoxes {
+  static constexpr size_t kSlots = 36;  // slots 0..32, rounded up to whole groups of four
+  std::array<int32_t, kSlots> left{}, top{}, right{}, bottom{};
+  uint64_t taken = 0;
+  uint64_t afterimages = 0;  // the slots of `taken` that hold a dash afterimage
+  // The ship's box, the same way: a hit or a pick-up on the enemy side moves neither it nor its
+  // sprite (a lost ship waits until its own update).
+  Rect ship{};
+  bool shipTaken = false;
+};
+
 struct Game {
   WorldState& w;
   const StageScript& stage;
   InputState input{};           // the player's input in this frame
   std::vector<Effect> effects;  // this frame's sounds and music, in order
   PracticeRules practice{};
+  // While the frame update walks the enemy side; none elsewhere (each box is taken afresh).
+  const ShotBoxes* shotBoxes = nullptr;
 };
 
 // Sound effect n from its beginning.

@@ -256,9 +256,17 @@ struct LayerScroll {
 };
 
 // Every piece of mutable game state. Plain data, all zero at program start.
+// One bit a slot, bit s % 64 of word s / 64: which object or sprite slots are taken.
+using SlotBits = std::array<uint64_t, kObjSlots / 64>;
+static_assert(kSpriteSlots == kObjSlots);
+
 struct WorldState {
   std::array<GameObject, kObjSlots> objects;
   std::array<SpriteSlot, kSpriteSlots> sprites;
+  // The object records that are live (Used) and the sprite slots that are owned (Level not 0),
+  // kept by the creation and the deletion of objects, so that a new object finds the first free
+  // slot of its pool, and the collisions the live shots, without visiting every record.
+  SlotBits objectsTaken, spritesTaken;
   LayerScroll frontLayer, rearLayer;
 
   int32_t state;  // 0 title, 1 stage start, 2 playing, 3 game over, 4 stage clear, 5 pause

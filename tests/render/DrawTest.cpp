@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,35 @@ TEST_F(EachDrawPath, ThePlainWayIsAlwaysThere) {
   EXPECT_EQ(DrawPathName(DrawPath::Avx512), "avx512");
 }
 
+// XELTO_DRAW picks a way the processor runs; anything else draws the widest way and says why:
+// a name that is no way of drawing, or a way this processor lacks. Not set says nothing.
+TEST(DrawPathChoice, AWayThatCannotBeHadIsSaidOnceWithTheWayDrawnInstead) {
+  const DrawPath widest = ChooseDrawPath(nullptr, nullptr);
+  struct Case {
+    const char* value;
+    std::optional<DrawPath> names;  // the way the value names, if any
+  };
+  const Case cases[] = {{nullptr, std::nullopt},      {"", std::nullopt},
+                        {"plain", DrawPath::Plain},   {"avx2", DrawPath::Avx2},
+                        {"avx512", DrawPath::Avx512}, {"AVX2", std::nullopt},
+                        {"sse4", std::nullopt},       {"avx2 ", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(not set)");
+    std::string why;
+    const DrawPath got = ChooseDrawPath(c.value, &why);
+    const bool runs = c.names && DrawPathAvailable(*c.names);
+    EXPECT_EQ(got, runs ? *c.names : widest);
+    const bool set = c.value != nullptr && *c.value != '\0';
+    EXPECT_EQ(why.empty(), !set || runs) << why;
+    if (!why.empty()) {
+      EXPECT_NE(why.find(std::string("XELTO_DRAW=") + c.value), std::string::npos) << why;
+      EXPECT_NE(why.find("drawing " + std::string(DrawPathName(widest))), std::string::npos) << why;
+      EXPECT_NE(why.find(c.names ? "does not run" : "not a way of drawing"), std::string::npos)
+          << why;
+    }
+  }
+}
+
 // Rows of every length up to a few blocks and of the whole screen, each with transparent runs of
 // its own, drawn whole and cut by the screen's left and right edges: the ends of rows are where
 // the ways differ.
@@ -321,6 +351,19 @@ TEST_F(EachDrawPath, RowsOfEveryLengthDrawAsPixelByPixel) {
   }
 }
 
+// The pair drawn in one pass is the rear layer drawn on black with the front one over it.
+void ExpectPairAsOneAfterTheOther(const BgLayer& back, int32_t rx, int32_t ry, const BgLayer& fore,
+                                  int32_t fx, int32_t fy) {
+  SCOPED_TRACE(testing::Message() << "rear " << rx << "," << ry << " front " << fx << "," << fy);
+  BackBuffer got, want;
+  got.Fill(kFill);
+  BgLayer::DrawPair(got, back, rx, ry, fore, fx, fy);
+  want.Fill(0);
+  back.Draw(want, rx, ry);
+  fore.Draw(want, fx, fy);
+  ExpectSameBuffer(got, want);
+}
+
 TEST_F(EachDrawPath, LayerPairIsTheRearOnBlackWithTheFrontOverIt) {
   const Surface rear = LayerPicture(), front = PatternSurface(kBackW, kBackH, 7);
   BgLayer back, fore;
@@ -333,15 +376,43 @@ TEST_F(EachDrawPath, LayerPairIsTheRearOnBlackWithTheFrontOverIt) {
   for (const DrawPath path : AvailablePaths()) {
     ASSERT_TRUE(UseDrawPath(path));
     for (const auto& [rx, ry, fx, fy] : scrolls) {
-      SCOPED_TRACE(testing::Message() << DrawPathName(path) << ": rear " << rx << "," << ry
-                                      << " front " << fx << "," << fy);
-      BackBuffer got, want;
-      got.Fill(kFill);
-      BgLayer::DrawPair(got, back, rx, ry, fore, fx, fy);
-      want.Fill(0);
-      back.Draw(want, rx, ry);
-      fore.Draw(want, fx, fy);
-      ExpectSameBuffer(got, want);
+      SCOPED_TRACE(testing::Message() << DrawPathName(path));
+      ExpectPairAsOneAfterTheOther(back, rx, ry, fore, fx, fy);
+    }
+  }
+}
+
+// Pictures with few colours between them are drawn from their numbered form in the ways that
+// have one: the same pixels, at every scroll, with runs of every length around the wraps.
+TEST_F(EachDrawPath, LayerPairOfFewColoursIsTheSameFromItsNumberedPictures) {
+  auto picture = [](int32_t seed, int32_t colours) {
+    Surface s(kBackW, kBackH);
+    for (int32_t y = 0; y < kBackH; ++y) {
+      for (int32_t x = 0; x < kBackW; ++x) {
+        const bool hole = (x / (1 + y % 40) + seed) % 3 == 0;
+        s.Set(x, y, hole ? 0 : static_cast<uint16_t>(0x1000 * seed + 1 + (x * 7 + y) % colours));
+      }
+    }
+    return s;
+  };
+  const Surface rear = picture(1, 7), front = picture(2, 8);
+  BgLayer back, fore;
+  back.SetPicture(&rear, {0, 0, kBackW, kBackH});
+  fore.SetPicture(&front, {0, 0, kBackW, kBackH});
+  const auto top = WrappedPicture{front.Row(0), kBackW, 0, 0, front.OpaqueSpans().data(), 0};
+  const auto bottom = WrappedPicture{rear.Row(0), kBackW, 0, 0, rear.OpaqueSpans().data(), 0};
+  ASSERT_TRUE(IndexLayers(top, bottom)) << "16 colours with the colour key";
+  const Surface many = picture(3, 16);
+  const auto crowded = WrappedPicture{many.Row(0), kBackW, 0, 0, many.OpaqueSpans().data(), 0};
+  EXPECT_FALSE(IndexLayers(top, crowded)) << "17 colours are not numbered";
+  for (const DrawPath path : AvailablePaths()) {
+    ASSERT_TRUE(UseDrawPath(path));
+    for (int32_t fx = -3; fx < kBackW + 40; fx += 13) {
+      for (const auto [rx, ry, fy] :
+           {std::array<int32_t, 3>{0, 0, 0}, {fx / 2, 17, 239}, {319, 1, 5}}) {
+        SCOPED_TRACE(testing::Message() << DrawPathName(path));
+        ExpectPairAsOneAfterTheOther(back, rx, ry, fore, fx, fy);
+      }
     }
   }
 }

@@ -106,6 +106,41 @@ TEST_F(FluidTest, StartUpDoesNotWaitForTheSoundFontAndAnEarlyStartIsKept) {
   EXPECT_TRUE(out.Playing());
 }
 
+// The tracks are loaded before the font is read, which then keeps only the samples their notes
+// can sound: a track sounds sample for sample as with the whole font. A track loaded later that
+// wants a sample left out has the font read again, whole, and sounds the same too. (What a track
+// leaves in the reverb reaches into the next one: both outputs play the same tracks in turn.)
+TEST_F(FluidTest, OnlyTheSamplesTheTracksSoundAreReadAndTheTracksSoundTheSame) {
+  auto render = [](FluidMusicOutput& out, int32_t index) {
+    out.Start(index, false);
+    return RenderSeconds(out, 2.0);
+  };
+  const std::string fanfare = GameFile("odn203.mid");
+  const std::string note = WriteTemp("one_note_plan.mid", OneSecondNote());
+  FluidMusicOutput whole(TestFont(), kRate);
+  ASSERT_TRUE(whole.WaitUntilReady(std::chrono::seconds(30)));
+  ASSERT_TRUE(whole.Load(0, fanfare));
+  ASSERT_TRUE(whole.Load(1, note));
+  EXPECT_EQ(whole.SamplesLeftOut(), 0u) << "no track was known when the font was read";
+  const std::vector<int16_t> fanfareWhole = render(whole, 0), noteWhole = render(whole, 1);
+  const std::vector<int16_t> againWhole = render(whole, 0);
+  ASSERT_GT(Measure(fanfareWhole).rmsDb, -45.0);
+  ASSERT_GT(Measure(noteWhole).rmsDb, -45.0);
+
+  FluidMusicOutput planned(TestFont(), kRate);
+  ASSERT_TRUE(planned.Load(0, fanfare));
+  ASSERT_TRUE(planned.WaitUntilReady(std::chrono::seconds(30)));
+  EXPECT_GT(planned.SamplesLeftOut(), 0u);
+  EXPECT_EQ(render(planned, 0), fanfareWhole);
+
+  // The square lead is no instrument of the fanfare.
+  ASSERT_TRUE(planned.Load(1, note));
+  ASSERT_TRUE(planned.WaitUntilReady(std::chrono::seconds(30)));
+  EXPECT_EQ(planned.SamplesLeftOut(), 0u) << "the font was not read again whole";
+  EXPECT_EQ(render(planned, 1), noteWhole);
+  EXPECT_EQ(render(planned, 0), againWhole);
+}
+
 TEST_F(FluidTest, FanfareSoundsWithoutClippingAndEndsByItself) {
   FluidMusicOutput out(TestFont(), kRate);
   ASSERT_TRUE(out.WaitUntilReady(std::chrono::seconds(30)));

@@ -11,7 +11,7 @@
 namespace xelto::test {
 
 // The number of invariants Check tests (for the report of a run).
-inline constexpr int32_t kInvariantCount = 9;
+inline constexpr int32_t kInvariantCount = 10;
 
 // Types that live in the player pool (slots 1..32): the ship's shots and its afterimages.
 constexpr bool IsPlayerPoolKind(int32_t kind) {
@@ -101,6 +101,18 @@ inline std::string CheckInvariants(const WorldState& w, const WorldState& before
   // 9. The stage cursor stays inside the table.
   if (w.eventIndex < 0 || w.eventIndex > kMaxEvents) {
     return "event cursor " + std::to_string(w.eventIndex);
+  }
+  // 10. The slot bits say what the records say: a live record, an owned sprite slot.
+  for (int32_t s = 0; s < kObjSlots; ++s) {
+    const auto bit = [s](const SlotBits& bits) {
+      return (bits[static_cast<size_t>(s / 64)] >> (s % 64)) & 1u;
+    };
+    if (bit(w.objectsTaken) != (w.objects[static_cast<size_t>(s)].Used != 0 ? 1u : 0u)) {
+      return Slot(s) + ": its taken bit disagrees with Used";
+    }
+    if (bit(w.spritesTaken) != (w.sprites[static_cast<size_t>(s)].Level != 0 ? 1u : 0u)) {
+      return "sprite " + std::to_string(s) + ": its taken bit disagrees with its level";
+    }
   }
   return "";
 }

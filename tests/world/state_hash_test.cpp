@@ -120,6 +120,10 @@ const Row kWorld[] = {
   {"rearLayer",      "Y", [](WorldState& w) { ++w.rearLayer.Y; },                    kIn},
   {"objects",        "the rows below",           nullptr,                       kIn},
   {"sprites",     "the rows below",           nullptr,                       kIn},
+  {"objectsTaken",    "Used again, in bits: the live records are hashed",
+   [](WorldState& w) { w.objectsTaken[7] ^= 1u << 5; },                              kOut},
+  {"spritesTaken",    "the sprites' levels again, in bits",
+   [](WorldState& w) { w.spritesTaken[7] ^= 1u << 5; },                              kOut},
 };
 
 const Row kObject[] = {

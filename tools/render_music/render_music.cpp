@@ -142,16 +142,22 @@ int main(int argc, char** argv) {
   const auto begin = std::chrono::steady_clock::now();
   xelto::FluidMusicOutput music(o.font, kRate);
   const std::chrono::duration<double> created = std::chrono::steady_clock::now() - begin;
-  if (!music.Available() || !music.WaitUntilReady(std::chrono::seconds(60))) {
+  // The track first, as the game loads its tracks before the font is read: the font is then read
+  // with only the samples the track's notes can sound, as the game reads it.
+  if (!music.Available() || !music.Load(0, o.in)) {
+    std::fprintf(stderr, "render_music: soundfont %s not usable or cannot read %s\n",
+                 o.font.c_str(), o.in.c_str());
+    return 1;
+  }
+  if (!music.WaitUntilReady(std::chrono::seconds(60))) {
     std::fprintf(stderr, "render_music: soundfont %s not usable\n", o.font.c_str());
     return 1;
   }
-  std::printf("soundfont %s: constructor %.1f ms, background load %.0f ms\n", o.font.c_str(),
-              created.count() * 1000.0, music.FontLoadSeconds() * 1000.0);
-  if (!music.Load(0, o.in)) {
-    std::fprintf(stderr, "render_music: cannot read %s\n", o.in.c_str());
-    return 1;
-  }
+  std::printf(
+      "soundfont %s: constructor %.1f ms, background load %.0f ms, %.1f MB of samples "
+      "left out\n",
+      o.font.c_str(), created.count() * 1000.0, music.FontLoadSeconds() * 1000.0,
+      static_cast<double>(music.SamplesLeftOut()) / 1e6);
   const double loopSeconds = music.TrackSeconds(0);
   // The track's length in whole frames (it is stored so; the seconds are that over the rate).
   const uint64_t loopFrames = static_cast<uint64_t>(std::llround(loopSeconds * kRate));

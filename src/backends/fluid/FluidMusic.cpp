@@ -34,10 +34,19 @@ void QuietFluidLog() {
   }
 }
 
+// The plan whose cut sample headers the soundfont files opened on this thread read: the loader
+// thread's, while it reads the font. Other threads read the file as it is.
+thread_local const SoundFontPlan* tPlan = nullptr;
+
+struct FontFile {
+  std::FILE* file;
+  const SoundFontPlan* plan;
+};
+
 // The soundfont is opened only through the check of the files we read, by us and by the
 // synthesizer, which opens it again to read samples as they are needed: never a pipe or a device
 // (which would hold up the loading for ever), never one past the limit of a soundfont.
-void* OpenChecked(const char* filename) {
+std::FILE* OpenFont(const char* filename) {
   UniqueFd fd(OpenFileOf(FileKind::kSoundFont, filename, nullptr));
   if (fd.Get() < 0) return nullptr;
   const int flags = ::fcntl(fd.Get(), F_GETFL);
@@ -46,20 +55,36 @@ void* OpenChecked(const char* filename) {
   if (f != nullptr) fd.Release();
   return f;
 }
+void* OpenChecked(const char* filename) {
+  std::FILE* f = OpenFont(filename);
+  if (f == nullptr) return nullptr;
+  return std::make_unique<FontFile>(FontFile{f, tPlan}).release();  // CloseChecked takes it back
+}
+FontFile& FileOf(void* handle) { return *static_cast<FontFile*>(handle); }
 int ReadChecked(void* buf, fluid_long_long_t count, void* handle) {
   if (count < 0) return FLUID_FAILED;
   const auto n = static_cast<size_t>(count);
-  return std::fread(buf, 1, n, static_cast<std::FILE*>(handle)) == n ? FLUID_OK : FLUID_FAILED;
+  FontFile& h = FileOf(handle);
+  const off_t at = ::ftello(h.file);
+  if (at < 0 || std::fread(buf, 1, n, h.file) != n) return FLUID_FAILED;
+  if (h.plan != nullptr) h.plan->Patch(at, {static_cast<uint8_t*>(buf), n});
+  return FLUID_OK;
 }
 int SeekChecked(void* handle, fluid_long_long_t offset, int origin) {
-  return ::fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0
-             ? FLUID_OK
-             : FLUID_FAILED;
+  return ::fseeko(FileOf(handle).file, static_cast<off_t>(offset), origin) == 0 ? FLUID_OK
+                                                                                : FLUID_FAILED;
 }
-fluid_long_long_t TellChecked(void* handle) { return ::ftello(static_cast<std::FILE*>(handle)); }
+fluid_long_long_t TellChecked(void* handle) { return ::ftello(FileOf(handle).file); }
 int CloseChecked(void* handle) {
-  return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
+  const std::unique_ptr<FontFile> h(static_cast<FontFile*>(handle));
+  return std::fclose(h->file) == 0 ? FLUID_OK : FLUID_FAILED;
 }
+
+// The tracks are loaded one after the other at start-up; once none has come for this long, the
+// font is read for the ones there are. A start or a wait for the font does not wait at all, and
+// no track at all waits no longer than the longest.
+constexpr auto kQuietAfterLoad = std::chrono::milliseconds(50);
+constexpr auto kLongestWait = std::chrono::milliseconds(1000);
 
 // A quick look at the file's header: a soundfont is a RIFF file of form "sfbk". Catching a missing
 // or foreign file here lets Available() answer at once instead of after the background load.
@@ -85,38 +110,29 @@ int16_t ToPcm(float v) {
   return static_cast<int16_t>(std::lrint(scaled));
 }
 
-constexpr int32_t kDrumChannel = 9;
-constexpr int32_t kDrumBank = 128;
-
 }  // namespace
 
-// Every instrument the song plays a note with: the program of the note's channel, in the bank
-// its last bank select chose (the drum channel always plays the drum bank). A channel that plays
-// before any program change plays program 0.
+// Every instrument the song plays a note with (SoundFontPlan::NotesOf says how a note's bank and
+// program are found), in the order of their first notes.
 std::vector<FluidMusicOutput::Preset> FluidMusicOutput::PresetsOf(const SmfSong& song) {
-  std::array<int32_t, kChannels> bank{}, program{};
-  bank[kDrumChannel] = kDrumBank;
   std::vector<Preset> out;
-  for (const SmfEvent& e : song.events) {
-    const int32_t chan = e.status & 0x0F;
-    const auto c = static_cast<size_t>(chan);
-    switch (e.status & 0xF0) {
-      case 0xB0:
-        if (e.data1 == 0 && chan != kDrumChannel) bank[c] = e.data2;
-        break;
-      case 0xC0: program[c] = e.data1; break;
-      case 0x90:
-        if (e.data2 == 0) break;
-        if (std::none_of(out.begin(), out.end(), [&](const Preset& p) {
-              return p.bank == bank[c] && p.program == program[c];
-            })) {
-          out.push_back({bank[c], program[c]});
-        }
-        break;
-      default: break;
+  for (const SoundFontPlan::Note& n : SoundFontPlan::NotesOf(song)) {
+    if (std::none_of(out.begin(), out.end(),
+                     [&](const Preset& p) { return p.bank == n.bank && p.program == n.program; })) {
+      out.push_back({n.bank, n.program});
     }
   }
   return out;
+}
+
+uint16_t FluidMusicOutput::ChannelsOnFirstProgram(const SmfSong& song) {
+  uint16_t changed = 0, first = 0;
+  for (const SmfEvent& e : song.events) {
+    const auto bit = static_cast<uint16_t>(1u << (e.status & 0x0F));
+    if ((e.status & 0xF0) == 0xC0) changed |= bit;
+    if ((e.status & 0xF0) == 0x90 && e.data2 != 0 && (changed & bit) == 0) first |= bit;
+  }
+  return first;
 }
 
 std::string DefaultSoundFont() {
@@ -189,18 +205,81 @@ FluidMusicOutput::~FluidMusicOutput() {
   if (loader_.joinable()) loader_.join();
 }
 
-void FluidMusicOutput::LoadFont() {
+// Until the tracks have come in (or the font is wanted, or the wait is over): their notes say which
+// samples are read.
+void FluidMusicOutput::WaitForTracks() {
   const auto begin = std::chrono::steady_clock::now();
-  const int font = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 1);
+  std::unique_lock lock(fontMutex_);
+  while (!stopping_ && !fontWanted_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - begin >= kLongestWait) break;
+    if (tracksLoaded_ > 0 && now - lastLoad_ >= kQuietAfterLoad) break;
+    const auto until = tracksLoaded_ > 0
+                           ? std::min(lastLoad_ + kQuietAfterLoad, begin + kLongestWait)
+                           : begin + kLongestWait;
+    pinWanted_.wait_until(lock, until);
+  }
+}
+
+void FluidMusicOutput::LoadFont() {
+  WaitForTracks();
+  {
+    std::lock_guard lock(fontMutex_);
+    if (stopping_) {
+      fontState_.store(FontState::Failed, std::memory_order_release);
+      fontLoaded_.notify_all();
+      return;
+    }
+  }
+  // A plan of the samples the tracks' notes can sound; none (the whole font) without notes or for
+  // a font whose tables it cannot follow.
+  std::unique_ptr<SoundFontPlan> plan;
+  {
+    std::vector<SoundFontPlan::Note> notes;
+    {
+      std::lock_guard lock(fontMutex_);
+      notes = notes_;
+    }
+    if (std::FILE* f = notes.empty() ? nullptr : OpenFont(fontPath_.c_str())) {
+      if (auto read = SoundFontPlan::Read(f, nullptr); read && read->Keep(notes)) {
+        plan = std::make_unique<SoundFontPlan>(std::move(*read));
+      }
+      std::fclose(f);
+    }
+  }
+  const auto begin = std::chrono::steady_clock::now();
+  tPlan = plan.get();
+  // Not assigning the font's presets to the channels: that would give each its first program and
+  // read that instrument's samples (the piano's, some ten megabytes) although our tracks set
+  // their own programs before they play.
+  int font = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 0);
   const bool ok = font != FLUID_FAILED;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
   {
     std::lock_guard lock(fontMutex_);
+    plan_ = std::move(plan);
+    // A track loaded while the font was read may want samples that were left out.
+    const bool reload = plan_ && !plan_->Keeps(notes_);
+    reloadWanted_ = reloadWanted_ || reload;
+    // Only the channels a track plays on the program they start with get it now; the others
+    // stay without one until a track sets theirs.
+    for (int chan = 0; ok && chan < kChannels; ++chan) {
+      const auto bit = static_cast<uint16_t>(1u << chan);
+      if ((keepFirstProgram_ & bit) != 0) {
+        fluid_synth_program_change(synth_.get(), chan, 0);
+      } else {
+        unsetPrograms_ |= bit;
+      }
+    }
     if (ok) fontLoadSeconds_ = took.count();
-    fontState_.store(ok ? FontState::Ready : FontState::Failed, std::memory_order_release);
+    fontState_.store(!ok      ? FontState::Failed
+                     : reload ? FontState::Loading
+                              : FontState::Ready,
+                     std::memory_order_release);
   }
   fontLoaded_.notify_all();
   if (ok) PinPresets(font);
+  tPlan = nullptr;
 }
 
 // Reads the samples of every instrument a loaded track uses, here rather than on the audio thread
@@ -209,20 +288,70 @@ void FluidMusicOutput::LoadFont() {
 void FluidMusicOutput::PinPresets(int font) {
   std::unique_lock lock(fontMutex_);
   while (true) {
-    pinWanted_.wait(lock, [this] { return stopping_ || !pinQueue_.empty(); });
+    pinWanted_.wait(lock, [this] { return stopping_ || reloadWanted_ || !pinQueue_.empty(); });
     if (stopping_) return;
+    if (reloadWanted_) {
+      reloadWanted_ = false;
+      lock.unlock();
+      font = ReloadWhole(font);
+      lock.lock();
+      continue;
+    }
     const std::vector<Preset> presets = std::move(pinQueue_);
     pinQueue_.clear();
+    pinned_.insert(pinned_.end(), presets.begin(), presets.end());
     lock.unlock();
     for (const Preset& p : presets) fluid_synth_pin_preset(synth_.get(), font, p.bank, p.program);
     lock.lock();
   }
 }
 
+// The font read again, whole, over the one with samples left out: the tracks' instruments are
+// pinned in it and let go in the other (whose samples then leave memory), and each channel gets
+// its instrument from it, so that from now on every note sounds as with the whole font. For a
+// track whose notes want a sample that was left out: the game's tracks are all loaded before the
+// font is read, so this is for a player of other tracks.
+int FluidMusicOutput::ReloadWhole(int font) {
+  tPlan = nullptr;
+  const int whole = fluid_synth_sfload(synth_.get(), fontPath_.c_str(), 0);
+  if (whole == FLUID_FAILED) {
+    // The font with samples left out stays, and plays on.
+    fontState_.store(FontState::Ready, std::memory_order_release);
+    fontLoaded_.notify_all();
+    return font;
+  }
+  std::vector<Preset> pins;
+  {
+    std::lock_guard lock(fontMutex_);
+    pins = pinned_;
+  }
+  for (const Preset& p : pins) fluid_synth_pin_preset(synth_.get(), whole, p.bank, p.program);
+  for (int chan = 0; chan < kChannels; ++chan) {
+    int id = 0, bank = 0, program = 0;
+    if (fluid_synth_get_program(synth_.get(), chan, &id, &bank, &program) != FLUID_OK) continue;
+    if (id == font) fluid_synth_program_select(synth_.get(), chan, whole, bank, program);
+  }
+  for (const Preset& p : pins) fluid_synth_unpin_preset(synth_.get(), font, p.bank, p.program);
+  {
+    std::lock_guard lock(fontMutex_);
+    plan_.reset();
+    fontState_.store(FontState::Ready, std::memory_order_release);
+  }
+  fontLoaded_.notify_all();
+  return whole;
+}
+
 bool FluidMusicOutput::WaitUntilReady(std::chrono::milliseconds timeout) {
   std::unique_lock lock(fontMutex_);
+  fontWanted_ = true;
+  pinWanted_.notify_all();
   fontLoaded_.wait_for(lock, timeout, [this] { return fontState_.load() != FontState::Loading; });
   return fontState_.load() == FontState::Ready;
+}
+
+uint64_t FluidMusicOutput::SamplesLeftOut() {
+  std::lock_guard lock(fontMutex_);
+  return plan_ ? plan_->CutBytes() : 0;
 }
 
 bool FluidMusicOutput::Available() { return available_ && fontState_.load() != FontState::Failed; }
@@ -250,8 +379,28 @@ bool FluidMusicOutput::Load(int32_t index, const std::string& path, std::string*
   {
     std::lock_guard lock(fontMutex_);
     for (const Preset& p : PresetsOf(song)) pinQueue_.push_back(p);
+    for (const SoundFontPlan::Note& n : SoundFontPlan::NotesOf(song)) {
+      if (std::find(notes_.begin(), notes_.end(), n) == notes_.end()) notes_.push_back(n);
+    }
+    ++tracksLoaded_;
+    lastLoad_ = std::chrono::steady_clock::now();
+    // Read already without samples these notes want: the font is read again, whole, and the
+    // music waits for it as for the first reading (a track started meanwhile begins after it).
+    if (plan_ && !plan_->Keeps(notes_)) {
+      reloadWanted_ = true;
+      fontState_.store(FontState::Loading, std::memory_order_release);
+    }
+    // A track that plays a channel on the program it starts with: that channel gets it now.
+    const uint16_t first = ChannelsOnFirstProgram(song);
+    keepFirstProgram_ |= first;
+    for (int chan = 0; chan < kChannels; ++chan) {
+      const auto bit = static_cast<uint16_t>(1u << chan);
+      if ((first & unsetPrograms_ & bit) == 0) continue;
+      fluid_synth_program_change(synth_.get(), chan, 0);
+      unsetPrograms_ &= static_cast<uint16_t>(~bit);
+    }
   }
-  pinWanted_.notify_one();
+  pinWanted_.notify_all();
   std::lock_guard lock(tracksMutex_);
   // Replacing the track that is playing would leave the sequencer inside freed memory.
   if (current_ == &tracks_[static_cast<size_t>(index)]) current_ = nullptr;
@@ -266,6 +415,11 @@ void FluidMusicOutput::Start(int32_t index, bool repeat) {
     Stop();
     return;
   }
+  {
+    std::lock_guard lock(fontMutex_);
+    fontWanted_ = true;
+  }
+  pinWanted_.notify_all();
   std::lock_guard lock(commandMutex_);
   pending_ = {Command::Kind::Start, index, repeat, ++serial_};
   startedSerial_ = serial_;

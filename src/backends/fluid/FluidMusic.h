@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/Smf.h"
+#include "backends/fluid/SoundFontPlan.h"
 #include "platform/Platform.h"
 
 // FluidSynth's own types, kept out of the game's headers.
@@ -55,6 +56,9 @@ class FluidMusicOutput final : public IMusicOutput {
 
   // For tools and tests: waits for the soundfont; true once it is loaded.
   bool WaitUntilReady(std::chrono::milliseconds timeout);
+  // For tools and tests: the bytes of sample data the font was read without, the samples no note
+  // of the tracks loaded before it can sound (0: the font is read whole).
+  uint64_t SamplesLeftOut();
   // How long loading the soundfont took (0 until it is loaded).
   double FontLoadSeconds() const { return fontLoadSeconds_.load(); }
   // Seconds from the start of a loaded track to its end (its loop point); 0 when none.
@@ -92,9 +96,14 @@ class FluidMusicOutput final : public IMusicOutput {
     int32_t bank, program;
   };
   static std::vector<Preset> PresetsOf(const SmfSong& song);
+  // The channels that play a note before the song's first program change on them, and so with
+  // the program the channel had before.
+  static uint16_t ChannelsOnFirstProgram(const SmfSong& song);
 
   void LoadFont();
+  void WaitForTracks();
   void PinPresets(int font);
+  int ReloadWhole(int font);
   void TakeCommand();
   void ResetSynth();
   void FlushEffects();
@@ -120,6 +129,23 @@ class FluidMusicOutput final : public IMusicOutput {
   // The presets of the loaded tracks, for the loader thread to pin once the font is loaded.
   std::condition_variable pinWanted_;
   std::vector<Preset> pinQueue_;
+  // Every note of the loaded tracks, how many tracks were loaded and when the last one was, and
+  // whether the font is wanted now (a track started, a wait for it): the loader thread reads the
+  // font once the tracks have come in, with only the samples their notes can sound.
+  std::vector<SoundFontPlan::Note> notes_;
+  int32_t tracksLoaded_ = 0;
+  std::chrono::steady_clock::time_point lastLoad_{};
+  bool fontWanted_ = false;
+  // Which samples were left out of memory (none: the font is read whole); set by the loader thread
+  // before the font is ready, read under fontMutex_ after. A track loaded later whose notes want
+  // a sample left out has the font read again, whole.
+  std::unique_ptr<SoundFontPlan> plan_;
+  bool reloadWanted_ = false;
+  std::vector<Preset> pinned_;
+  // The channels some loaded track plays with the program a channel starts with, and the
+  // channels left without a program when the font was loaded (none of the former).
+  uint16_t keepFirstProgram_ = 0;
+  uint16_t unsetPrograms_ = 0;
   bool stopping_ = false;
   std::thread loader_;
 
