@@ -78,10 +78,11 @@ end_processes() {
 }
 
 cleanup() {
-  local m i
+  local m i began=$SECONDS
   # A second signal while cleaning up must not cut it short.
   trap '' TERM INT HUP
   end_processes
+  [ -n "$signalled" ] && echo "clean-machine: $signalled: what it started ended in $((SECONDS - began)) s" >&2
   [ -n "$work" ] || return 0
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     m=${mounts[$i]}
@@ -96,18 +97,20 @@ cleanup() {
     umount -R "$m" 2>/dev/null || umount -R -l "$m" 2>/dev/null || true
   done
   # Never delete through a mount that is still there.
-  if findmnt -rn -o TARGET | grep -q "^$work/"; then
+  if findmnt -rn -o TARGET | grep "^$work/" >/dev/null; then
     echo "clean-machine: mounts left under $work; not removing it" >&2
   else
     rm -rf --one-file-system "$work"
+    [ -n "$signalled" ] && echo "clean-machine: unmounted and removed $work in $((SECONDS - began)) s" >&2
   fi
 }
 trap cleanup EXIT
 # A signal ends the script through its EXIT trap: the clean-up above. (Bash runs a trap only
 # between commands, so nothing long runs in the foreground here: see run and spawn below.)
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
+signalled=""
+trap 'signalled=SIGTERM; exit 143' TERM
+trap 'signalled=SIGINT; exit 130' INT
+trap 'signalled=SIGHUP; exit 129' HUP
 
 # Starts a command in the background in a process group of its own (so that everything it starts
 # can be ended), its standard input from /dev/null; its pid in spawned.
@@ -148,8 +151,19 @@ run "$logs/host-apt.log" scripts/deps.sh clean-machine ||
   host_test "cannot install what it needs (see $logs/host-apt.log)"
 
 work=$(mktemp -d /var/tmp/xelto-clean.XXXXXX)
+# The work folder is this run's while the run (or anything it left running) holds its lock. The
+# folder of a run killed outright (SIGKILL: no clean-up) holds neither a lock nor a mount, and goes.
+exec 9>"$work/.lock"
+flock 9
+for old in /var/tmp/xelto-clean.*; do
+  [ "$old" != "$work" ] && [ -e "$old/.lock" ] || continue
+  ! findmnt -rn -o TARGET | grep "^$old/" >/dev/null && flock -n "$old/.lock" true || continue
+  echo "clean-machine: removing $old, left by a run that was killed"
+  run "$logs/stale.log" rm -rf --one-file-system "$old" || true
+done
 mkdir "$work/probe"
 if ! mount -t tmpfs probe "$work/probe" 2>/dev/null; then
+  rm -f "$work/.lock"
   rmdir "$work/probe" "$work"
   host_test "mounts are not allowed here"
 fi
