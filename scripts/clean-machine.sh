@@ -82,7 +82,9 @@ cleanup() {
   # A second signal while cleaning up must not cut it short.
   trap '' TERM INT HUP
   end_processes
-  [ -n "$signalled" ] && echo "clean-machine: $signalled: what it started ended in $((SECONDS - began)) s" >&2
+  if [ -n "$signalled" ]; then
+    echo "clean-machine: $signalled: what it started ended in $((SECONDS - began)) s" >&2
+  fi
   [ -n "$work" ] || return 0
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     m=${mounts[$i]}
@@ -100,9 +102,13 @@ cleanup() {
   if findmnt -rn -o TARGET | grep "^$work/" >/dev/null; then
     echo "clean-machine: mounts left under $work; not removing it" >&2
   else
-    rm -rf --one-file-system "$work"
-    [ -n "$signalled" ] && echo "clean-machine: unmounted and removed $work in $((SECONDS - began)) s" >&2
+    rm -rf --one-file-system "$work" || echo "clean-machine: could not remove all of $work" >&2
+    if [ -n "$signalled" ]; then
+      echo "clean-machine: unmounted and removed $work in $((SECONDS - began)) s" >&2
+    fi
   fi
+  # (Run on the way out under set -e: a failing last command here would change the status.)
+  return 0
 }
 trap cleanup EXIT
 # A signal ends the script through its EXIT trap: the clean-up above. (Bash runs a trap only
@@ -402,3 +408,5 @@ run "$logs/remove.log" chroot "$two" "${clean_env[@]}" bash -c 'DEBIAN_FRONTEND=
 step "5. the package installed, played as a user from /tmp, removed"
 echo "   $(grep '^his=' "$ini") in ~/.config/xelto/Xelto.ini, kept after apt-get remove"
 echo "clean-machine: passed in $((SECONDS - started)) s"
+# (The clean-up runs on the way out; the script's status stays this one.)
+exit 0
