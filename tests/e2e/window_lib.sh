@@ -172,10 +172,11 @@ wait_end() {
   echo "$name: ended with status 0"
 }
 
-# A key pressed as a hand presses it: held for a few frames. For the keys the game takes as
-# presses (Esc, Enter, R, F1...): a press and release that both fall between two frames is never
-# seen by a game that reads the keyboard's state once a frame (the stick, the buttons), so those
-# are held until the game shows it saw them (hold_until_changes).
+# A key pressed as a hand presses it, held for a few frames: for the keys the game takes as
+# presses (Esc, Enter, R, F1...), which reach it as events however late its next frame comes.
+# The stick and the buttons are read from the keyboard's state once a frame, and a press and
+# release that both fall between two frames are never seen: those keys are held until the game
+# shows it saw them (hold_until_changes).
 press() {
   xdotool keydown "$1"
   sleep 0.1
