@@ -13,7 +13,7 @@
 #include "practice/Practice.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
-#include "shell/WindowOptions.h"
+#include "files/WindowOptions.h"
 
 namespace xelto {
 
