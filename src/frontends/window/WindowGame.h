@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "files/WindowOptions.h"
 #include "frontends/window/Window.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
-#include "files/WindowOptions.h"
 
 namespace xelto {
 
