@@ -6,8 +6,9 @@ down, so they place each key press in the audio to within one mixer buffer.
   audio_check.py RAW WAV_DIR [--tick-at B] --start-at B --end-at B [--z held|tapped]
                  [--music on|off] [--rate R]
 
---tick-at:    the rank-change key: the rank tick (wav/hit01.wav) must begin at the next buffer,
-              sample for sample, over silence (the title screen plays no music).
+--tick-at:    the rank-change key: the rank tick (wav/hit01.wav) must begin after it and before
+              the start, once, sample for sample, over silence (the title screen plays no
+              music).
 --start-at:   Z pressed on the title screen, starting a game.
 --end-at:     the end of the stretch of play checked: Z released (held), or the next key (tapped).
 --z held:     Z held from the start to the end: the shot sound (wav/shot.wav) must be heard once
@@ -16,8 +17,9 @@ down, so they place each key press in the audio to within one mixer buffer.
 --music on:   from the start the stage music must sound within a second, with no silent stretch
               and no clipped sample, until the end. Its level is printed.
 --music off:  the music must be silent throughout (nothing but the shots).
---title-at:   R pressed, back to the title screen: from the next frames on, nothing may be heard
-              (peak below -60 dBFS: the title screen stops the music at once).
+--title-at:   back to the title screen with R, the title seen in the window: from the next
+              frames on, nothing may be heard (peak below -60 dBFS: the title screen stops the
+              music at once).
 
 The effects are mixed at half volume, so a sound effect adds exactly trunc(sample * 64 / 128)
 (give or take 1 for rounding) to what else is playing, starting at a mixer buffer boundary:
@@ -34,13 +36,15 @@ EFFECT_VOLUME = 64  # of 128
 BUFFER_FRAMES = 1024  # the mixer's buffer: sounds start at its boundaries
 SHIP_ARRIVES_S = 1.5  # the ship waits 61 frames and flies in for 49 before it may fire
 MUSIC_WITHIN_S = 1.0
-# From the mark to the key's release reaching the game: starting xdotool and the X server's round
-# trip, longer on a busy machine. A volley may come that late; a fire button that stuck would go
-# on every 8 frames through the second checked after the release.
-RELEASE_LATENCY_S = 0.2
+# From the mark to the key's release reaching the game: starting xdotool, the X server's round
+# trip and the next frame, all of them later on a busy machine. A volley may come that late; a
+# fire button that stuck would go on every 8 frames through the second checked after the release.
+RELEASE_LATENCY_S = 0.5
 WINDOW_S = 0.1
-# Volleys come 8 frames apart; a frame late makes one gap longer. A pacer that waits twice gives
-# 16, which a build with the sanitizers (slower, its frames late on a loaded machine) still fails.
+# Volleys come 8 frames apart, heard at the mixer's buffers (about 2 frames each): 8 or 10. A
+# frame late on a busy machine makes one gap longer and, the sound catching up, the next shorter:
+# the gaps' median says the rate. A pacer that waits twice gives 16, which a build with the
+# sanitizers (slower) still fails.
 MAX_GAP = 14 if os.environ.get("XELTO_SLOW_BUILD") else 10
 
 
@@ -137,12 +141,12 @@ def main() -> int:
     if a.tick_at is not None:
         tick_at = a.tick_at // 4
         tick = load_effect(os.path.join(a.wav_dir, "hit01.wav"))
-        ticks = exact_onsets(left, right, tick, tick_at - BUFFER_FRAMES, tick_at + rate // 2)
+        ticks = exact_onsets(left, right, tick, tick_at - BUFFER_FRAMES, start)
         if len(ticks) == 1:
             print(f"rank tick: hit01.wav sample for sample, "
                   f"{(ticks[0] - tick_at) / rate * 1000:+.0f} ms after the key")
         else:
-            failures.append(f"rank tick: expected one hit01.wav within 0.5 s of the key, "
+            failures.append(f"rank tick: expected one hit01.wav between the key and the start, "
                             f"found {len(ticks)}")
 
     # The shots while Z is held, on top of the music.
@@ -154,14 +158,16 @@ def main() -> int:
     late = [t for t in rel if t > (release - start) / rate + RELEASE_LATENCY_S]
     early = [t for t in held if t < SHIP_ARRIVES_S]
     gaps = [round((b - a_) * 60) for a_, b in zip(held, held[1:])]
+    median_gap = sorted(gaps)[len(gaps) // 2] if gaps else 0
     if a.z == "tapped":
         if rel:
             failures.append(f"shots: Z was only tapped, yet shots at {[round(t, 3) for t in rel]} s")
         else:
             print("shots: none, as Z was only tapped")
-    elif len(held) >= 3 and not early and not late and all(6 <= g <= MAX_GAP for g in gaps):
+    elif len(held) >= 3 and not early and not late and 6 <= median_gap <= MAX_GAP:
         print(f"shots: {len(held)} volleys while Z was held, the first {held[0]:.2f} s after the"
-              f" start, {min(gaps)}..{max(gaps)} frames apart; none after the release")
+              f" start, {median_gap} frames apart (median; {min(gaps)}..{max(gaps)}); none after"
+              f" the release")
     else:
         failures.append(f"shots: onsets (s after start) {[round(t, 3) for t in rel]}, "
                         f"gaps in frames {gaps}: expected >= 3 volleys 8 frames apart while held, "

@@ -29,29 +29,23 @@ still() {
   [ "$ae" = 0 ] || fail "$name: the picture moved ($ART/$name.png, $ART/$name-later.png)"
 }
 
-# moving NAME: the game plays (two pictures 0.3 s apart differ).
-moving() {
-  local ae
-  grab "$1-a"
-  sleep 0.3
-  grab "$1-b"
-  ae=$(pixels_differ "$ART/$1-a.png" "$ART/$1-b.png")
-  echo "$1: $ae pixels changed in 0.3 s"
-  [ "$ae" != 0 ] || fail "$1: the game does not move"
+# key_changes NAME KEY...: the keys typed (keys the game takes as presses), and the window's
+# picture (grabbed as NAME) changed from what it showed before.
+key_changes() {
+  local name=$1
+  shift
+  grab "$name-before"
+  xdotool key "$@"
+  wait_changes "$name" "$ART/$name-before.png" "$name: $*"
 }
 
-# first_play_frame NAME: the first frame of play the window shows within 2 s (the screen over it
-# may take a frame or two to go).
-first_play_frame() {
-  local deadline=$((SECONDS + 2)) k
-  while :; do
-    grab "$1"
-    k=$(frame_of "$ART/$1.png")
-    [ -n "$k" ] && { echo "$k"; return 0; }
-    [ $SECONDS -ge $deadline ] && fail "$1: no frame of play shows ($ART/$1.png)"
-    sleep 0.05
-  done
+# windowed WHAT: the window is back at its size (320 x 240) after full screen.
+windowed() {
+  wait_for $WAIT_S client_is 320x240 || fail "$1: the window did not come back from full screen"
 }
+client_is() { [ "$(xdotool getwindowgeometry "$WIN" | sed -n 's/ *Geometry: //p')" = "$1" ]; }
+
+shows_no_play() { ! shows_play "$1"; }
 
 running() { kill -0 "$GAME_PID" 2>/dev/null || fail "$1: xelto has ended"; }
 
@@ -64,12 +58,10 @@ step "pause: the desktop's keys leave it alone"
 DIR=$(make_folder pause)
 write_ini "$DIR/Xelto.ini"
 start_game "$DIR" pause SDL_AUDIODRIVER=dummy
-press z
-sleep 1
-moving play
+hold_until_changes start z
+wait_moving play
 press Escape
-sleep 0.3
-grab paused
+expect_paused paused "Esc in play"
 for keys in alt+Tab Alt_L Shift_L Control_L Super_L super+a Alt_R shift+alt+Tab; do
   xdotool key "$keys"
   sleep 0.2
@@ -81,11 +73,16 @@ done
 # Alt+Enter goes to full screen, still paused: the letterboxed picture (scale 4 at 60, 20) is the
 # pause's, and it stays.
 xdotool key alt+Return
-sleep 0.5
-import -window root "$ART/paused-fullscreen.png"
-convert "$ART/paused-fullscreen.png" -crop 1280x960+60+20 +repage -sample 320x240 \
-  "$WORK/paused-fullscreen-down.png"
-ae=$(pixels_differ "$ART/paused.png" "$WORK/paused-fullscreen-down.png")
+# The screen, its letterbox at scale 4 (at 60, 20) sampled down: the pause's picture, once the
+# window has gone to full screen.
+fullscreen_paused() {
+  import -window root "$ART/paused-fullscreen.png"
+  convert "$ART/paused-fullscreen.png" -crop 1280x960+60+20 +repage -sample 320x240 \
+    "$WORK/paused-fullscreen-down.png"
+  ae=$(pixels_differ "$ART/paused.png" "$WORK/paused-fullscreen-down.png")
+  [ "$ae" = 0 ] && client_is "${SCREEN_W}x${SCREEN_H}"
+}
+wait_for $WAIT_S fullscreen_paused || true
 echo "Alt+Enter: full screen shows the pause with $ae pixels changed"
 [ "$ae" = 0 ] || fail "Alt+Enter: the full screen is not the pause ($ART/paused-fullscreen.png)"
 sleep 1
@@ -93,31 +90,29 @@ import -window root "$ART/paused-fullscreen-later.png"
 ae=$(pixels_differ "$ART/paused-fullscreen.png" "$ART/paused-fullscreen-later.png")
 [ "$ae" = 0 ] || fail "Alt+Enter: the pause did not hold in full screen"
 xdotool key alt+Return
-sleep 0.5
+windowed "Alt+Enter again"
 running "Alt+Enter"
 
 step "focus lost in play: the game pauses"
 press Return
-sleep 0.3
-moving resumed
+wait_moving resumed
 # A window of another program takes the focus (away from the game's window, which it leaves
 # uncovered) and goes again: the game waits in its pause screen until a key in its window.
 python3 "$HERE/cover.py" --focus 0 0 200 150 1.5 || fail "cover.py could not take the focus"
-grab unfocused
+expect_paused unfocused "focus lost"
 still unfocused 1
-timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+focus_game
 still unfocused 0.5
 press Return
-sleep 0.3
-moving refocused
+wait_moving refocused
 
 step "Esc held for 2 s: one pause, the game still running"
 xdotool keydown Escape
 sleep 2
 xdotool keyup Escape
 running "Esc held"
-grab esc-held
-still esc-held 0.5
+expect_paused esc-held "Esc held"
+still esc-held 1
 press Escape
 wait_end pause
 expect_quiet_stderr pause
@@ -130,39 +125,42 @@ DIR=$(make_folder options)
 write_ini "$DIR/Xelto.ini"
 cp "$DIR/Xelto.ini" "$WORK/options.ini.before"
 start_game "$DIR" options SDL_AUDIODRIVER=dummy
-game_began=$SECONDS
-press z
-sleep 0.5
-k1=$(play_frame before-options)
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+hold_until_changes options-start z
+play_began=$(now_ms)
+k1=$(first_play_frame before-options)
+opened=$(now_ms)
 xdotool key F1
-sleep 0.3
-grab options-open
+# The screen is open when the window shows no frame of play.
+wait_for $WAIT_S shows_no_play options-open || fail "options: F1 did not open the screen"
 still options-open 2
 # Up twice from the first item goes round to the page of the controls; Esc closes the page, then
 # the screen.
-xdotool key Up Up Return
-sleep 0.3
-grab controls-page
-xdotool key Escape
-sleep 0.1
-grab options-again
+key_changes options-up Up
+key_changes options-up2 Up
+key_changes controls-page Return
+key_changes options-again Escape
 ae=$(pixels_differ "$ART/options-open.png" "$ART/options-again.png")
 [ "$ae" != 0 ] || fail "options: the cursor did not move"
 xdotool key Escape
+closed=$(now_ms)
 k2=$(first_play_frame after-options)
-echo "options: frame $k1 of play before, frame $k2 after 2.5 s with the screen open"
+echo "options: frame $k1 of play before, frame $k2 after the screen was open for 2 s and more"
 [ "$k2" -gt "$k1" ] && [ "$k2" -lt $((k1 + 90)) ] ||
   fail "options: play did not go on from the frame it left ($k1, then $k2)"
-sleep 0.5
+wait_moving options-after
 press Escape
-sleep 0.2
+expect_paused options-paused "Esc after the options screen"
 press Escape
+ended=$(now_ms)
 wait_end options
-seconds=$((SECONDS - game_began))
 replay=$(ls "$DIR"/replays/*.xrp)
 frames=$(sed -n 's/^frames //p' "$replay")
-echo "options: the replay has $frames frames for a game of $seconds s with 2.3 s of options"
-[ "$frames" -le $(((seconds - 2) * 60)) ] || fail "options: the replay holds the frames of the options screen"
+# At 60 frames a second at most, and a second more for the keys' way to the game: a game that
+# went on behind the screen would have a frame for each of its 2 s and more.
+most=$(((ended - play_began - (closed - opened)) * 60 / 1000 + 60))
+echo "options: the replay has $frames frames for $((ended - play_began)) ms of play with the screen open $((closed - opened)) ms (at most $most)"
+[ "$frames" -le "$most" ] || fail "options: the replay holds the frames of the options screen"
 cmp -s "$DIR/Xelto.ini" <(sed 's/^his=007$/his=7/' "$WORK/options.ini.before") ||
   fail "options: the settings file changed although nothing was chosen"
 cp "$WORK/options.ini.before" "$WORK/sim.ini"
@@ -179,14 +177,17 @@ held_key_game() {
   printf '[options]\n%s\n' "$option" >>"$DIR/Xelto.ini"
   AUDIO=$WORK/$name.raw
   start_game "$DIR" "$name" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
-  sleep 0.5
+  write_ini "$WORK/rank1.ini"
+  sim_shot "$WORK/rank1.ini" 2 "$WORK/sim-title.png"
+  expect_shows "$name-title" "$WORK/sim-title.png" 1 "$name: the title"
   start_at=$(audio_mark "$AUDIO")
   xdotool keydown "$key"
-  sleep 3.5
+  # 3.5 s of the game's sound with the key held: the ship flies in (1.8 s) and fires.
+  wait_audio "$AUDIO" "$start_at" 3.5
   release_at=$(audio_mark "$AUDIO")
   xdotool keyup "$key"
   press Escape
-  sleep 0.2
+  expect_paused "$name-paused" "$name: Esc"
   press Escape
   wait_end "$name"
   python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
@@ -209,23 +210,27 @@ mkdir -p "$WORK/nosettings-home"
    >"$ART/nosettings.stdout" 2>"$ART/nosettings.stderr") &
 GAME_PID=$!
 BOX=""
-for i in $(seq 100); do
-  # The game's window and the box both bear the game's caption; the box is the smaller.
+# The game's window and the box both bear the game's caption; the box is the smaller.
+box_shows() {
   BOX=$(xwininfo -root -tree | awk '/"タイトル"/ && $0 !~ /320x240|640x480|960x720|1280x960/ { print $1; exit }')
-  [ -n "$BOX" ] && break
+  [ -n "$BOX" ] && return 0
   kill -0 "$GAME_PID" 2>/dev/null || { cat "$ART/nosettings.stderr"; fail "no settings: xelto ended without a box"; }
-  sleep 0.1
-done
-[ -n "$BOX" ] || fail "no settings: no box within 10 s"
-sleep 0.3
-import -window "$BOX" "$ART/error-box.png"
+  return 1
+}
+wait_for $WAIT_S box_shows || fail "no settings: no box within $WAIT_S s"
+# Once the box has drawn itself: its picture is not all one colour.
+box_drawn() {
+  import -window "$BOX" "$ART/error-box.png" 2>/dev/null &&
+    [ "$(convert "$ART/error-box.png" -format '%k' info:)" -gt 1 ]
+}
+wait_for $WAIT_S box_drawn || true
 echo "no settings: box $(identify -format '%wx%h' "$ART/error-box.png"), $ART/error-box.png"
 grep -qF "'' は整数ではありません" "$ART/nosettings.stderr" || fail "no settings: not the game's text"
 grep -qF "$DIR/data/Xelto.ini [button] shot: '' is not a whole number" "$ART/nosettings.stderr" ||
   fail "no settings: the English line does not name the file and key"
 timeout 5 xdotool windowfocus --sync "$BOX" 2>/dev/null || xdotool windowfocus "$BOX"
 xdotool key Return
-for i in $(seq 50); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
+wait_for $WAIT_S game_gone || fail "no settings: the box is still there $WAIT_S s after Enter"
 status=0
 wait "$GAME_PID" || status=$?
 GAME_PID=""

@@ -16,6 +16,10 @@ from mini_wm import c_window, load_x11
 
 REVERT_TO_POINTER_ROOT = 1
 CURRENT_TIME = 0
+MAP_NOTIFY = 19
+STRUCTURE_NOTIFY_MASK = 1 << 17
+# How long the window manager may take to map the window on a busy machine.
+MAP_WITHIN_S = 60
 
 
 def main() -> int:
@@ -33,6 +37,8 @@ def main() -> int:
     x11.XWhitePixel.restype = ctypes.c_ulong
     x11.XWhitePixel.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XMapRaised.argtypes = [ctypes.c_void_p, c_window]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, c_window, ctypes.c_long]
+    x11.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, c_window, ctypes.c_int, ctypes.c_void_p]
     x11.XDestroyWindow.argtypes = [ctypes.c_void_p, c_window]
     dpy = x11.XOpenDisplay(None)
     if not dpy:
@@ -40,11 +46,20 @@ def main() -> int:
         return 1
     white = x11.XWhitePixel(dpy, x11.XDefaultScreen(dpy))
     win = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, w, h, 0, white, white)
+    x11.XSelectInput(dpy, win, STRUCTURE_NOTIFY_MASK)
     x11.XMapRaised(dpy, win)
     x11.XSync(dpy, 0)
+    # The window covers the game (and can take the focus) once it is mapped: the window manager
+    # maps it when it gets to it.
+    event = ctypes.create_string_buffer(192)  # an XEvent
+    deadline = time.monotonic() + MAP_WITHIN_S
+    while not x11.XCheckTypedWindowEvent(dpy, win, MAP_NOTIFY, event):
+        if time.monotonic() > deadline:
+            print(f"cover.py: the window was not mapped within {MAP_WITHIN_S} s", file=sys.stderr)
+            return 1
+        time.sleep(0.02)
     if focus:
         x11.XSetInputFocus.argtypes = [ctypes.c_void_p, c_window, ctypes.c_int, ctypes.c_ulong]
-        time.sleep(0.1)  # mapped before it can take the focus
         x11.XSetInputFocus(dpy, win, REVERT_TO_POINTER_ROOT, CURRENT_TIME)
         x11.XSync(dpy, 0)
     time.sleep(seconds)

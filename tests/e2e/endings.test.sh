@@ -13,7 +13,7 @@ set -euo pipefail
 
 GAME_DIR=$(cd "$1" && pwd)
 SRC=$(cd "$2" && pwd)
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test)"; exit 1; }
 done
 [ -x "$GAME_DIR/xelto" ] || { echo "no $GAME_DIR/xelto"; exit 1; }
@@ -29,6 +29,9 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+# How long the game may take to show its window, to start a game or to end: a bound that a build
+# with the sanitizers on a loaded machine meets with room to spare.
+WAIT_S=60
 fail() {
   echo "FAIL: $*"
   [ -f "$WORK/err" ] && sed 's/^/  stderr: /' "$WORK/err"
@@ -42,9 +45,11 @@ new_display() {
   local try
   for try in $(seq 10); do
     : >"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 808x606x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+    # -noreset: the server stays as it is when its last client goes (a game that ended), so that
+    # the next game can open it at once.
+    Xvfb -displayfd 3 -noreset -screen 0 808x606x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
     XVFB=$!
-    for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+    for _ in $(seq $((WAIT_S * 10))); do [ -s "$WORK/display" ] && break; sleep 0.1; done
     [ -s "$WORK/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$WORK/display")"
     [ "$(xdotool getdisplaygeometry 2>/dev/null)" = "808 606" ] && return 0
@@ -63,31 +68,44 @@ fresh_folder() {
   printf '[disp]\nscale=1\n[button]\nshot=0\ndash=1\n[env]\nhis=007\ngamelv=1\n%s' "${2:-}" >"$DIR/Xelto.ini"
 }
 
+# playing WINDOW: whether the game is played in the window: its picture moves (the title is still).
+playing() {
+  import -window "$1" "$WORK/a.png" 2>/dev/null || return 1
+  sleep 0.2
+  import -window "$1" "$WORK/b.png" 2>/dev/null || return 1
+  [ "$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true)" != 0 ]
+}
+
 # Starts the game in $DIR, waits for its window, starts a game and keeps the shot button held.
 play() {
   (cd "$DIR" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XELTO_NO_MESSAGEBOX=1 ./xelto \
      2>"$WORK/err" </dev/null) &
   GAME=$!
   local win="" started=$SECONDS
-  for _ in $(seq 100); do
+  while :; do
     win=$(xdotool search --name '^タイトル$' 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     kill -0 "$GAME" 2>/dev/null || fail "$1: the game ended before its window showed"
+    [ $((SECONDS - started)) -lt $WAIT_S ] || fail "$1: no window within $WAIT_S s"
     sleep 0.1
   done
-  [ -n "$win" ] || fail "$1: no window within 10 s"
   echo "$1: window after $((SECONDS - started)) s"
-  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
   xdotool keydown z
-  sleep 1.5
+  # The game has begun (and so keeps a replay) once its picture moves.
+  until playing "$win"; do
+    kill -0 "$GAME" 2>/dev/null || fail "$1: the game ended before a game began"
+    [ $((SECONDS - started)) -lt $WAIT_S ] || fail "$1: no game began within $WAIT_S s of the start"
+  done
+  sleep 0.5
 }
 
-# ended NAME STATUS: the game ends by itself within 5 s with STATUS; the hi score is written back
-# and the game's replay plays back to its end.
+# ended NAME STATUS: the game ends by itself (within WAIT_S) with STATUS; the hi score is written
+# back and the game's replay plays back to its end.
 ended() {
   local name=$1 want=$2 status=0
-  for _ in $(seq 50); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$GAME" 2>/dev/null && fail "$name: still running 5 s after it was told to end"
+  for _ in $(seq $((WAIT_S * 10))); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$GAME" 2>/dev/null && fail "$name: still running $WAIT_S s after it was told to end"
   wait "$GAME" || status=$?
   GAME=""
   [ "$status" = "$want" ] || fail "$name: exit status $status, expected $want"

@@ -81,28 +81,31 @@ echo "portable: Xelto.ini beside the program used, nothing in \$HOME"
 
 # ---- The hi score written back into the XDG file: Esc Esc in a real window -----------------------
 for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "skipped the window part: no $tool"; exit 0; }; done
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# Bounds that a build with the sanitizers on a loaded machine meets with room to spare.
+wait_s=60
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq $((wait_s * 10))); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 sed -i 's/^his=.*/his=0007/' "$work/h2/.config/xelto/Xelto.ini"
 (cd / && exec env -u SDL_VIDEODRIVER -u XDG_CONFIG_HOME -u XDG_DATA_HOME DISPLAY=":$(cat "$work/display")" \
    SDL_AUDIODRIVER=dummy XELTO_NO_MESSAGEBOX=1 HOME="$work/h2" "$xelto" 2>"$work/window.err") &
 pid=$!
 win=""
-for _ in $(seq 100); do
+for _ in $(seq $((wait_s * 10))); do
   win=$(DISPLAY=":$(cat "$work/display")" xdotool search --name 'タイトル' 2>/dev/null | head -1 || true)
   [ -n "$win" ] && break
   kill -0 "$pid" 2>/dev/null || { cat "$work/window.err"; fail "xelto ended before its window showed"; }
   sleep 0.1
 done
-[ -n "$win" ] || fail "no window named タイトル within 10 s"
+[ -n "$win" ] || fail "no window named タイトル within $wait_s s"
 sleep 0.5
 for _ in 1 2; do
   DISPLAY=":$(cat "$work/display")" xdotool key --window "$win" Escape
   sleep 0.3
 done
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $((wait_s * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the window still runs $wait_s s after Esc Esc"
 status=0
 wait "$pid" || status=$?
 pid=""

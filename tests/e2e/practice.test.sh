@@ -37,6 +37,25 @@ pixels() { convert "$1" -crop 320x232+0+0 +repage -depth 8 rgb:- | md5sum | cut 
 for k in $(seq $SIM_FRAMES); do echo "$(pixels "$WORK/sim-$(printf %03d "$k").png") $k"; done >"$WORK/sim.sums"
 practice_frame_of() { { grep "^$(pixels "$1") " "$WORK/sim.sums" || true; } | head -n 1 | cut -d' ' -f2; }
 
+# shows_practice NAME [FRAME]: grabs the window as NAME; whether it shows one of the practice
+# game's first frames (FRAME: that one), its number in seen.
+shows_practice() {
+  import -window "$WIN" "$ART/$1.png"
+  seen=$(practice_frame_of "$ART/$1.png")
+  [ -n "$seen" ] && [ -z "${2:-}" ] || [ "$seen" = "${2:-none}" ]
+}
+past_practice_start() { ! shows_practice "$1"; }
+not_frame() { ! shows_practice "$1" "$2"; }
+
+# The list's panel, without the dimmed picture around it.
+panel() { convert "$1" -crop 272x192+24+24 -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+# panel_changes NAME FROM: grabs the window as NAME; whether its panel differs from the picture FROM.
+panel_changes() {
+  import -window "$WIN" "$ART/$1.png"
+  [ "$(panel "$ART/$1.png")" != "$(panel "$2")" ]
+}
+panel_is() { ! panel_changes "$1" "$2"; }
+
 # quit NAME: Esc twice ends the program, with status 0.
 quit() {
   xdotool key Escape
@@ -53,12 +72,8 @@ start_game "$DIR" xelto XELTO_STATS=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$W
 
 # The boss: the window shows one of the practice game's first frames.
 seen=""
-for i in $(seq 40); do
-  import -window "$WIN" "$ART/boss.png"
-  seen=$(practice_frame_of "$ART/boss.png")
-  [ -n "$seen" ] && break
-done
-[ -n "$seen" ] || fail "the window never showed the practice game's first $SIM_FRAMES frames ($ART/boss.png)"
+wait_for $WAIT_S shows_practice boss ||
+  fail "the window never showed the practice game's first $SIM_FRAMES frames ($ART/boss.png)"
 shown=$(date +%s%N)
 echo "the window shows the boss's practice frame $seen, $(((shown - launched) / 1000000)) ms after launch"
 grep -q '^O 33 29 ' <(awk -v k="$seen" '/^F /{f=$2} f==k' "$WORK/sim.trace") || fail "no boss core in frame $seen"
@@ -70,22 +85,22 @@ bound=500
 echo "the practice start state took $made ms (bound $bound ms)"
 awk -v ms="$made" -v bound=$bound 'BEGIN { exit !(ms < bound) }' || fail "the practice start took $made ms, not under $bound"
 
-# Rewind: 3 s of play, then Backspace held for 4 s: back to the first frame, seen 3 s before.
-sleep 3
-import -window "$WIN" "$ART/played.png"
-[ "$(practice_frame_of "$ART/played.png")" = "" ] || fail "after 3 s the game still shows its first frames"
-xdotool keydown BackSpace
-sleep 4.5
-import -window "$WIN" "$ART/rewound.png"
-xdotool keyup BackSpace
-back=$(practice_frame_of "$ART/rewound.png")
-[ "$back" = 1 ] || fail "Backspace held did not take the picture back to the first frame (frame '${back}')"
-echo "Backspace held 4.5 s: the window shows the practice game's frame 1 again"
+# Rewind: play past the first frames (2 s), then Backspace held: back to the first frame, and
+# no further.
+wait_for $WAIT_S past_practice_start played || fail "the game still shows its first frames after $WAIT_S s"
 sleep 1
-import -window "$WIN" "$ART/played-on.png"
-on=$(practice_frame_of "$ART/played-on.png")
-[ "$on" != 1 ] || fail "released, the game does not play on"
-echo "released: the game plays on${on:+ (frame $on)}"
+xdotool keydown BackSpace
+held=$SECONDS
+wait_for $WAIT_S shows_practice rewound 1 || {
+  xdotool keyup BackSpace
+  fail "Backspace held did not take the picture back to the first frame (frame '${seen}')"
+}
+sleep 1
+shows_practice rewound-held 1 || { xdotool keyup BackSpace; fail "held on, the rewind went past the first frame ('${seen}')"; }
+xdotool keyup BackSpace
+echo "Backspace held $((SECONDS - held)) s: the window shows the practice game's frame 1 again, and keeps it"
+wait_for $WAIT_S not_frame played-on 1 || fail "released, the game does not play on"
+echo "released: the game plays on${seen:+ (frame $seen)}"
 
 # Esc twice ends the program; the hi score of the settings is the player's, not practice's.
 quit xelto
@@ -105,29 +120,20 @@ cp "$DIR/Xelto.ini" "$WORK/sim.ini"  # xelto-sim saves its game's hi score there
 (cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --frames 605 --input "$WORK/short.txt" \
    --record "$DIR/replays/20261218-120000-1500.xrp") || fail "xelto-sim --record did not run"
 start_game "$DIR" theatre SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/theatre.raw"
-sleep 0.5
+cp "$DIR/Xelto.ini" "$WORK/sim.ini"
+(cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --frames 2 --shot "2:$WORK/sim-title.png") >/dev/null ||
+  fail "xelto-sim did not draw the title"
+expect_shows theatre-title "$WORK/sim-title.png" 1 "the title"
 xdotool key F3
-sleep 0.5
-# The list's panel, without the dimmed picture around it.
-panel() { convert "$1" -crop 272x192+24+24 -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
-import -window "$WIN" "$ART/theatre-list.png"
+wait_for $WAIT_S panel_changes theatre-list "$ART/theatre-title.png" || fail "F3 did not show the list"
 mark=$(stat -c %s "$WORK/theatre.raw" 2>/dev/null || echo 0)
 xdotool key Down
-sleep 0.2
-import -window "$WIN" "$ART/theatre-list-2.png"
-[ "$(panel "$ART/theatre-list.png")" != "$(panel "$ART/theatre-list-2.png")" ] || fail "the list has one replay only"
+wait_for $WAIT_S panel_changes theatre-list-2 "$ART/theatre-list.png" || fail "the list has one replay only"
 xdotool key Return
-sleep 1
-import -window "$WIN" "$ART/theatre-play.png"
-[ "$(panel "$ART/theatre-play.png")" != "$(panel "$ART/theatre-list-2.png")" ] || fail "the theatre did not play the replay"
+wait_for $WAIT_S panel_changes theatre-play "$ART/theatre-list-2.png" || fail "the theatre did not play the replay"
 xdotool key Tab
-back=""
-for _ in $(seq 60); do
-  import -window "$WIN" "$ART/theatre-end.png"
-  [ "$(panel "$ART/theatre-end.png")" = "$(panel "$ART/theatre-list-2.png")" ] && { back=1; break; }
-  sleep 0.2
-done
-[ -n "$back" ] || fail "the replay did not play to its end and give the list back ($ART/theatre-end.png)"
+wait_for $WAIT_S panel_is theatre-end "$ART/theatre-list-2.png" ||
+  fail "the replay did not play to its end and give the list back ($ART/theatre-end.png)"
 echo "the theatre played the replay to its end, then showed its list again"
 sound=$(python3 -c 'import sys; d=open(sys.argv[1],"rb").read()[int(sys.argv[2]):]; print(sum(1 for b in d[::64] if b))' \
   "$WORK/theatre.raw" "$mark")

@@ -22,6 +22,21 @@ PLAY_FRAMES=240
 # The X server, the game folders and the helpers the runs use.
 source "$HERE/window_lib.sh"
 
+# The rank tick (wav/hit01.wav) heard to its end past MARK, the audio file's length when the
+# title showed the new rank: the tick began at the mixer's next buffer, and the game's start must
+# not sound over it.
+tick_heard() {
+  wait_audio "$AUDIO" "$1" 0.3
+}
+
+# start_seen NAME: whether the window (grabbed as NAME, at any scale) shows a frame of
+# play: Z was seen and the game has begun.
+start_seen() {
+  grab "$1"
+  convert "$ART/$1.png" -sample 320x240 "$WORK/$1-1x.png"
+  [ -n "$(frame_of "$WORK/$1-1x.png")" ]
+}
+
 # ==== The runs ===================================================================================
 
 start_xvfb
@@ -53,17 +68,19 @@ grab title1-covered-then-not
 expect_shows title1-uncovered "$ART/sim-title-rank1.png" 1 "title after a window covered it and went"
 
 tick_at=$(audio_mark "$AUDIO")
-press Right
+hold_until_changes title2-press Right
 expect_shows title2 "$ART/sim-title-rank2.png" 1 "title after Right (rank 2, NOMAL)"
 echo "rank name changed: $(pixels_differ "$ART/sim-title-rank1.png" "$ART/sim-title-rank2.png") pixels between the rank 1 and rank 2 titles"
 
-sleep 0.3  # the tick has ended before the game starts
+tick_heard "$(audio_mark "$AUDIO")"
 start_at=$(audio_mark "$AUDIO")
 xdotool keydown z
-sleep 3.5
+wait_audio "$AUDIO" "$start_at" 3.5
 release_at=$(audio_mark "$AUDIO")
 xdotool keyup z
 grab play-held
+# A second of play after the release: no volley may come in it.
+wait_audio "$AUDIO" "$release_at" 1
 
 press Escape
 expect_shows pause "$ART/sim-pause.png" 1 "pause lines after Esc"
@@ -71,14 +88,8 @@ sleep 0.3
 grab pause-still
 [ "$(pixels_differ "$ART/pause.png" "$ART/pause-still.png")" = 0 ] || fail "the pause screen changed while paused"
 press Return  # not Space: that is also the fire button
-sleep 0.3
-grab resumed-a
-sleep 0.3
-grab resumed-b
-[ "$(pixels_differ "$ART/resumed-a.png" "$ART/sim-pause.png")" != 0 ] || fail "still paused after Return"
-moved=$(pixels_differ "$ART/resumed-a.png" "$ART/resumed-b.png")
-echo "play again after Return: $moved pixels changed in 0.3 s"
-[ "$moved" != 0 ] || fail "the game does not move after leaving the pause"
+wait_changes resumed "$ART/sim-pause.png" "still paused after Return"
+wait_moving resumed
 
 press Escape
 sleep 0.2
@@ -103,20 +114,21 @@ start_game "$DIR" scale3 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 # long the start-up takes, and let go before the ship could fire.
 start_at=$(audio_mark "$AUDIO")
 xdotool keydown z
-sleep 0.5
+wait_for $WAIT_S start_seen scale3-started || { xdotool keyup z; fail "scale 3: Z did not start a game"; }
 xdotool keyup z
-sleep 1.0
+# The music within a second of the start, and a second of it to measure.
+wait_audio "$AUDIO" "$start_at" 2.2
 end_at=$(audio_mark "$AUDIO")
 grab scale3-play
-title_at=$(audio_mark "$AUDIO")
 press r
 expect_client_size "scale 3" 960x720
 expect_shows title3 "$ART/sim-title-rank1.png" 3 "title after R at scale 3 (xelto-sim's picture sampled up 3x)"
+title_at=$(audio_mark "$AUDIO")
 convert "$ART/title3.png" -sample 320x240 "$ART/title3-down.png"
 ae=$(pixels_differ "$ART/title3-down.png" "$ART/sim-title-rank1.png")
 echo "title at scale 3, sampled down to 320x240: $ae pixels differ from xelto-sim"
 [ "$ae" = 0 ] || fail "scale 3: the picture sampled down is not xelto-sim's"
-sleep 0.3  # a stretch of the title's silence
+wait_audio "$AUDIO" "$title_at" 0.5  # a stretch of the title's silence
 python3 "$HERE/wm_close.py" "$WIN"
 wait_end scale3
 cp "$AUDIO" "$ART/scale3-audio.raw"
@@ -138,7 +150,7 @@ start_game "$DIR" fullscreen SDL_AUDIODRIVER=dummy
 # The expected screen: black, with the title at scale 4 in the middle.
 convert -size "${SCREEN_W}x${SCREEN_H}" xc:black \( "$ART/sim-title-rank1.png" -sample 400% \) \
   -geometry +60+20 -composite "$WORK/fullscreen.expected.png"
-deadline=$((SECONDS + 5))
+deadline=$((SECONDS + WAIT_S))
 while :; do
   import -window root "$ART/fullscreen.png"
   ae=$(pixels_differ "$ART/fullscreen.png" "$WORK/fullscreen.expected.png")
@@ -168,16 +180,16 @@ start_game "$DIR" nosoundfont SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 expect_shows nosf-title "$ART/sim-title-rank1.png" 1 "title without a soundfont"
 tick_at=$(audio_mark "$AUDIO")
 press Left   # rank 1 already: no tick; Right then gives one
-press Right
+hold_until_changes nosf-title2-press Right
 expect_shows nosf-title2 "$ART/sim-title-rank2.png" 1 "rank 2 without a soundfont"
-sleep 0.3
+tick_heard "$(audio_mark "$AUDIO")"
 start_at=$(audio_mark "$AUDIO")
 xdotool keydown z
-sleep 0.3
-k1=$(play_frame nosf-play-a)
-sleep 2.5
+k1=$(first_play_frame nosf-play-a)
+wait_audio "$AUDIO" "$start_at" 3
 release_at=$(audio_mark "$AUDIO")
 xdotool keyup z
+wait_audio "$AUDIO" "$release_at" 1
 press Escape
 press Escape
 wait_end nosoundfont
@@ -199,13 +211,16 @@ cp "$DIR/Xelto.ini" "$WORK/nodevice.ini.before"
 # ALSA with an empty configuration knows no device, whatever the machine has.
 start_game "$DIR" nodevice SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$WORK/empty-alsa.conf"
 expect_shows nodev-title "$ART/sim-title-rank1.png" 1 "title without an audio device"
-press z
-sleep 0.3
-k1=$(play_frame nodev-play-a)
-sleep 0.5
-k2=$(play_frame nodev-play-b)
+hold_until_changes nodev-start z
+k1=$(first_play_frame nodev-play-a)
+# later_frame NAME: the window shows a frame of play later than k1 (its number in k2).
+later_frame() {
+  grab "$1"
+  k2=$(frame_of "$ART/$1.png")
+  [ -n "$k2" ] && [ "$k2" -gt "$k1" ]
+}
+wait_for $WAIT_S later_frame nodev-play-b || fail "no audio device: play does not advance (frame $k1, then '$k2')"
 echo "no audio device: frames $k1 then $k2 of play seen"
-[ "$k2" -gt "$k1" ] || fail "no audio device: play does not advance ($k1, $k2)"
 press Escape
 press Escape
 wait_end nodevice

@@ -12,6 +12,10 @@ done
 if [[ $(ldd "$GAME_DIR/xelto" 2>/dev/null) == *libasan* ]]; then
   export XELTO_SLOW_BUILD=1
 fi
+# How long a check waits for what it looks for (a window, a picture, a change, the end of the
+# game) before it fails: a bound that a build with the sanitizers on a loaded machine meets with
+# room to spare. A check that passes waits only as long as the game takes.
+WAIT_S=60
 
 # Only this test's own files go: another test keeps its pictures in a folder below.
 mkdir -p "$ART"
@@ -41,34 +45,41 @@ fail() {
 
 step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - started)); }
 
+# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds; fails
+# (status 1) when SECONDS have passed without.
+wait_for() {
+  local wait_until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $wait_until ] || return 1
+    sleep 0.1
+  done
+}
+
 # ---- The X server --------------------------------------------------------------------------------
 
 # -displayfd lets the server pick its number: it passes over every number on which it cannot
 # have all its sockets, also one held by a server of another root on this machine (the abstract
 # socket is shared), where a fixed number would have its clients reach that other server.
+# -noreset: when its last client goes, the server would start itself anew, and a game started
+# meanwhile could not open the display.
+x_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 start_xvfb() {
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp 3>"$WORK/display" \
+  Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp 3>"$WORK/display" \
     >"$ART/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  local i
-  for i in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  wait_for $WAIT_S test -s "$WORK/display" || fail "Xvfb did not start within $WAIT_S s"
   export DISPLAY=":$(cat "$WORK/display")"
-  for i in $(seq 50); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "Xvfb on $DISPLAY does not answer"
+  wait_for $WAIT_S x_answers || fail "Xvfb on $DISPLAY does not answer"
 }
 
 # The least of a window manager (mini_wm.py), for full screen and the window's placement.
 start_wm() {
+  rm -f "$WORK/wm.ready"
   python3 "$HERE/mini_wm.py" "$WORK/wm.ready" >"$ART/mini_wm.log" 2>&1 &
   WM_PID=$!
-  local i
-  for i in $(seq 50); do [ -e "$WORK/wm.ready" ] && break; sleep 0.1; done
-  [ -e "$WORK/wm.ready" ] || fail "the window manager did not start"
+  wait_for $WAIT_S test -e "$WORK/wm.ready" || fail "the window manager did not start within $WAIT_S s"
 }
 
 # ---- The game ------------------------------------------------------------------------------------
@@ -132,25 +143,28 @@ start_game() {
      ./xelto "$@" >"$ART/$name.stdout" 2>"$ART/$name.stderr") &
   GAME_PID=$!
   WIN=""
-  local i
-  for i in $(seq 100); do
+  local deadline=$((SECONDS + WAIT_S))
+  while :; do
     WIN=$(xdotool search --name '^タイトル$' 2>/dev/null | tail -n 1 || true)
     [ -n "$WIN" ] && break
     kill -0 "$GAME_PID" 2>/dev/null || { cat "$ART/$name.stderr"; fail "$name: xelto ended before its window showed"; }
+    [ $SECONDS -lt $deadline ] || fail "$name: no window named タイトル within $WAIT_S s"
     sleep 0.1
   done
-  [ -n "$WIN" ] || fail "$name: no window named タイトル within 10 s"
-  timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+  focus_game
 }
 
-# wait_end NAME: the game must end by itself within 5 s, with status 0.
+# The keyboard's focus to the game's window, once the window can take it (it is mapped).
+focus_game() { wait_for $WAIT_S focused || xdotool windowfocus "$WIN"; }
+focused() { timeout 5 xdotool windowfocus --sync "$WIN" 2>/dev/null; }
+
+game_gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+
+# wait_end NAME: the game must end by itself (within WAIT_S), with status 0.
 wait_end() {
-  local name=$1 i status
-  for i in $(seq 50); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$GAME_PID" 2>/dev/null; then fail "$name: xelto still running 5 s after it was told to end"; fi
+  local name=$1 status
+  wait_for $WAIT_S game_gone ||
+    fail "$name: xelto still running $WAIT_S s after it was told to end"
   status=0
   wait "$GAME_PID" || status=$?
   GAME_PID=""
@@ -158,16 +172,63 @@ wait_end() {
   echo "$name: ended with status 0"
 }
 
-# A key pressed as a hand presses it: held for a few frames (a press and release that both fall
-# between two frames is never seen by a game that reads the keyboard's state once a frame).
+# A key pressed as a hand presses it, held for a few frames: for the keys the game takes as
+# presses (Esc, Enter, R, F1...), which reach it as events however late its next frame comes.
+# The stick and the buttons are read from the keyboard's state once a frame, and a press and
+# release that both fall between two frames are never seen: those keys are held until the game
+# shows it saw them (hold_until_changes).
 press() {
   xdotool keydown "$1"
   sleep 0.1
   xdotool keyup "$1"
 }
 
+# hold_until_changes NAME KEY: KEY held down until the window's picture is no longer what it was
+# before (grabbed as NAME-before; NAME when it changed), at most WAIT_S.
+hold_until_changes() {
+  local name=$1 key=$2
+  grab "$name-before"
+  xdotool keydown "$key"
+  if ! wait_for $WAIT_S differs_from "$name" "$ART/$name-before.png"; then
+    xdotool keyup "$key"
+    fail "$name: $key held for $WAIT_S s changed nothing in the window ($ART/$name.png)"
+  fi
+  xdotool keyup "$key"
+}
+
+# differs_from NAME PNG: grabs the window as NAME; whether it differs from PNG.
+differs_from() {
+  grab "$1"
+  [ "$(pixels_differ "$ART/$1.png" "$2")" != 0 ]
+}
+
+# wait_changes NAME PNG WHAT: the window's picture differs from PNG (grabbed as NAME) within
+# WAIT_S, or WHAT fails.
+wait_changes() {
+  wait_for $WAIT_S differs_from "$1" "$2" || fail "$3: the window still shows $2 after $WAIT_S s"
+}
+
+# wait_moving NAME: the game plays: the picture grabbed as NAME-a changes (NAME-b) within WAIT_S.
+wait_moving() {
+  local began=$SECONDS
+  grab "$1-a"
+  wait_for $WAIT_S differs_from "$1-b" "$ART/$1-a.png" ||
+    fail "$1: the game does not move (the picture is the same for $WAIT_S s)"
+  echo "$1: the picture changed ($(pixels_differ "$ART/$1-a.png" "$ART/$1-b.png") pixels) within $((SECONDS - began + 1)) s"
+}
+
 # The audio file's length in bytes now: marks where in the sound a key went down.
 audio_mark() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+# wait_audio FILE MARK SECONDS: until the audio file holds SECONDS of sound past MARK (SDL's disk
+# driver writes as the sound plays: on a busy machine later than the wall clock says).
+wait_audio() {
+  local bytes
+  bytes=$(awk -v m="$2" -v s="$3" 'BEGIN { printf "%d", m + s * 32000 * 4 }')
+  wait_for $WAIT_S audio_reaches "$1" "$bytes" ||
+    fail "the sound file $1 did not reach $3 s past byte $2 within $WAIT_S s"
+}
+audio_reaches() { [ "$(audio_mark "$1")" -ge "$2" ]; }
 
 # What the window shows now.
 grab() { import -window "$WIN" "$ART/$1.png"; }
@@ -176,9 +237,10 @@ grab() { import -window "$WIN" "$ART/$1.png"; }
 pixels_differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # wait_shows NAME EXPECTED FACTOR [TIMEOUT]: grabs the window until it equals EXPECTED enlarged by
-# FACTOR (each game pixel a square of FACTOR x FACTOR), or the time is up; prints the count.
+# FACTOR (each game pixel a square of FACTOR x FACTOR), or the time is up (WAIT_S); prints the
+# count.
 wait_shows() {
-  local name=$1 expected=$2 factor=$3 timeout=${4:-3}
+  local name=$1 expected=$2 factor=$3 timeout=${4:-$WAIT_S}
   local big=$WORK/$name.expected.png ae=""
   convert "$expected" -sample "$((factor * 100))%" "$big"
   local deadline=$((SECONDS + timeout))
@@ -200,14 +262,34 @@ expect_shows() {
   [ "$ae" = 0 ] || fail "$4: the window does not show what xelto-sim draws ($ART/$1.png)"
 }
 
-# expect_client_size WHAT WxH: the window's client area, and its place: centred on the screen.
+# expect_paused NAME WHAT: the window shows the pause screen (the same picture whenever the game
+# is paused: its two lines on black), as xelto-sim draws it.
+expect_paused() {
+  if [ ! -f "$WORK/sim-pause.png" ]; then
+    write_ini "$WORK/pause.ini"
+    printf '0 0 0\n0 0 0\n0 0 0 27\n' >"$WORK/pause-input.txt"
+    sim_shot "$WORK/pause.ini" 3 "$WORK/sim-pause.png" "$WORK/pause-input.txt"
+  fi
+  expect_shows "$1" "$WORK/sim-pause.png" 1 "$2"
+}
+
+# expect_client_size WHAT WxH: the window's client area, and its place: centred on the screen
+# (once the window manager has placed it).
 expect_client_size() {
   local geo pos w=${2%x*} h=${2#*x}
-  geo=$(xdotool getwindowgeometry "$WIN" | sed -n 's/ *Geometry: //p')
-  pos=$(xdotool getwindowgeometry "$WIN" | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p')
+  wait_for $WAIT_S placed "$2" "$(((SCREEN_W - w) / 2)),$(((SCREEN_H - h) / 2))" || true
   echo "$1: client area $geo at $pos"
   [ "$geo" = "$2" ] || fail "$1: client area $geo, expected $2"
   [ "$pos" = "$(((SCREEN_W - w) / 2)),$(((SCREEN_H - h) / 2))" ] || fail "$1: the window is not centred"
+}
+
+# placed WxH X,Y: whether the window's client area is WxH at X,Y (geo and pos say what it is).
+placed() {
+  local info
+  info=$(xdotool getwindowgeometry "$WIN")
+  geo=$(sed -n 's/ *Geometry: //p' <<<"$info")
+  pos=$(sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p' <<<"$info")
+  [ "$geo" = "$1" ] && [ "$pos" = "$2" ]
 }
 
 # The settings file after the end: "his" rewritten, nothing else.
@@ -269,5 +351,18 @@ play_frame() {
   k=$(frame_of "$ART/$1.png")
   [ -n "$k" ] || fail "$1: the window shows no frame of the first $PLAY_FRAMES of play ($ART/$1.png)"
   echo "$k"
+}
+
+# shows_play NAME: grabs the window as NAME; whether it shows a frame of the first PLAY_FRAMES.
+shows_play() {
+  grab "$1"
+  [ -n "$(frame_of "$ART/$1.png")" ]
+}
+
+# first_play_frame NAME: the first frame of play the window shows within WAIT_S (a screen over it
+# may take a while to go).
+first_play_frame() {
+  wait_for $WAIT_S shows_play "$1" || fail "$1: no frame of play shows ($ART/$1.png)"
+  frame_of "$ART/$1.png"
 }
 

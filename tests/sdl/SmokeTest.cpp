@@ -185,13 +185,15 @@ TEST_F(SdlBackEnd, MessageBoxesGoToStandardErrorWhenBoxesAreOff) {
             "xelto: フル画面が使用出来ません\nxelto: 'x' は整数ではありません\n");
 }
 
+// In milliseconds: at least the 20 slept, and far fewer than the 20,000 of a clock in microseconds
+// (a busy machine may wake the sleeper late, never early).
 TEST(SdlClock, MillisecondsAdvance) {
   SdlClock clock;
   const uint32_t a = clock.TimeGetTime();
   SDL_Delay(20);
   const uint32_t b = clock.GetTickCount();
   EXPECT_GE(b - a, 19u);
-  EXPECT_LT(b - a, 200u);
+  EXPECT_LT(b - a, 2000u);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ done
 # In the sanitizer build, leaks of the system libraries the window loads are not the game's.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$src/tests/e2e/lsan.supp:print_suppressions=0"
 
+# How long the window may take to show, to draw and to end: a bound that a build with the
+# sanitizers on a loaded machine meets with room to spare.
+wait_s=60
 tmp=$(mktemp -d)
 xvfb=""
 game_pid=""
@@ -32,10 +35,11 @@ fail() {
   exit 1
 }
 
-# A display of our own: -displayfd picks a free number.
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3> "$tmp/display" 2> /dev/null &
+# A display of our own: -displayfd picks a free number; -noreset keeps it as it is when the first
+# game has gone, for the second.
+Xvfb -displayfd 3 -noreset -screen 0 1280x960x24 -nolisten tcp 3> "$tmp/display" 2> /dev/null &
 xvfb=$!
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+for _ in $(seq $((wait_s * 10))); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$tmp/display")"
 unset SDL_VIDEODRIVER
@@ -52,12 +56,12 @@ start() {
   (cd "$game" && exec "$tmp/xelto" 2> "$tmp/err" < /dev/null) &
   game_pid=$!
   window=""
-  for _ in $(seq 100); do
+  for _ in $(seq $((wait_s * 10))); do
     window=$(xdotool search --name "タイトル" 2> /dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window named タイトル"
+  [ -n "$window" ] || fail "no window named タイトル within $wait_s s"
 }
 
 # Waits for the game to end; checks the status and that the hi score was written back.
@@ -71,12 +75,38 @@ finish() {
   [ "$(stat -c %Y "$tmp/Xelto.ini")" -gt 1600000000 ] || fail "$how: hi score not written back"
 }
 
+# The title screen does not move: any of its frames from the headless run is the same picture.
+sed 's/^his=.*/his=4242/' "$src/data/Xelto.ini" > "$tmp/sim.ini"
+(cd "$game" && ./xelto-sim --ini "$tmp/sim.ini" --frames 60 --shot "60:$tmp/sim.png") \
+  > /dev/null 2>&1 || fail "xelto-sim did not run"
+
+# shows_title: the window's picture, sampled down to the game's 320 x 240, is the title's.
+shows_title() {
+  import -window "$window" "$tmp/window.png" 2> /dev/null || return 1
+  convert "$tmp/window.png" -sample 25% "$tmp/window1x.png"
+  differ=$(compare -metric AE "$tmp/sim.png" "$tmp/window1x.png" null: 2>&1)
+  [ "$differ" = "0" ]
+}
+
 fresh_settings
 start
-size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+size=""
+differ="no picture"
+for _ in $(seq $((wait_s * 10))); do
+  size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  [ "$size" = "1280x960" ] && break
+  sleep 0.1
+done
 [ "$size" = "1280x960" ] || fail "window is $size, not 1280x960 (4 x on 1280 x 960)"
-sleep 3
-import -window "$window" "$tmp/window.png" || fail "no screenshot"
+# Three seconds of frames at least for the rate, and the title drawn.
+shown=$SECONDS
+for _ in $(seq $((wait_s * 10))); do
+  shows_title && break
+  sleep 0.1
+done
+[ -s "$tmp/window.png" ] || fail "no screenshot"
+[ "$differ" = "0" ] || fail "$differ pixels differ from xelto-sim's picture"
+while [ $((SECONDS - shown)) -lt 3 ]; do sleep 0.2; done
 kill -TERM "$game_pid"
 finish SIGTERM
 fps=$(sed -n 's/^xelto: .* = \([0-9.]*\) fps.*/\1/p' "$tmp/err")
@@ -85,13 +115,6 @@ fps=$(sed -n 's/^xelto: .* = \([0-9.]*\) fps.*/\1/p' "$tmp/err")
 # the 30 per second of a frame that waited for two blanks.
 awk -v f="$fps" 'BEGIN { exit !(f >= 42 && f <= 66) }' || fail "$fps frames per second"
 
-# The title screen does not move: any of its frames from the headless run is the same picture.
-sed 's/^his=.*/his=4242/' "$src/data/Xelto.ini" > "$tmp/sim.ini"
-(cd "$game" && ./xelto-sim --ini "$tmp/sim.ini" --frames 60 --shot "60:$tmp/sim.png") \
-  > /dev/null 2>&1 || fail "xelto-sim did not run"
-convert "$tmp/window.png" -sample 25% "$tmp/window1x.png"
-differ=$(compare -metric AE "$tmp/sim.png" "$tmp/window1x.png" null: 2>&1)
-[ "$differ" = "0" ] || fail "$differ pixels differ from xelto-sim's picture"
 convert "$tmp/window1x.png" -sample 400% "$tmp/window4x.png"
 differ=$(compare -metric AE "$tmp/window.png" "$tmp/window4x.png" null: 2>&1)
 [ "$differ" = "0" ] || fail "$differ pixels are not part of whole 4 x 4 squares"
@@ -103,7 +126,8 @@ sleep 1
 xdotool key --window "$window" Escape
 sleep 0.3
 xdotool key --window "$window" Escape
-for _ in $(seq 50); do kill -0 "$game_pid" 2> /dev/null || break; sleep 0.1; done
+for _ in $(seq $((wait_s * 10))); do kill -0 "$game_pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2> /dev/null && fail "Esc Esc: still running $wait_s s later"
 finish "Esc Esc"
 
 echo "window test passed: 1280x960, $fps fps, picture identical to xelto-sim"
