@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/Settings.h"
 #include "game/Update.h"
 #include "lib/Fingerprint.h"
 #include "lib/Wrap.h"
@@ -43,24 +44,6 @@ GameShell::~GameShell() = default;
 
 void GameShell::LoadMusic() { music_.LoadTracks(kTrackNames, ""); }
 
-bool GameShell::ReadInt(std::string_view section, std::string_view key, int32_t& out) {
-  const std::string text = ini_.ReadString(section, key, "");
-  if (const auto value = ToInt32(text)) {
-    out = *value;
-    return true;
-  }
-  // The game's own text first; then, in English, which file and key, and what was read.
-  startupError_ = NotIntegerMessage(text) + "\n" + iniPath_ + " [" + std::string(section) + "] " +
-                  std::string(key) + ": '" + text + "' is not a whole number";
-  p_.box.Error(startupError_);
-  return false;
-}
-
-// Switches are on only when the text is exactly "on": "On" and "1" are off.
-bool GameShell::ReadSwitch(std::string_view section, std::string_view key) const {
-  return ini_.ReadString(section, key, "") == "on";
-}
-
 bool GameShell::Start() {
   ini_ = IniFile(iniPath_);
   WorldState& w = world_;
@@ -72,7 +55,9 @@ bool GameShell::Start() {
     return false;
   }
 
-  if (ReadSwitch("disp", "fullscreen")) {
+  const SettingsRead read = ReadGameSettings(ini_);
+  const GameSettings& settings = read.values;
+  if (settings.fullScreen) {
     if (!p_.display.TestMode(kBackW, kBackH, 16) ||
         !p_.display.SwitchFullScreen(kBackW, kBackH, 16)) {
       startupError_ = "フル画面が使用出来ません";
@@ -81,16 +66,20 @@ bool GameShell::Start() {
       return false;
     }
   }
-  if (!ReadInt("button", "shot", w.shotButton)) return false;
-  if (!ReadInt("button", "dash", w.dashButton)) return false;
-  w.pace16ms = ReadSwitch("env", "60fps");
-  w.waitVBlank = ReadSwitch("env", "60fps2");
-  if (!ReadInt("env", "his", w.hiScore)) return false;
-  hiScoreRead_ = true;
-  if (!ReadInt("env", "gamelv", w.rank)) return false;
-  if (w.rank < 1) w.rank = 1;
-  if (w.rank > 99) w.rank = 99;
-  w.debugOverlay = ReadSwitch("env", "testflg");
+  w.shotButton = settings.shotButton;
+  w.dashButton = settings.dashButton;
+  w.pace16ms = settings.pace16ms;
+  w.waitVBlank = settings.waitVBlank;
+  w.hiScore = settings.hiScore;
+  w.rank = settings.rank;
+  w.debugOverlay = settings.debugOverlay;
+  // A hi score that was read is written back at the end, even when a later value stopped the start.
+  hiScoreRead_ = read.hiScoreRead();
+  if (!read.ok()) {
+    startupError_ = SettingsError(read, iniPath_);
+    p_.box.Error(startupError_);
+    return false;
+  }
 
   InitSurfaces();
   InitSprites();

@@ -115,9 +115,6 @@ class GameShell final {
   }
 
  private:
-  bool ReadInt(std::string_view section, std::string_view key, int32_t& out);
-  bool ReadSwitch(std::string_view section, std::string_view key) const;
-
   void InitSurfaces();
   void InitSprites();
   void InitBG();

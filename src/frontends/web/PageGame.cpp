@@ -9,6 +9,7 @@
 
 #include "files/IniFile.h"
 #include "files/ReplayFolder.h"
+#include "files/Settings.h"
 #include "lib/StrToInt.h"
 #include "screens/ShellScreen.h"
 #include "shell/GameShell.h"
@@ -108,8 +109,8 @@ void PageGame::ReadControls() {
   options_ = saved_ = ReadOptions(ini, &warnings);
   for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
   // The game refuses to start on a button number it cannot read, and says so itself.
-  keyMap_ = KeyMap{ToInt32(ini.ReadString("button", "shot", "0")).value_or(0),
-                   ToInt32(ini.ReadString("button", "dash", "1")).value_or(1), options_.keys};
+  const GameSettings settings = ReadGameSettings(ini).values;
+  keyMap_ = KeyMap{settings.shotButton, settings.dashButton, options_.keys};
   if (hooks_.levels) hooks_.levels(options_.music, options_.effects);
 }
 

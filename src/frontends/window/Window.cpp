@@ -17,6 +17,7 @@
 
 #include "backends/sdl/SdlKeys.h"
 #include "files/IniFile.h"
+#include "files/Settings.h"
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
 #include "screens/OptionsScreen.h"
@@ -67,8 +68,9 @@ EarlySettings PeekSettings(const std::string& iniPath) {
   const IniFile ini(iniPath);
   EarlySettings s;
   // The game refuses to start on a button number it cannot read, and says so itself.
-  s.shot = ToInt32(ini.ReadString("button", "shot", "0")).value_or(0);
-  s.dash = ToInt32(ini.ReadString("button", "dash", "1")).value_or(1);
+  const GameSettings settings = ReadGameSettings(ini).values;
+  s.shot = settings.shotButton;
+  s.dash = settings.dashButton;
   std::vector<std::string> warnings;
   s.options = ReadOptions(ini, &warnings);
   for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
