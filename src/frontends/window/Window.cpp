@@ -284,9 +284,15 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
   shown_ = std::make_unique<ShellDisplay>(*display_);
   sound_->SetLevel(options_.effects);
   music_->SetLevel(options_.music);
+  // A press that closed a screen reads as let go until it is.
   input_->SetMaps(
-      [this](std::span<const uint8_t> held) { return MapKeyboard(held, keyMap_); },
-      [this](const InputState& pad) { return MapPadButtons(pad, shot_, dash_, options_); });
+      [this](std::span<const uint8_t> held) {
+        return MapKeyboard(heldBack_.Any() ? heldBack_.Keys(held) : held, keyMap_);
+      },
+      [this](InputState pad) {
+        pad.buttons = heldBack_.PadButtons(pad.buttons);
+        return MapPadButtons(pad, shot_, dash_, options_);
+      });
   const auto options = [this] { return MakeOptionsScreen(); };
   screens_->OpenOnKey(keycode::kF1, options);
   screens_->OpenOnPad(padbutton::kGuide, options);
@@ -325,8 +331,10 @@ bool Window::Pump(FrameInput& in) {
         }
         break;
       case SDL_KEYDOWN: open = Key(e.key, in) && open; break;
+      case SDL_KEYUP: heldBack_.KeyUp(e.key.keysym.scancode); break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
+        if (e.type == SDL_CONTROLLERBUTTONUP) heldBack_.PadUp(e.cbutton.button);
         PadButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, in);
         break;
       case SDL_CONTROLLERAXISMOTION: PadAxis(e.caxis.axis, e.caxis.value); break;
@@ -367,6 +375,8 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
     return true;
   }
   const int32_t code = key.keysym.scancode;
+  // The key that closed a screen, still held: neither the game nor a screen gets it.
+  if (heldBack_.HoldsKey(code)) return true;
   if (screens_->Active()) {
     // Esc held closes one screen, not the one below it too.
     if (!(key.repeat && code == keycode::kEscape)) {
@@ -388,6 +398,7 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
 }
 
 void Window::PadButton(int32_t button, bool down, FrameInput& in) {
+  if (down && heldBack_.HoldsPad(button)) return;
   if (screens_->Active()) {
     if (down) screenEvents_.push_back({ScreenMoveOfPad(button), 0, button});
     return;
@@ -471,6 +482,16 @@ void Window::SaveOptions() {
 bool Window::RunScreens() {
   if (!screens_->Active()) return false;
   screens_->Frame(*session_, screenEvents_);
+  // Whatever a screen closed on is held back until it is let go: Esc is a dash key, and dash (or
+  // the fire that chose "CLOSE") would start a game on the title screen behind.
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  for (const ScreenEvent& press : screens_->TakeClosingPresses()) {
+    const bool keyDown = press.key > 0 && press.key < SDL_NUM_SCANCODES && keys[press.key] != 0;
+    const bool padDown =
+        press.padButton >= 0 &&
+        input_->ControllerHeld(static_cast<SDL_GameControllerButton>(press.padButton));
+    if (keyDown || padDown) heldBack_.Hold(press);
+  }
   return true;
 }
 
@@ -507,8 +528,10 @@ ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
     }
   });
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  k.practice.rewind = keys[SDL_SCANCODE_BACKSPACE] != 0 ||
-                      input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  k.practice.rewind =
+      (keys[SDL_SCANCODE_BACKSPACE] != 0 && !heldBack_.HoldsKey(SDL_SCANCODE_BACKSPACE)) ||
+      (input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) &&
+       !heldBack_.HoldsPad(SDL_CONTROLLER_BUTTON_LEFTSHOULDER));
   return k;
 }
 

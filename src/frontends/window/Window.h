@@ -147,6 +147,7 @@ class Window {
   std::unique_ptr<Stats> stats_;
   std::unique_ptr<ScreenHost> screens_;
   std::vector<ScreenEvent> screenEvents_;
+  PressesHeldBack heldBack_;
   PadKeys padKeys_;
   int32_t stick_[2] = {0, 0};  // the left stick's last sign on each axis
 };
