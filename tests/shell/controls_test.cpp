@@ -162,7 +162,7 @@ TEST(OptionsScreen, BindsAKeyAsPressedAndRefusesTheWindows) {
   move(ScreenMove::Right);
   move(ScreenMove::Right);
   EXPECT_EQ(o.scale, 3);
-  for (int32_t i = 0; i < 6; ++i) move(ScreenMove::Down);  // fire key
+  for (int32_t i = 0; i < 7; ++i) move(ScreenMove::Down);  // past auto-fire to the fire key
   move(ScreenMove::Choose);
   key(keycode::kF1);
   EXPECT_EQ(screen.Said(), "F1 IS KEPT BY THE WINDOW");

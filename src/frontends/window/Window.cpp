@@ -18,6 +18,7 @@
 #include "backends/sdl/SdlKeys.h"
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
+#include "render/FontText.h"
 #include "shell/IniFile.h"
 #include "shell/OptionsScreen.h"
 #include "world/GmGlobal.h"
@@ -85,7 +86,7 @@ EarlySettings PeekSettings(const std::string& iniPath) {
 
 // Saves the picture on the screen as a PNG into the screenshots folder, as a new file: never
 // over one that is there, nor through a link planted under its name.
-void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder) {
+bool SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   char name[64];
@@ -97,7 +98,9 @@ void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder)
   const auto png = EncodePng(back, &error);
   if (!png || !WriteNewFile(folder.string(), name, ".png", *png, &error)) {
     std::fprintf(stderr, "xelto: warning: the screenshot could not be saved: %s\n", error.c_str());
+    return false;
   }
+  return true;
 }
 
 // With no display at all SDL falls back to its off-screen driver, where the game would run on
@@ -280,8 +283,9 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
   sound_ = std::make_unique<SdlSound>(*audio_);
   music_ = std::make_unique<SdlMusic>(*audio_, SdlMusic::SoundFontFor(early.soundfont));
   box_ = std::make_unique<SdlMessageBox>(display_->Window(), true);
-  screens_ = std::make_unique<ScreenHost>(*display_);
   shown_ = std::make_unique<ShellDisplay>(*display_);
+  screenShown_ = std::make_unique<ScreenDisplay>(*shown_);
+  screens_ = std::make_unique<ScreenHost>(*screenShown_);
   sound_->SetLevel(options_.effects);
   music_->SetLevel(options_.music);
   // A press that closed a screen reads as let go until it is.
@@ -367,7 +371,9 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
   // F12 and Alt+Enter belong to the window, never to the game.
   const WindowKey command = WindowKeyOf(key.keysym.sym, key.keysym.mod);
   if (command == WindowKey::Screenshot) {
-    if (!key.repeat) SaveScreenshot(session_->Picture(), folders_.screenshots);
+    if (!key.repeat && SaveScreenshot(session_->Picture(), folders_.screenshots)) {
+      shown_->Notice("SAVED SHOT", &session_->Game().Font());
+    }
     return true;
   }
   if (command == WindowKey::ToggleFullScreen) {
@@ -455,6 +461,7 @@ std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
     return scale ? display_->SetScale(scale) : display_->Scale();
   };
   d.mostScale = [this] { return display_->MostScale(); };
+  d.frameless = [this](int32_t scale) { return display_->Frameless(scale); };
   d.fullScreen = [this] { return display_->FullScreened(); };
   d.toggleFullScreen = [this] { display_->ToggleFullScreen(); };
   return std::make_unique<OptionsScreen>(options_, keyMap_, std::move(d),
@@ -495,19 +502,36 @@ bool Window::RunScreens() {
   return true;
 }
 
-void ShellDisplay::Present(const BackBuffer& back) {
-  if (!overlay_) {
+void ShellDisplay::Notice(std::string text, const Surface* font) {
+  notice_ = std::move(text);
+  noticeFont_ = font;
+  noticeLeft_ = kNoticeFrames;
+}
+
+void ShellDisplay::Show(const BackBuffer& back, bool overlay) {
+  const bool drawOver = overlay && overlay_;
+  if (!drawOver && noticeLeft_ == 0) {
     display_.Present(back);
     return;
   }
   *copy_ = back;
-  overlay_(*copy_);
+  if (drawOver) overlay_(*copy_);
+  if (noticeLeft_ > 0 && noticeFont_) {
+    // On a black line across the top of the playfield, under the head-up display.
+    constexpr int32_t kY = 20;
+    for (int32_t y = kY - 2; y < kY + 10; ++y) {
+      std::fill_n(copy_->px.begin() + static_cast<ptrdiff_t>(y) * kBackW, kBackW, uint16_t{0});
+    }
+    const auto x = (kBackW - 8 * static_cast<int32_t>(notice_.size())) / 2;
+    DrawFontTextAt(*copy_, x, kY, notice_, 2, *noticeFont_);
+    --noticeLeft_;
+  }
   display_.Present(*copy_);
 }
 
 ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
   constexpr uint16_t kBackspace = 8, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117,
-                     kF7 = 118, kF8 = 119, kF9 = 120;
+                     kF7 = 118, kF8 = 119, kF9 = 120, kF10 = 121;
   ShellKeys k;
   if (playback_) return k;
   const SDL_Keymod mod = SDL_GetModState();
@@ -521,8 +545,9 @@ ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
       case kF6: k.hitBoxes = true; return true;
       case kF7: k.input = true; return true;
       case kF8: k.rankAndClock = true; return true;
+      case kF10: k.strip = true; return true;
+      case kF2: k.retry = true; return true;
       case kBackspace:
-      case kF2:
       case kF3: return true;
       default: return false;
     }

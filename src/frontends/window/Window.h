@@ -39,14 +39,21 @@ bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, Sessi
 // The keys of the shell around the game in one frame, taken out of the game's keys.
 struct ShellKeys {
   PracticeControls practice;
-  // Each study overlay switched on or off.
-  bool hitBoxes = false, input = false, rankAndClock = false;
+  // Each study overlay switched on or off; the key strip shown or hidden.
+  bool hitBoxes = false, input = false, rankAndClock = false, strip = false;
+  // Practice from its start point again at once.
+  bool retry = false;
 };
 
 // The display as the game sees it: every picture it shows goes to the window, with the shell's
-// drawing (the study overlays) over a copy of it when there is some.
+// drawing (the title's line of keys, the pause's panel, the study overlays, a notice of the
+// window's own) over a copy of it; the game's picture itself, its screenshots and traces never
+// have any of it.
 class ShellDisplay final : public IDisplay {
  public:
+  // A notice stays this many frames shown.
+  static constexpr int32_t kNoticeFrames = 60;
+
   explicit ShellDisplay(IDisplay& display) : display_(display) {}
   bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
     return display_.TestMode(width, height, bpp);
@@ -55,15 +62,42 @@ class ShellDisplay final : public IDisplay {
     return display_.SwitchFullScreen(width, height, bpp);
   }
   void WaitVBlank() override { display_.WaitVBlank(); }
-  void Present(const BackBuffer& back) override;
+  void Present(const BackBuffer& back) override { Show(back, true); }
   void HideCursor() override { display_.HideCursor(); }
   // Drawn over a copy of every picture shown from now on; null: the pictures as they are.
   void SetOverlay(std::function<void(BackBuffer&)> draw) { overlay_ = std::move(draw); }
+  // A line of the window's (a screenshot saved) over the next pictures shown, in `font`.
+  void Notice(std::string text, const Surface* font);
+  // A picture with the notice alone over it (a screen of the shell, which draws its own).
+  void ShowBare(const BackBuffer& back) { Show(back, false); }
 
  private:
+  void Show(const BackBuffer& back, bool overlay);
+
   IDisplay& display_;
   std::function<void(BackBuffer&)> overlay_;
+  std::string notice_;
+  const Surface* noticeFont_ = nullptr;
+  int32_t noticeLeft_ = 0;
   std::unique_ptr<BackBuffer> copy_ = std::make_unique<BackBuffer>();
+};
+
+// What the shell's screens are shown on: the window, with the window's notice over them.
+class ScreenDisplay final : public IDisplay {
+ public:
+  explicit ScreenDisplay(ShellDisplay& shown) : shown_(shown) {}
+  bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
+    return shown_.TestMode(width, height, bpp);
+  }
+  bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override {
+    return shown_.SwitchFullScreen(width, height, bpp);
+  }
+  void WaitVBlank() override { shown_.WaitVBlank(); }
+  void Present(const BackBuffer& back) override { shown_.ShowBare(back); }
+  void HideCursor() override { shown_.HideCursor(); }
+
+ private:
+  ShellDisplay& shown_;
 };
 
 // Saves each replay handed to it into `folder` (a warning on standard error when it cannot).
@@ -104,6 +138,8 @@ class Window {
   void ShowAgain(const BackBuffer& picture) { shown_->Present(picture); }
   // A frame has been shown.
   void FrameDone();
+  // The options screen's auto-fire is on.
+  bool AutoFireOn() const { return options_.autoFire; }
   // The end of the program: the session ends, the frame statistics are printed when asked for
   // (XELTO_STATS=1). The exit status: 1 when the display was lost or a replay went out of sync.
   int End(FrameSession& session);
@@ -136,6 +172,7 @@ class Window {
   SdlQuit quit_;
   std::unique_ptr<SdlDisplay> display_;
   std::unique_ptr<ShellDisplay> shown_;
+  std::unique_ptr<ScreenDisplay> screenShown_;
   std::unique_ptr<SdlInput> input_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<SdlSound> sound_;

@@ -1,5 +1,6 @@
 #include "frontends/window/WindowGame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,8 @@
 
 #include "practice/PracticeMenu.h"
 #include "render/FontText.h"
+#include "shell/KeyTable.h"
+#include "shell/ShellScreen.h"
 
 namespace xelto {
 
@@ -14,6 +17,18 @@ namespace {
 
 // A notice (a state saved or loaded) stays two seconds.
 constexpr int32_t kNoticeFrames = 120;
+// A key strip shows for the first five seconds of practice or of a replay.
+constexpr int32_t kStripFrames = 300;
+constexpr int32_t kBandPlain = 0, kBandAccent = 2;
+constexpr int32_t kCell = 8, kLinePitch = 10;
+
+// Black rows [y0, y1) across the picture, behind a line of the shell's.
+void BlackRows(BackBuffer& b, int32_t y0, int32_t y1) {
+  y0 = std::clamp(y0, 0, kBackH);
+  y1 = std::clamp(y1, y0, kBackH);
+  std::fill(b.px.begin() + static_cast<ptrdiff_t>(y0) * kBackW,
+            b.px.begin() + static_cast<ptrdiff_t>(y1) * kBackW, uint16_t{0});
+}
 
 std::string StartPointNames(const std::vector<StartPoint>& points) {
   std::string names = "stage";
@@ -51,17 +66,24 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
   return true;
 }
 
+std::unique_ptr<ShellScreen> WindowGame::PracticeMenu(bool onStart) {
+  PracticeChoice first = practice_.Choice();
+  // From the title screen its rank; after a practice game the choice it was played with.
+  if (!onStart) first.rank = session_.World().GmRank;
+  return MakePracticeMenu(
+      StartPoints(session_.Game().Stage()), first,
+      [this](const PracticeChoice& c) {
+        std::string why;
+        BeginPractice(c, &why);
+        return why;
+      },
+      onStart);
+}
+
 void WindowGame::OpenScreensOnKeys() {
   auto menu = [this]() -> std::unique_ptr<ShellScreen> {
     if (practice_.Active() || session_.World().GmState != kStateTitle) return nullptr;
-    PracticeChoice first = practice_.Choice();
-    first.rank = session_.World().GmRank;  // the title's
-    return MakePracticeMenu(StartPoints(session_.Game().Stage()), first,
-                            [this](const PracticeChoice& c) {
-                              std::string why;
-                              BeginPractice(c, &why);
-                              return why;
-                            });
+    return PracticeMenu(false);
   };
   window_.Screens().OpenOnKey(keycode::kF1 + 1, menu);  // F2
   window_.Screens().OpenOnPad(padbutton::kY, menu);
@@ -89,9 +111,7 @@ std::unique_ptr<ShellScreen> WindowGame::TheatreList() {
         std::string why;
         if (!LoadReplay(t.path.string(), r, &why)) return why;
         if (!theatre_.Begin(std::move(r), &why)) return why;
-        window_.Shown().SetOverlay([this](BackBuffer& picture) {
-          theatre_.DrawBar(picture, session_.Game().Assets().GmSurfaces[0]);
-        });
+        ShowStrip();
         return {};
       },
       cursor);
@@ -108,6 +128,10 @@ void WindowGame::TheatreFrame(FrameInput& in) {
       case 190: c.step = true; break;  // .
       case 37: c.seek = -1; break;     // left
       case 39: c.seek = 1; break;      // right
+      case 121:                        // F10
+        stripShown_ = !stripShown_;
+        stripFrames_ = -1;
+        break;
       default: break;
     }
   }
@@ -115,9 +139,13 @@ void WindowGame::TheatreFrame(FrameInput& in) {
   if (step == TheatreStep::kHeld) window_.ShowAgain(session_.Picture());
   if (step == TheatreStep::kEnded) {
     theatre_.Leave();
-    window_.Shown().SetOverlay(nullptr);
     window_.Screens().Open(TheatreList());
   }
+}
+
+void WindowGame::ShowStrip() {
+  stripShown_ = true;
+  stripFrames_ = kStripFrames;
 }
 
 bool WindowGame::BeginPractice(const PracticeChoice& choice, std::string* error) {
@@ -130,13 +158,9 @@ bool WindowGame::BeginPractice(const PracticeChoice& choice, std::string* error)
     }
     return false;
   }
-  window_.Shown().SetOverlay([this](BackBuffer& picture) {
-    const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
-                             practice_.SlowDown(), notice_};
-    DrawStudyOverlays(picture, session_.World(), session_.Game().Stage(),
-                      session_.Game().Assets().GmSurfaces[0], overlays_, status);
-  });
   notice_.clear();
+  autoFire_.Reset();
+  ShowStrip();
   return true;
 }
 
@@ -145,7 +169,31 @@ void WindowGame::Notice(std::string text) {
   noticeFrames_ = kNoticeFrames;
 }
 
+InputState WindowGame::Shaped(const InputState& in) {
+  if (!window_.AutoFireOn()) {
+    autoFire_.Reset();
+    return in;
+  }
+  return autoFire_.Shape(in, session_.World().GmBtnShot);
+}
+
+void WindowGame::KeepPicture(const FrameInput& in) {
+  if (session_.World().GmState != kStatePause && session_.Pausing(in.keys)) {
+    *beforePause_ = session_.Picture();
+  }
+}
+
 void WindowGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
+  if (keys.strip) {
+    stripShown_ = !stripShown_;
+    stripFrames_ = -1;
+  }
+  // The same start again, at once; this frame is the new game's first.
+  if (keys.retry) {
+    const PracticeChoice again = practice_.Choice();
+    practice_.Leave();
+    if (!BeginPractice(again)) return;
+  }
   overlays_.hitBoxes ^= keys.hitBoxes;
   overlays_.input ^= keys.input;
   overlays_.rankAndClock ^= keys.rankAndClock;
@@ -160,7 +208,75 @@ void WindowGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
   const PracticeStep step = practice_.Frame(in, c);
   if (notice_ == "<<" && !c.rewind) notice_.clear();
   if (step == PracticeStep::kHeld) window_.ShowAgain(session_.Picture());
-  if (step == PracticeStep::kLeft) window_.Shown().SetOverlay(nullptr);
+  // A game that ended by itself goes back to the practice menu, ready to play the same again.
+  if (step == PracticeStep::kLeft && !practice_.LeftByTitleKey()) {
+    window_.Screens().Open(PracticeMenu(true));
+  }
+}
+
+void WindowGame::DrawShell(BackBuffer& picture) const {
+  // A replay played with --replay is shown as it was recorded.
+  if (session_.Playback()) return;
+  const Surface& font = session_.Game().Font();
+  if (attract_.Active()) {
+    DrawFontText(picture, 0, 29, "DEMO PLAY", kBandAccent, font, true);
+    return;
+  }
+  if (theatre_.Active()) {
+    theatre_.DrawBar(picture, font);
+    if (stripShown_) DrawStrip(picture, kTheatreStrip, 222);
+    return;
+  }
+  const int32_t state = session_.World().GmState;
+  if (state == kStatePause) {
+    DrawPause(picture);
+    return;
+  }
+  if (practice_.Active()) {
+    const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
+                             practice_.SlowDown(), notice_};
+    DrawStudyOverlays(picture, session_.World(), session_.Game().Stage(), font, overlays_, status);
+    if (stripShown_) DrawStrip(picture, kPracticeStrip, 230);
+    return;
+  }
+  if (state == kStateTitle) {
+    for (const std::string& line : StripLines(kTitleStrip, ScreenCanvas::kCols)) {
+      ScreenCanvas(picture, font).CentredAt(226, line, Ink::Plain);
+    }
+  }
+}
+
+// The picture the game left when it paused, dimmed, and a panel: that it is paused and what
+// each key does there.
+void WindowGame::DrawPause(BackBuffer& picture) const {
+  picture = *beforePause_;
+  ScreenCanvas c(picture, session_.Game().Font());
+  c.Dim();
+  std::vector<std::string> lines;
+  for (const KeyRow& row : kKeyTable) {
+    if (row.place != KeyPlace::Pause) continue;
+    for (std::string& line : ScreenLines(row, 32)) lines.push_back(std::move(line));
+  }
+  const auto n = static_cast<int32_t>(lines.size());
+  const int32_t top = 84, first = top + 20;
+  c.Panel(2, top / kCell - 1, 38, (first + n * kLinePitch) / kCell + 2, Ink::Accent);
+  c.CentredAt(top, "PAUSED", Ink::Accent);
+  for (int32_t i = 0; i < n; ++i) {
+    c.TextAt(4, first + i * kLinePitch, lines[static_cast<size_t>(i)], Ink::Plain);
+  }
+}
+
+// The strip's lines on black, the last one's bottom at `bottomY`.
+void WindowGame::DrawStrip(BackBuffer& picture, uint8_t strip, int32_t bottomY) const {
+  const std::vector<std::string> lines = StripLines(strip, ScreenCanvas::kCols - 2);
+  const auto n = static_cast<int32_t>(lines.size());
+  const int32_t top = bottomY - n * kLinePitch + 2;
+  BlackRows(picture, top - 2, bottomY);
+  const Surface& font = session_.Game().Font();
+  for (int32_t i = 0; i < n; ++i) {
+    DrawFontTextAt(picture, kCell, top + i * kLinePitch, lines[static_cast<size_t>(i)], kBandPlain,
+                   font);
+  }
 }
 
 void WindowGame::Run() {
@@ -173,19 +289,21 @@ void WindowGame::Run() {
     }
     const ShellKeys keys = window_.TakeShellKeys(in, practice_.Active());
     attract_.HoldBack(in);
+    if (stripFrames_ > 0 && --stripFrames_ == 0) stripShown_ = false;
     if (attract_.Active()) {
-      if (!attract_.Frame(in)) window_.Shown().SetOverlay(nullptr);
+      attract_.Frame(in);
     } else if (theatre_.Active()) {
       TheatreFrame(in);
     } else if (attract_.Idle(in)) {
-      window_.Shown().SetOverlay([this](BackBuffer& picture) {
-        DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Game().Assets().GmSurfaces[0], true);
-      });
+      // The demo has begun; its first frame is the next.
     } else if (practice_.Active()) {
+      KeepPicture(in);
       PracticeFrame(in, keys);
       if (!session_.Running()) break;
-    } else if (!session_.RunFrame(in)) {
-      break;
+    } else {
+      KeepPicture(in);
+      in.state = Shaped(in.state);
+      if (!session_.RunFrame(in)) break;
     }
     window_.FrameDone();
   }

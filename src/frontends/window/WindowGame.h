@@ -1,5 +1,8 @@
 // The frames of the game in the window until it ends: the player's game, or a practice game with
-// its tools (rewind, save states, slow motion) and study overlays.
+// its tools (rewind, save states, slow motion) and study overlays, the replay theatre, the demo.
+// Over the pictures on their way to the window (never into the game's own) it draws what the
+// shell says: the title's line of keys, the pause's panel over the frozen picture, the key
+// strips of practice and the theatre.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "practice/Practice.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
+#include "shell/AutoFire.h"
 #include "shell/WindowOptions.h"
 
 namespace xelto {
@@ -32,7 +36,9 @@ class WindowGame {
         attract_(session, replays, kDemoFile),
         replays_(std::move(replays)) {
     practice_.SetKeeper(std::move(keeper));
+    practice_.SetInputShaper([this](const InputState& in) { return Shaped(in); });
     OpenScreensOnKeys();
+    window_.Shown().SetOverlay([this](BackBuffer& picture) { DrawShell(picture); });
   }
 
   // Starts the practice game the command line asks for (--practice, --rank). False, said on
@@ -46,12 +52,23 @@ class WindowGame {
   // On the title screen F2 and the pad's Y open the practice menu, F3 and the pad's X the
   // replay theatre's list.
   void OpenScreensOnKeys();
+  std::unique_ptr<ShellScreen> PracticeMenu(bool onStart);
   std::unique_ptr<ShellScreen> TheatreList();
   void TheatreFrame(FrameInput& in);
   // False, with the reason in `error` (else said on standard error).
   bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
   void PracticeFrame(FrameInput& in, const ShellKeys& keys);
   void Notice(std::string text);
+  // The player's input as the game is to get it (auto-fire).
+  InputState Shaped(const InputState& in);
+  // Before a frame of the player's game: the picture the pause is to show, dimmed, when this
+  // frame's keys pause the game.
+  void KeepPicture(const FrameInput& in);
+  // The key strip shown for its first seconds, again, or hidden.
+  void ShowStrip();
+  void DrawShell(BackBuffer& picture) const;
+  void DrawPause(BackBuffer& picture) const;
+  void DrawStrip(BackBuffer& picture, uint8_t strip, int32_t bottomY) const;
 
   Window& window_;
   FrameSession& session_;
@@ -63,6 +80,11 @@ class WindowGame {
   StudyOverlays overlays_;
   std::string notice_;
   int32_t noticeFrames_ = 0;
+  AutoFire autoFire_;
+  std::unique_ptr<BackBuffer> beforePause_ = std::make_unique<BackBuffer>();
+  bool stripShown_ = false;
+  int32_t stripFrames_ = 0;  // left before the strip goes by itself; -1: it stays
+  bool demoShown_ = false;
 };
 
 }  // namespace xelto
