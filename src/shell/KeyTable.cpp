@@ -133,8 +133,8 @@ std::string KeysHelpText() {
 std::string KeysMarkdown() {
   std::string s = "| Action | Keyboard | Gamepad |\n|---|---|---|\n";
   for (const KeyRow& row : kKeyTable) {
-    s += "| " + std::string(row.action) + " | " + std::string(row.keyboard) + " | " +
-         std::string(row.pad) + " |\n";
+    s += "| " + std::string(row.action) + " | " + std::string(row.keyboard) + " |" +
+         (row.pad.empty() ? "" : " " + std::string(row.pad)) + " |\n";
   }
   return s;
 }
