@@ -2,15 +2,21 @@
 
 namespace xelto {
 
-InputState AutoFire::Shape(InputState in, int32_t button) {
+namespace {
+
+// The ship's cooldown after a volley is still running: a press now would not fire.
+bool ShipCoolingDown(const GmWorld& w) {
+  const TGmObj& ship = w.GmObjs[0];
+  return ship.Used != 0 && ship.Cnt2 != 0;
+}
+
+}  // namespace
+
+InputState AutoFired(InputState in, const GmWorld& w) {
+  const int32_t button = w.GmBtnShot;
   if (button < 0 || button >= 32) return in;
-  const uint32_t bit = uint32_t{1} << button;
-  if ((in.buttons & bit) == 0) {
-    heldFrames_ = 0;
-    return in;
-  }
-  // Pressed on the first frame held, let go on the next, and so on.
-  if (heldFrames_++ % 2 == 1) in.buttons &= ~bit;
+  const bool playing = w.GmState >= kStateStart && w.GmState <= kStateClear;
+  if (playing && ShipCoolingDown(w)) in.buttons &= ~(uint32_t{1} << button);
   return in;
 }
 

@@ -1,26 +1,18 @@
-// Auto-fire (an option, off by default): while fire is held, the fire button the game sees is
-// pressed and let go on alternate frames, the fastest the ship's rules fire (a press fires when
-// the shot meter has room; letting go clears the cooldown, so a press two frames on fires again).
-// It shapes the input before the game and its recorder see it, so a replay holds the presses it
-// made and plays back the same without the option.
+// Auto-fire (an option, off by default): while fire is held, the ship fires the moment its rules
+// let it. A press fires when the shot meter has room and the cooldown is over; holding on keeps
+// the cooldown running for 8 frames, and letting go clears it: so fire is let go for the one
+// frame after each volley and pressed on every other. This shapes the input before the game and
+// its recorder see it, so a replay holds the presses it made and plays back the same without
+// the option.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/Platform.h"
+#include "world/GmGlobal.h"
 
 namespace xelto {
 
-class AutoFire {
- public:
-  // The input of the next frame that runs, with button `button` (the fire button) as the option
-  // makes it. Called once for every frame of the game that runs on the player's input.
-  InputState Shape(InputState in, int32_t button);
-  // Fire is seen let go again (a new game, a practice start).
-  void Reset() { heldFrames_ = 0; }
-
- private:
-  int64_t heldFrames_ = 0;
-};
+// The input of the next frame, with the fire button (the world's shot button) as auto-fire makes
+// it of `in`. Only in play: on the title screen fire starts a game as it always has.
+InputState AutoFired(InputState in, const GmWorld& w);
 
 }  // namespace xelto

@@ -142,6 +142,36 @@ TEST(MenuScreen, ALongListScrollsToTheCursor) {
   EXPECT_EQ(RowColour(menu, back, 5, 0), canvas.Colour(Ink::Accent));
 }
 
+// Pages turn both ways and stop at the ends; a choice turns on and closes the last; a close
+// closes from any page.
+TEST(PageScreen, TurnsItsPagesAndClosesFromTheLast) {
+  PageScreen page("CONTROLS", std::vector<std::vector<std::string>>{{"A"}, {"B"}, {"C"}});
+  const struct {
+    ScreenMove move;
+    int32_t page;
+  } moves[] = {{ScreenMove::Left, 0},  {ScreenMove::Right, 1}, {ScreenMove::Down, 2},
+               {ScreenMove::Right, 2}, {ScreenMove::Up, 1},    {ScreenMove::Choose, 2}};
+  for (const auto& m : moves) {
+    page.Handle(Move(m.move));
+    EXPECT_EQ(page.Page(), m.page);
+    EXPECT_FALSE(page.Closed());
+  }
+  page.Handle(Move(ScreenMove::Choose));
+  EXPECT_TRUE(page.Closed());
+  PageScreen other("CONTROLS", std::vector<std::vector<std::string>>{{"A"}, {"B"}});
+  other.Handle(Move(ScreenMove::Close));
+  EXPECT_TRUE(other.Closed());
+  // Its lines with pixels between them: the second line's top is not the first's bottom.
+  const Surface font = SolidFont();
+  BackBuffer back;
+  ScreenCanvas canvas(back, font);
+  PageScreen("T", std::vector<std::string>{"XXXX", "XXXX"}).Draw(canvas);
+  const uint16_t plain = canvas.Colour(Ink::Plain);
+  EXPECT_EQ(back.At(32, 48), plain);
+  EXPECT_EQ(back.At(32, 56), 0);
+  EXPECT_EQ(back.At(32, 58), plain);
+}
+
 TEST(ScreenMoves, TheFixedKeysAndPadButtons) {
   EXPECT_EQ(ScreenMoveOfKey(keycode::kUp), ScreenMove::Up);
   EXPECT_EQ(ScreenMoveOfKey(keycode::kEnter), ScreenMove::Choose);

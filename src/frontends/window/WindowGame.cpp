@@ -159,7 +159,6 @@ bool WindowGame::BeginPractice(const PracticeChoice& choice, std::string* error)
     return false;
   }
   notice_.clear();
-  autoFire_.Reset();
   ShowStrip();
   return true;
 }
@@ -170,11 +169,7 @@ void WindowGame::Notice(std::string text) {
 }
 
 InputState WindowGame::Shaped(const InputState& in) {
-  if (!window_.AutoFireOn()) {
-    autoFire_.Reset();
-    return in;
-  }
-  return autoFire_.Shape(in, session_.World().GmBtnShot);
+  return window_.AutoFireOn() ? AutoFired(in, session_.World()) : in;
 }
 
 void WindowGame::KeepPicture(const FrameInput& in) {

@@ -80,7 +80,6 @@ class WindowGame {
   StudyOverlays overlays_;
   std::string notice_;
   int32_t noticeFrames_ = 0;
-  AutoFire autoFire_;
   std::unique_ptr<BackBuffer> beforePause_ = std::make_unique<BackBuffer>();
   bool stripShown_ = false;
   int32_t stripFrames_ = 0;  // left before the strip goes by itself; -1: it stays
