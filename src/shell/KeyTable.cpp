@@ -7,8 +7,8 @@ namespace xelto {
 
 namespace {
 
-// The label's cells before the keys on a screen's line.
-constexpr size_t kLabelCells = 8;
+// The label's cells before the keys on a screen's line: 8 letters and a space.
+constexpr size_t kLabelCells = 9;
 // The help's column of keys, before the action.
 constexpr size_t kHelpKeysCells = 46;
 

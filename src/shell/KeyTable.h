@@ -104,7 +104,7 @@ std::string_view KeyPlaceHeading(KeyPlace place);
 // A row's keys on the screens, with the player's keys and pad buttons in place of the braces
 // (a key named twice is named once: a pause key left at Esc is "ESC, PAD START").
 std::string ScreenKeys(const KeyRow& row, const KeyMap& map = {}, const Options& options = {});
-// The lines of a row on a screen `width` cells wide: the label in 8 cells, then the keys,
+// The lines of a row on a screen `width` cells wide: the label in 9 cells, then the keys,
 // carried on to lines of their own below the keys' first cell where they are too long.
 std::vector<std::string> ScreenLines(const KeyRow& row, int32_t width, const KeyMap& map = {},
                                      const Options& options = {});

@@ -92,9 +92,9 @@ TEST(KeyTable, TheControlsPagesShowThePlayersKeys) {
        {KeyPlace::Title, KeyPlace::Pause, KeyPlace::Practice, KeyPlace::Theatre}) {
     EXPECT_TRUE(Has(all, KeyPlaceHeading(place))) << KeyPlaceHeading(place);
   }
-  EXPECT_TRUE(Has(all, "FIRE    K, SPACE, PAD X\n")) << all;
-  EXPECT_TRUE(Has(all, "PAUSE   ESC, PAD START\n")) << all;
-  EXPECT_TRUE(Has(all, "RETRY   F2\n")) << all;
+  EXPECT_TRUE(Has(all, "FIRE     K, SPACE, PAD X\n")) << all;
+  EXPECT_TRUE(Has(all, "PAUSE    ESC, PAD START\n")) << all;
+  EXPECT_TRUE(Has(all, "RETRY    F2\n")) << all;
   map.keys[static_cast<size_t>(Control::Pause)] = keycode::kA + 15;  // P
   EXPECT_EQ(ScreenKeys(kKeyTable[3], map, o), "P, ESC, PAD START");
 }

@@ -250,7 +250,7 @@ void WindowGame::DrawPause(BackBuffer& picture) const {
   std::vector<std::string> lines;
   for (const KeyRow& row : kKeyTable) {
     if (row.place != KeyPlace::Pause) continue;
-    for (std::string& line : ScreenLines(row, 32)) lines.push_back(std::move(line));
+    for (std::string& line : ScreenLines(row, 33)) lines.push_back(std::move(line));
   }
   const auto n = static_cast<int32_t>(lines.size());
   const int32_t top = 84, first = top + 20;
