@@ -107,14 +107,17 @@ std::vector<std::string> ScreenLines(const KeyRow& row, int32_t width, const Key
 std::vector<std::string> StripLines(uint8_t strip, int32_t width) {
   std::vector<std::string> lines;
   std::string line;
-  for (const KeyRow& row : kKeyTable) {
-    if ((row.strips & strip) == 0) continue;
-    const std::string item = std::string(row.stripKey) + " " + std::string(row.label);
-    if (!line.empty() && line.size() + 2 + item.size() > static_cast<size_t>(width)) {
-      lines.push_back(std::move(line));
-      line.clear();
+  const auto shared = [](const KeyRow& row) { return (row.strips & (row.strips - 1)) != 0; };
+  for (const bool sharedPass : {false, true}) {
+    for (const KeyRow& row : kKeyTable) {
+      if ((row.strips & strip) == 0 || shared(row) != sharedPass) continue;
+      const std::string item = std::string(row.stripKey) + " " + std::string(row.label);
+      if (!line.empty() && line.size() + 2 + item.size() > static_cast<size_t>(width)) {
+        lines.push_back(std::move(line));
+        line.clear();
+      }
+      line += (line.empty() ? "" : "  ") + item;
     }
-    line += (line.empty() ? "" : "  ") + item;
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;

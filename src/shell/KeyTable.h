@@ -64,16 +64,16 @@ inline constexpr std::array kKeyTable = {
     KeyRow{KeyPlace::Pause, "In the pause: back to the title", "R", "Back (let go)", "TITLE",
            "R, PAD BACK"},
     KeyRow{KeyPlace::Pause, "In the pause: go on", "any other key", "Start", "GO ON",
-           "ANY OTHER KEY, PAD START"},
+           "OTHER KEYS, PAD START"},
     KeyRow{KeyPlace::Practice, "In practice: rewind (held), up to 10 s", "Backspace",
-           "left shoulder", "REWIND", "BACKSPACE (HELD), PAD LB", "BKSP", kPracticeStrip},
+           "left shoulder", "REWIND", "BACKSPACE HELD, PAD LB", "BKSP", kPracticeStrip},
     KeyRow{KeyPlace::Practice, "In practice: slow motion 1/2, 1/4, full", "F4", "", "SLOW", "F4",
            "F4", kPracticeStrip},
     KeyRow{KeyPlace::Practice, "In practice: save a state (slots 1, 2, 3)",
-           "F5, with Shift for slot 2, Ctrl for slot 3", "", "SAVE", "F5, +SHIFT OR CTRL: 2, 3",
+           "F5, with Shift for slot 2, Ctrl for slot 3", "", "SAVE", "F5 (SHIFT: 2, CTRL: 3)",
            "F5", kPracticeStrip},
     KeyRow{KeyPlace::Practice, "In practice: load a state (slots 1, 2, 3)",
-           "F9, with Shift for slot 2, Ctrl for slot 3", "", "LOAD", "F9, +SHIFT OR CTRL: 2, 3",
+           "F9, with Shift for slot 2, Ctrl for slot 3", "", "LOAD", "F9 (SHIFT: 2, CTRL: 3)",
            "F9", kPracticeStrip},
     KeyRow{KeyPlace::Practice, "In practice: the hit boxes shown or hidden", "F6", "", "BOXES",
            "F6", "F6", kPracticeStrip},
@@ -108,7 +108,8 @@ std::string ScreenKeys(const KeyRow& row, const KeyMap& map = {}, const Options&
 // carried on to lines of their own below the keys' first cell where they are too long.
 std::vector<std::string> ScreenLines(const KeyRow& row, int32_t width, const KeyMap& map = {},
                                      const Options& options = {});
-// A strip's keys ("F1 OPTIONS  F2 PRACTICE  F3 REPLAYS"), in lines of at most `width` cells.
+// A strip's keys ("F1 OPTIONS  F2 PRACTICE  F3 REPLAYS"), in lines of at most `width` cells:
+// the table's order, a key of several strips (F10) after each strip's own.
 std::vector<std::string> StripLines(uint8_t strip, int32_t width);
 
 // The table in words: the help's lines, the README's table (Markdown) and the manual page's

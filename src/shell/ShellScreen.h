@@ -178,7 +178,7 @@ class MenuScreen : public ShellScreen {
 class PageScreen : public ShellScreen {
  public:
   // The most lines of a page, and the cells of a line.
-  static constexpr int32_t kLines = 18, kWidth = 33;
+  static constexpr int32_t kLines = 18, kWidth = 32;
 
   PageScreen(std::string title, std::vector<std::string> lines)
       : PageScreen(std::move(title), std::vector<std::vector<std::string>>{std::move(lines)}) {}

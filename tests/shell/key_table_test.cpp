@@ -70,7 +70,11 @@ TEST(KeyTable, TheScreensLinesFitInTheFont) {
     EXPECT_LE(lines.size(), 3u) << "a strip covers at most three rows of the picture";
     for (const std::string& line : lines) EXPECT_LE(line.size(), 38u) << line;
   }
-  EXPECT_TRUE(Has(StripLines(kPracticeStrip, 38)[0], "BKSP REWIND"));
+  EXPECT_TRUE(StripLines(kPracticeStrip, 38).front().starts_with("BKSP REWIND"));
+  // The key of both strips comes after each one's own.
+  EXPECT_TRUE(StripLines(kPracticeStrip, 38).back().ends_with("F10 KEYS"));
+  EXPECT_TRUE(StripLines(kTheatreStrip, 38).front().starts_with("SPACE PAUSE"));
+  EXPECT_TRUE(StripLines(kTheatreStrip, 38).back().ends_with("F10 KEYS"));
 }
 
 // The controls pages: every row of the table, a section for each place, and the player's own
@@ -94,6 +98,7 @@ TEST(KeyTable, TheControlsPagesShowThePlayersKeys) {
   }
   EXPECT_TRUE(Has(all, "FIRE     K, SPACE, PAD X\n")) << all;
   EXPECT_TRUE(Has(all, "PAUSE    ESC, PAD START\n")) << all;
+  EXPECT_TRUE(Has(all, "GO ON    OTHER KEYS, PAD START\n")) << all;
   EXPECT_TRUE(Has(all, "RETRY    F2\n")) << all;
   map.keys[static_cast<size_t>(Control::Pause)] = keycode::kA + 15;  // P
   EXPECT_EQ(ScreenKeys(kKeyTable[3], map, o), "P, ESC, PAD START");

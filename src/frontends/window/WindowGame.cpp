@@ -250,14 +250,14 @@ void WindowGame::DrawPause(BackBuffer& picture) const {
   std::vector<std::string> lines;
   for (const KeyRow& row : kKeyTable) {
     if (row.place != KeyPlace::Pause) continue;
-    for (std::string& line : ScreenLines(row, 33)) lines.push_back(std::move(line));
+    for (std::string& line : ScreenLines(row, 34)) lines.push_back(std::move(line));
   }
   const auto n = static_cast<int32_t>(lines.size());
   const int32_t top = 84, first = top + 20;
-  c.Panel(2, top / kCell - 1, 38, (first + n * kLinePitch) / kCell + 2, Ink::Accent);
+  c.Panel(1, top / kCell - 1, 39, (first + n * kLinePitch) / kCell + 2, Ink::Accent);
   c.CentredAt(top, "PAUSED", Ink::Accent);
   for (int32_t i = 0; i < n; ++i) {
-    c.TextAt(4, first + i * kLinePitch, lines[static_cast<size_t>(i)], Ink::Plain);
+    c.TextAt(3, first + i * kLinePitch, lines[static_cast<size_t>(i)], Ink::Plain);
   }
 }
 
