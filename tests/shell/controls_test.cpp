@@ -54,9 +54,10 @@ TEST(Options, OnlyWhatChangedIsWrittenAndReadsBackTheSame) {
   now.effects = 0;
   now.keys[size_t(Control::Fire)] = kK;
   now.padDash = 3;
+  now.autoFire = true;
   const auto changes = ChangedOptions(before, now);
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"effects", "0"}, {"key_fire", "K"}, {"pad_dash", "Y"}};
+      {"effects", "0"}, {"key_fire", "K"}, {"pad_dash", "Y"}, {"autofire", "on"}};
   EXPECT_EQ(changes, expected);
   std::string text = "[env]\nhis=100\n";
   for (const auto& [k, v] : changes) text = TIniFile::WithValue(text, "options", k, v);

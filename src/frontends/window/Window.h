@@ -45,16 +45,10 @@ struct ShellKeys {
   bool retry = false;
 };
 
-// The display as the game sees it: every picture it shows goes to the window, with the shell's
-// drawing (the title's line of keys, the pause's panel, the study overlays, a notice of the
-// window's own) over a copy of it; the game's picture itself, its screenshots and traces never
-// have any of it.
-class ShellDisplay final : public IDisplay {
+// A display that passes everything on to another but what it shows.
+class DisplayOver : public IDisplay {
  public:
-  // A notice stays this many frames shown.
-  static constexpr int32_t kNoticeFrames = 60;
-
-  explicit ShellDisplay(IDisplay& display) : display_(display) {}
+  explicit DisplayOver(IDisplay& display) : display_(display) {}
   bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
     return display_.TestMode(width, height, bpp);
   }
@@ -62,8 +56,23 @@ class ShellDisplay final : public IDisplay {
     return display_.SwitchFullScreen(width, height, bpp);
   }
   void WaitVBlank() override { display_.WaitVBlank(); }
-  void Present(const BackBuffer& back) override { Show(back, true); }
   void HideCursor() override { display_.HideCursor(); }
+
+ protected:
+  IDisplay& display_;
+};
+
+// The display as the game sees it: every picture it shows goes to the window, with the shell's
+// drawing (the title's line of keys, the pause's panel, the study overlays, a notice of the
+// window's own) over a copy of it; the game's picture itself, its screenshots and traces never
+// have any of it.
+class ShellDisplay final : public DisplayOver {
+ public:
+  // A notice stays this many frames shown.
+  static constexpr int32_t kNoticeFrames = 60;
+
+  using DisplayOver::DisplayOver;
+  void Present(const BackBuffer& back) override { Show(back, true); }
   // Drawn over a copy of every picture shown from now on; null: the pictures as they are.
   void SetOverlay(std::function<void(BackBuffer&)> draw) { overlay_ = std::move(draw); }
   // A line of the window's (a screenshot saved) over the next pictures shown, in `font`.
@@ -74,7 +83,6 @@ class ShellDisplay final : public IDisplay {
  private:
   void Show(const BackBuffer& back, bool overlay);
 
-  IDisplay& display_;
   std::function<void(BackBuffer&)> overlay_;
   std::string notice_;
   const Surface* noticeFont_ = nullptr;
@@ -83,18 +91,10 @@ class ShellDisplay final : public IDisplay {
 };
 
 // What the shell's screens are shown on: the window, with the window's notice over them.
-class ScreenDisplay final : public IDisplay {
+class ScreenDisplay final : public DisplayOver {
  public:
-  explicit ScreenDisplay(ShellDisplay& shown) : shown_(shown) {}
-  bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
-    return shown_.TestMode(width, height, bpp);
-  }
-  bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override {
-    return shown_.SwitchFullScreen(width, height, bpp);
-  }
-  void WaitVBlank() override { shown_.WaitVBlank(); }
+  explicit ScreenDisplay(ShellDisplay& shown) : DisplayOver(shown), shown_(shown) {}
   void Present(const BackBuffer& back) override { shown_.ShowBare(back); }
-  void HideCursor() override { shown_.HideCursor(); }
 
  private:
   ShellDisplay& shown_;
