@@ -21,19 +21,24 @@ bool ScreenHost::Offer(const std::vector<Opener>& openers, int32_t code) {
   return false;
 }
 
+void ScreenHost::Handle(const ScreenEvent& e) {
+  if (stack_.empty()) return;
+  stack_.back()->Handle(e);
+  // A screen that closes itself and opens another hands over to it.
+  auto opened = stack_.back()->TakeOpened();
+  bool closed = false;
+  while (!stack_.empty() && stack_.back()->Closed()) {
+    stack_.pop_back();
+    closed = true;
+  }
+  if (closed) closing_.push_back(e);
+  Open(std::move(opened));
+}
+
 void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> events) {
   for (const ScreenEvent& e : events) {
     if (stack_.empty()) break;
-    stack_.back()->Handle(e);
-    // A screen that closes itself and opens another hands over to it.
-    auto opened = stack_.back()->TakeOpened();
-    bool closed = false;
-    while (!stack_.empty() && stack_.back()->Closed()) {
-      stack_.pop_back();
-      closed = true;
-    }
-    if (closed) closing_.push_back(e);
-    Open(std::move(opened));
+    Handle(e);
   }
   if (!stack_.empty()) stack_.back()->Tick();
   *picture_ = session.Picture();

@@ -49,9 +49,13 @@ class ScreenHost {
   bool OfferKey(int32_t key) { return Offer(keys_, key); }
   bool OfferPad(int32_t button) { return Offer(pads_, button); }
 
-  // One frame of the screens in place of the game's: the presses to the screen on top (a screen
-  // it opens goes on top, a closed one goes), then the last picture of the game with the top
-  // screen drawn over it is shown. The session's picture itself is left as it is.
+  // A press to the screen on top, at once: a screen it opens goes on top, a closed one goes. A
+  // driver that hands each press over as it comes sends the presses after the one that closed
+  // the last screen to the game, in the same frame.
+  void Handle(const ScreenEvent& e);
+  // One frame of the screens in place of the game's: the presses to the screen on top, then the
+  // last picture of the game with the top screen drawn over it is shown. The session's picture
+  // itself is left as it is.
   void Frame(FrameSession& session, std::span<const ScreenEvent> events);
   // The presses that closed a screen since the last call, in the order they came.
   std::vector<ScreenEvent> TakeClosingPresses() { return std::exchange(closing_, {}); }

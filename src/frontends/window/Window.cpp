@@ -319,7 +319,6 @@ void Window::Watch(FrameSession& session) {
 
 bool Window::Pump(FrameInput& in) {
   in.keys.clear();
-  screenEvents_.clear();
   if (gStopSignal) return false;
   bool open = true;
   SDL_Event e;
@@ -385,9 +384,7 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
   if (heldBack_.HoldsKey(code)) return true;
   if (screens_->Active()) {
     // Esc held closes one screen, not the one below it too.
-    if (!(key.repeat && code == keycode::kEscape)) {
-      screenEvents_.push_back({ScreenMoveOf(code), code, -1});
-    }
+    if (!(key.repeat && code == keycode::kEscape)) ToScreen({ScreenMoveOf(code), code, -1});
     return true;
   }
   if (playback_) return key.keysym.sym != SDLK_ESCAPE;
@@ -406,7 +403,7 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
 void Window::PadButton(int32_t button, bool down, FrameInput& in) {
   if (down && heldBack_.HoldsPad(button)) return;
   if (screens_->Active()) {
-    if (down) screenEvents_.push_back({ScreenMoveOfPad(button), 0, button});
+    if (down) ToScreen({ScreenMoveOfPad(button), 0, button});
     return;
   }
   if (playback_) return;
@@ -447,7 +444,16 @@ void Window::PadAxis(int32_t axis, int32_t value) {
   const ScreenMove move = axis == SDL_CONTROLLER_AXIS_LEFTX
                               ? (now < 0 ? ScreenMove::Left : ScreenMove::Right)
                               : (now < 0 ? ScreenMove::Up : ScreenMove::Down);
-  screenEvents_.push_back({move, 0, -1});
+  ToScreen({move, 0, -1});
+}
+
+// Each press goes to the screen as it comes, so that the presses after the one that closed the
+// last screen reach the game. The press that closed one is down now: it is held back until it is
+// let go, for Esc is a dash key, and dash (or the fire that chose "CLOSE") would start a game on
+// the title screen behind.
+void Window::ToScreen(const ScreenEvent& press) {
+  screens_->Handle(press);
+  for (const ScreenEvent& closer : screens_->TakeClosingPresses()) heldBack_.Hold(closer);
 }
 
 std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
@@ -488,17 +494,7 @@ void Window::SaveOptions() {
 
 bool Window::RunScreens() {
   if (!screens_->Active()) return false;
-  screens_->Frame(*session_, screenEvents_);
-  // Whatever a screen closed on is held back until it is let go: Esc is a dash key, and dash (or
-  // the fire that chose "CLOSE") would start a game on the title screen behind.
-  const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  for (const ScreenEvent& press : screens_->TakeClosingPresses()) {
-    const bool keyDown = press.key > 0 && press.key < SDL_NUM_SCANCODES && keys[press.key] != 0;
-    const bool padDown =
-        press.padButton >= 0 &&
-        input_->ControllerHeld(static_cast<SDL_GameControllerButton>(press.padButton));
-    if (keyDown || padDown) heldBack_.Hold(press);
-  }
+  screens_->Frame(*session_, {});
   return true;
 }
 

@@ -156,6 +156,7 @@ class Window {
   void SaveOptions();
   void PadButton(int32_t button, bool down, FrameInput& in);
   void PadAxis(int32_t axis, int32_t value);
+  void ToScreen(const ScreenEvent& press);
   // Pauses the game as Esc does, unless it is paused already (a second Esc would quit).
   void PauseGame(FrameInput& in);
   bool Paused(const FrameInput& in) const;
@@ -183,7 +184,6 @@ class Window {
   std::unique_ptr<DisplayWatch> watch_;
   std::unique_ptr<Stats> stats_;
   std::unique_ptr<ScreenHost> screens_;
-  std::vector<ScreenEvent> screenEvents_;
   PressesHeldBack heldBack_;
   PadKeys padKeys_;
   int32_t stick_[2] = {0, 0};  // the left stick's last sign on each axis
