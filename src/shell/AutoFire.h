@@ -1,8 +1,8 @@
 // Auto-fire (an option, off by default): while fire is held, the ship fires the moment its rules
 // let it. A press fires when the shot meter has room and the cooldown is over; holding on keeps
 // the cooldown running for 8 frames, and letting go clears it: so fire is let go for the one
-// frame after each volley and pressed on every other. This shapes the input before the game and
-// its recorder see it, so a replay holds the presses it made and plays back the same without
+// frame after each volley and pressed on all the others. This shapes the input before the game
+// and its recorder see it, so a replay holds the presses it made and plays back the same without
 // the option.
 #pragma once
 
