@@ -10,10 +10,10 @@
 namespace xelto {
 
 // An optionally signed decimal integer that fits in 32 bits, and nothing else.
-std::optional<int32_t> GmStrToInt(std::string_view text);
+std::optional<int32_t> ToInt32(std::string_view text);
 
 // The message of a failed conversion: "'TEXT' は整数ではありません".
-std::string GmNotIntegerMessage(std::string_view text);
+std::string NotIntegerMessage(std::string_view text);
 
 // The whole of `text` as a number of type T in `base`: no sign for an unsigned T, no blanks, no
 // leading "+" or "0x"; false when it is anything else or does not fit.

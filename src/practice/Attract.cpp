@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 
@@ -13,7 +13,7 @@ bool Pressed(const FrameInput& in) { return !in.keys.empty() || in.state != Inpu
 }  // namespace
 
 bool AttractMode::Idle(const FrameInput& in) {
-  if (s_.World().GmState != kStateTitle || Pressed(in)) {
+  if (s_.World().state != kStateTitle || Pressed(in)) {
     idle_ = 0;
     return false;
   }
@@ -24,7 +24,7 @@ bool AttractMode::Idle(const FrameInput& in) {
 
 // The best of the player's kept games that plays, else the demo.
 bool AttractMode::Begin() {
-  std::vector<TheatreEntry> entries = TheatreEntries(replays_, s_.Game().StageFingerprint());
+  std::vector<TheatreEntry> entries = TheatreEntries(replays_, s_.Shell().StageFingerprint());
   std::erase_if(entries, [](const TheatreEntry& t) { return t.practice || !t.refused.empty(); });
   std::stable_sort(entries.begin(), entries.end(),
                    [](const TheatreEntry& a, const TheatreEntry& b) { return a.score > b.score; });

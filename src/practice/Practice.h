@@ -85,7 +85,7 @@ class PracticeSession {
 
  private:
   struct Slot {
-    GmWorld world;
+    WorldState world;
     RewindBuffer history;
   };
 

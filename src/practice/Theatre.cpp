@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "render/FontText.h"
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 
@@ -39,42 +39,42 @@ bool Theatre::Begin(Replay r, std::string* error) {
   if (active_) return fail("a replay is playing");
   if (r.input.empty()) return fail("the replay has no frames");
   ReplayPlayback prepare(r);
-  GmWorld& w = s_.World();
-  before_ = std::make_unique<GmWorld>(w);
+  WorldState& w = s_.World();
+  before_ = std::make_unique<WorldState>(w);
   s_.SetRecording(false);
   auto undo = [&](std::string why) {
-    s_.Game().SetQuiet(false);
-    s_.Game().PracticeRules() = {};
+    s_.Shell().SetQuiet(false);
+    s_.Shell().Practice() = {};
     w = *before_;
     s_.SetRecording(true);
     return fail(std::move(why));
   };
   std::string why;
-  if (!prepare.Prepare(w, s_.Game().StageFingerprint(), &why)) return undo(why);
+  if (!prepare.Prepare(w, s_.Shell().StageFingerprint(), &why)) return undo(why);
   if (const auto start = PracticePlaybackStart(r); start && !start(s_, &why)) return undo(why);
   // Through once, unseen and quiet: the game must go as recorded, and the states are kept.
   r_ = std::move(r);
   snapshots_.assign(1, w);
-  s_.Game().SetQuiet(true);
+  s_.Shell().SetQuiet(true);
   size_t hash = 0;
   const int64_t frames = Frames();
   for (int64_t k = 1; k <= frames; ++k) {
     const FrameInput& in = r_.input[static_cast<size_t>(k - 1)];
     const std::string outOfSync = "replay out of sync at frame " + std::to_string(k);
     // Esc on the pause screen would end the program: no recorded game has it.
-    const bool esc = std::find(in.keys.begin(), in.keys.end(), kVkEscape) != in.keys.end();
-    if (w.GmState == kStatePause && esc) return undo(outOfSync);
+    const bool esc = std::find(in.keys.begin(), in.keys.end(), kKeyEscape) != in.keys.end();
+    if (w.state == kStatePause && esc) return undo(outOfSync);
     if (!s_.RunFrame(in, FrameMode::kUnseen)) return undo(outOfSync);
-    if (w.GmState == kStateTitle && k < frames) return undo(outOfSync);
+    if (w.state == kStateTitle && k < frames) return undo(outOfSync);
     if (hash < r_.hashes.size() && r_.hashes[hash].first == k) {
-      if (GmStateHash(w) != r_.hashes[hash].second) return undo(outOfSync);
+      if (StateHash(w) != r_.hashes[hash].second) return undo(outOfSync);
       ++hash;
     }
     if (k % kSnapshotEvery == 0) snapshots_.push_back(w);
   }
-  if (GmStateHash(w) != r_.final)
+  if (StateHash(w) != r_.final)
     return undo("replay out of sync at frame " + std::to_string(frames));
-  s_.Game().SetQuiet(false);
+  s_.Shell().SetQuiet(false);
   w = snapshots_.front();
   KeepHiScore();
   frame_ = 0;
@@ -86,8 +86,8 @@ bool Theatre::Begin(Replay r, std::string* error) {
 void Theatre::Leave() {
   if (!active_) return;
   active_ = false;
-  s_.Game().SetQuiet(false);
-  s_.Game().PracticeRules() = {};
+  s_.Shell().SetQuiet(false);
+  s_.Shell().Practice() = {};
   s_.World() = *before_;
   s_.SetRecording(true);
   snapshots_.clear();
@@ -105,7 +105,7 @@ void Theatre::RunSeen(FrameMode mode) {
 void Theatre::SeekTo(int64_t to) {
   to = std::clamp<int64_t>(to, 1, Frames());
   const size_t at = static_cast<size_t>((to - 1) / kSnapshotEvery);
-  s_.Game().SetQuiet(true);
+  s_.Shell().SetQuiet(true);
   s_.World() = snapshots_[at];
   for (frame_ = static_cast<int64_t>(at) * kSnapshotEvery; frame_ < to - 1; ++frame_) {
     s_.RunFrame(r_.input[static_cast<size_t>(frame_)], FrameMode::kUnseen);

@@ -13,7 +13,7 @@
 
 #include "practice/Practice.h"
 #include "session/FrameSession.h"
-#include "shell/ShellScreen.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 
@@ -54,12 +54,12 @@ class Theatre {
  private:
   void RunSeen(FrameMode mode);
   void SeekTo(int64_t frame);
-  void KeepHiScore() { s_.World().GmHiScore = before_->GmHiScore; }
+  void KeepHiScore() { s_.World().hiScore = before_->hiScore; }
 
   FrameSession& s_;
   Replay r_;
-  std::unique_ptr<GmWorld> before_;  // the world when the theatre began
-  std::deque<GmWorld> snapshots_;    // after frames 0, 120, 240, ...
+  std::unique_ptr<WorldState> before_;  // the world when the theatre began
+  std::deque<WorldState> snapshots_;    // after frames 0, 120, 240, ...
   int64_t frame_ = 0;                // frames played
   bool paused_ = false, fast_ = false, active_ = false;
 };

@@ -7,12 +7,12 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "world/GmGlobal.h"
+#include "world/World.h"
 
 namespace xelto {
 
 // The input of the next frame, with the fire button (the world's shot button) as auto-fire makes
 // it of `in`. Only in play: on the title screen fire starts a game as it always has.
-InputState AutoFired(InputState in, const GmWorld& w);
+InputState AutoFired(InputState in, const WorldState& w);
 
 }  // namespace xelto

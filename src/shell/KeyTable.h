@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/Controls.h"
+#include "files/Controls.h"
 
 namespace xelto {
 

@@ -11,7 +11,7 @@
 
 #include "FaultKit.h"
 #include "frontends/headless/HeadlessRun.h"
-#include "shell/IniFile.h"
+#include "files/IniFile.h"
 
 namespace xelto {
 namespace {
@@ -42,7 +42,7 @@ int PlayAndQuit(const fs::path& folder, int32_t hiScore) {
   HeadlessRun run((folder / "Xelto.ini").string());
   if (!run.Start()) return 2;
   run.Step({});
-  run.World().GmHiScore = hiScore;
+  run.World().hiScore = hiScore;
   run.Finish();
   return 0;
 }
@@ -266,7 +266,7 @@ TEST(HiScoreKilled, FileIsAlwaysOneWholeVersion) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      TIniFile ini(file.string());
+      IniFile ini(file.string());
       // The clock starts once the writer is about to save, so the kills fall across the saves.
       [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
       for (int64_t v = 1;; v = v * 3 + 1) {
@@ -300,7 +300,7 @@ TEST(HiScoreKilled, FileIsAlwaysOneWholeVersion) {
               kKills, interrupted, stray.size());
   // The next save still works with the leftovers there; those left by the kills are too fresh
   // to be sure that no writer owns them, and stay.
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
   std::string error;
   EXPECT_TRUE(ini.WriteString("env", "his", "5", &error)) << error;
   EXPECT_EQ(Slurp(file), Settings("5"));
@@ -327,7 +327,7 @@ TEST(HiScoreKilled, OldLeftoversAreClearedByTheNextSave) {
       ASSERT_EQ(::utimensat(AT_FDCWD, (dir / n).c_str(), longAgo, 0), 0);
     }
   }
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
   std::string error;
   ASSERT_TRUE(ini.WriteString("env", "his", "9", &error)) << error;
   auto left = StrayFiles(dir.path(), {"Xelto.ini"});

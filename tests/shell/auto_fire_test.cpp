@@ -31,10 +31,10 @@ int32_t Volleys(const std::function<bool(int32_t)>& pattern, bool autoFire,
     InputState in = Press(pattern(k) ? 1 : 0);
     if (autoFire) in = AutoFired(in, sim.World());
     sim.Step(in);
-    if (k == 150 && !replay) sim.World().GmObjs[0].Cnt3 = 4;  // once it flew in
+    if (k == 150 && !replay) sim.World().objects[0].Cnt3 = 4;  // once it flew in
   }
-  sim.Step({}, {kVkEscape});
-  sim.Step({}, {kVkEscape});
+  sim.Step({}, {kKeyEscape});
+  sim.Step({}, {kKeyEscape});
   sim.Finish();
   if (replay) *replay = kept;
   return static_cast<int32_t>(sim.Lines("E snd 1").size());
@@ -82,12 +82,12 @@ TEST(AutoFire, OnTheTitleScreenFireStartsAGameAtOnce) {
   ASSERT_TRUE(sim.started);
   sim.Steps(3);
   // A ship left over from an earlier game, its cooldown running, changes nothing here.
-  sim.World().GmObjs[0].Used = 1;
-  sim.World().GmObjs[0].Cnt2 = 5;
+  sim.World().objects[0].Used = 1;
+  sim.World().objects[0].Cnt2 = 5;
   const InputState fire = Press(1);
   EXPECT_EQ(AutoFired(fire, sim.World()), fire);
   sim.Step(AutoFired(fire, sim.World()));
-  EXPECT_EQ(sim.World().GmState, kStateStart);
+  EXPECT_EQ(sim.World().state, kStateStart);
 }
 
 }  // namespace

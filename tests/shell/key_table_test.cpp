@@ -9,9 +9,9 @@
 #include <string>
 
 #include "shell/KeyTable.h"
-#include "shell/OptionsScreen.h"
-#include "shell/ShellScreen.h"
-#include "shell/WindowOptions.h"
+#include "screens/OptionsScreen.h"
+#include "screens/ShellScreen.h"
+#include "files/WindowOptions.h"
 
 namespace xelto {
 namespace {

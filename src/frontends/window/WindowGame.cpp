@@ -9,7 +9,7 @@
 #include "practice/PracticeMenu.h"
 #include "render/FontText.h"
 #include "shell/KeyTable.h"
-#include "shell/ShellScreen.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 
@@ -44,7 +44,7 @@ std::string StartPointNames(const std::vector<StartPoint>& points) {
 
 bool WindowGame::StartPractice(const WindowOptions& options) {
   if (options.practice.empty()) return true;
-  const std::vector<StartPoint> points = StartPoints(session_.Game().Stage());
+  const std::vector<StartPoint> points = StartPoints(session_.Shell().Stage());
   const auto start = StartPointOf(options.practice, points);
   if (!start) {
     std::fprintf(stderr, "xelto: --practice %s: the stage has no such start point (%s)\n",
@@ -53,7 +53,7 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
   }
   PracticeChoice choice;
   choice.start = *start;
-  choice.rank = options.rank != 0 ? options.rank : session_.World().GmRank;
+  choice.rank = options.rank != 0 ? options.rank : session_.World().rank;
   const auto t0 = std::chrono::steady_clock::now();
   if (!BeginPractice(choice)) return false;
   // For measuring: how long the start state took (XELTO_STATS=1).
@@ -69,9 +69,9 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
 std::unique_ptr<ShellScreen> WindowGame::PracticeMenu(bool onStart) {
   PracticeChoice first = practice_.Choice();
   // From the title screen its rank; after a practice game the choice it was played with.
-  if (!onStart) first.rank = session_.World().GmRank;
+  if (!onStart) first.rank = session_.World().rank;
   return MakePracticeMenu(
-      StartPoints(session_.Game().Stage()), first,
+      StartPoints(session_.Shell().Stage()), first,
       [this](const PracticeChoice& c) {
         std::string why;
         BeginPractice(c, &why);
@@ -82,13 +82,13 @@ std::unique_ptr<ShellScreen> WindowGame::PracticeMenu(bool onStart) {
 
 void WindowGame::OpenScreensOnKeys() {
   auto menu = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || session_.World().GmState != kStateTitle) return nullptr;
+    if (practice_.Active() || session_.World().state != kStateTitle) return nullptr;
     return PracticeMenu(false);
   };
   window_.Screens().OpenOnKey(keycode::kF1 + 1, menu);  // F2
   window_.Screens().OpenOnPad(padbutton::kY, menu);
   auto list = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || theatre_.Active() || session_.World().GmState != kStateTitle)
+    if (practice_.Active() || theatre_.Active() || session_.World().state != kStateTitle)
       return nullptr;
     return TheatreList();
   };
@@ -97,7 +97,7 @@ void WindowGame::OpenScreensOnKeys() {
 }
 
 std::unique_ptr<ShellScreen> WindowGame::TheatreList() {
-  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Game().StageFingerprint());
+  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Shell().StageFingerprint());
   // The cursor where it was: on the replay last played.
   int32_t cursor = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -173,7 +173,7 @@ InputState WindowGame::Shaped(const InputState& in) {
 }
 
 void WindowGame::KeepPicture(const FrameInput& in) {
-  if (session_.World().GmState != kStatePause && session_.Pausing(in.keys)) {
+  if (session_.World().state != kStatePause && session_.Pausing(in.keys)) {
     *beforePause_ = session_.Picture();
   }
 }
@@ -212,7 +212,7 @@ void WindowGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
 void WindowGame::DrawShell(BackBuffer& picture) const {
   // A replay played with --replay is shown as it was recorded.
   if (session_.Playback()) return;
-  const Surface& font = session_.Game().Font();
+  const Surface& font = session_.Shell().Font();
   if (attract_.Active()) {
     DrawFontText(picture, 0, 29, "DEMO PLAY", kBandAccent, font, true);
     return;
@@ -222,7 +222,7 @@ void WindowGame::DrawShell(BackBuffer& picture) const {
     if (stripShown_) DrawStrip(picture, kTheatreStrip, 222);
     return;
   }
-  const int32_t state = session_.World().GmState;
+  const int32_t state = session_.World().state;
   if (state == kStatePause) {
     DrawPause(picture);
     return;
@@ -230,7 +230,7 @@ void WindowGame::DrawShell(BackBuffer& picture) const {
   if (practice_.Active()) {
     const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
                              practice_.SlowDown(), notice_};
-    DrawStudyOverlays(picture, session_.World(), session_.Game().Stage(), font, overlays_, status);
+    DrawStudyOverlays(picture, session_.World(), session_.Shell().Stage(), font, overlays_, status);
     if (stripShown_) DrawStrip(picture, kPracticeStrip, 230);
     return;
   }
@@ -245,7 +245,7 @@ void WindowGame::DrawShell(BackBuffer& picture) const {
 // each key does there.
 void WindowGame::DrawPause(BackBuffer& picture) const {
   picture = *beforePause_;
-  ScreenCanvas c(picture, session_.Game().Font());
+  ScreenCanvas c(picture, session_.Shell().Font());
   c.Dim();
   std::vector<std::string> lines;
   for (const KeyRow& row : kKeyTable) {
@@ -267,7 +267,7 @@ void WindowGame::DrawStrip(BackBuffer& picture, uint8_t strip, int32_t bottomY) 
   const auto n = static_cast<int32_t>(lines.size());
   const int32_t top = bottomY - n * kLinePitch + 2;
   BlackRows(picture, top - 2, bottomY);
-  const Surface& font = session_.Game().Font();
+  const Surface& font = session_.Shell().Font();
   for (int32_t i = 0; i < n; ++i) {
     DrawFontTextAt(picture, kCell, top + i * kLinePitch, lines[static_cast<size_t>(i)], kBandPlain,
                    font);

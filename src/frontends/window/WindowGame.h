@@ -17,7 +17,7 @@
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
 #include "shell/AutoFire.h"
-#include "shell/WindowOptions.h"
+#include "files/WindowOptions.h"
 
 namespace xelto {
 
