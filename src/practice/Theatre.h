@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "practice/Practice.h"
-#include "session/FrameSession.h"
 #include "screens/ShellScreen.h"
+#include "session/FrameSession.h"
 
 namespace xelto {
 
@@ -60,7 +60,7 @@ class Theatre {
   Replay r_;
   std::unique_ptr<WorldState> before_;  // the world when the theatre began
   std::deque<WorldState> snapshots_;    // after frames 0, 120, 240, ...
-  int64_t frame_ = 0;                // frames played
+  int64_t frame_ = 0;                   // frames played
   bool paused_ = false, fast_ = false, active_ = false;
 };
 

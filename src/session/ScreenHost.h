@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "session/FrameSession.h"
 #include "screens/ShellScreen.h"
+#include "session/FrameSession.h"
 
 namespace xelto {
 

@@ -153,7 +153,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 bool ParseStage(std::string_view text, std::string_view fileName, StageScript& stage,
-                  std::string* error) {
+                std::string* error) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
   stage = StageScript{};

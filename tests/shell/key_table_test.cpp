@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "shell/KeyTable.h"
+#include "files/WindowOptions.h"
 #include "screens/OptionsScreen.h"
 #include "screens/ShellScreen.h"
-#include "files/WindowOptions.h"
+#include "shell/KeyTable.h"
 
 namespace xelto {
 namespace {

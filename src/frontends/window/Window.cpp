@@ -16,10 +16,10 @@
 #include <string>
 
 #include "backends/sdl/SdlKeys.h"
+#include "files/IniFile.h"
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
 #include "render/FontText.h"
-#include "files/IniFile.h"
 #include "screens/OptionsScreen.h"
 #include "world/World.h"
 

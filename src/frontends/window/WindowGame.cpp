@@ -8,8 +8,8 @@
 
 #include "practice/PracticeMenu.h"
 #include "render/FontText.h"
-#include "shell/KeyTable.h"
 #include "screens/ShellScreen.h"
+#include "shell/KeyTable.h"
 
 namespace xelto {
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "files/WindowOptions.h"
 #include "frontends/window/Window.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
@@ -17,7 +18,6 @@
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
 #include "shell/AutoFire.h"
-#include "files/WindowOptions.h"
 
 namespace xelto {
 
