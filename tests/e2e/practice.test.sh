@@ -32,8 +32,8 @@ cp "$DIR/Xelto.ini" "$WORK/sim.ini"
    --trace "$WORK/sim.trace" $(for k in $(seq $SIM_FRAMES); do printf -- '--shot %d:%s/sim-%03d.png ' \
    "$k" "$WORK" "$k"; done)) || fail "xelto-sim --practice boss did not run"
 grep -q '^O 33 29 ' "$WORK/sim.trace" || fail "xelto-sim's practice game has no boss core"
-# The picture above the bottom text row (the window writes the practice line there), by hash.
-pixels() { convert "$1" -crop 320x232+0+0 +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+# The picture above the bottom rows (the window writes the practice keys and line there), by hash.
+pixels() { convert "$1" -crop 320x196+0+0 +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 for k in $(seq $SIM_FRAMES); do echo "$(pixels "$WORK/sim-$(printf %03d "$k").png") $k"; done >"$WORK/sim.sums"
 practice_frame_of() { { grep "^$(pixels "$1") " "$WORK/sim.sums" || true; } | head -n 1 | cut -d' ' -f2; }
 

@@ -21,6 +21,9 @@ PLAY_FRAMES=240
 
 # The X server, the game folders and the helpers the runs use.
 source "$HERE/window_lib.sh"
+# The shell writes the title screen's line of keys over its bottom rows (comforts.test.sh checks
+# it): the title is compared above them.
+SHELL_ROWS="224 240"
 
 # ==== The runs ===================================================================================
 
@@ -65,8 +68,12 @@ release_at=$(audio_mark "$AUDIO")
 xdotool keyup z
 grab play-held
 
+# The pause: the shell shows its panel over the dimmed picture of play (comforts.test.sh), not
+# the game's own pause lines.
 press Escape
-expect_shows pause "$ART/sim-pause.png" 1 "pause lines after Esc"
+sleep 0.3
+grab pause
+[ "$(pixels_differ "$ART/pause.png" "$ART/play-held.png")" != 0 ] || fail "Esc did not pause"
 sleep 0.3
 grab pause-still
 [ "$(pixels_differ "$ART/pause.png" "$ART/pause-still.png")" = 0 ] || fail "the pause screen changed while paused"
@@ -75,7 +82,7 @@ sleep 0.3
 grab resumed-a
 sleep 0.3
 grab resumed-b
-[ "$(pixels_differ "$ART/resumed-a.png" "$ART/sim-pause.png")" != 0 ] || fail "still paused after Return"
+[ "$(pixels_differ "$ART/resumed-a.png" "$ART/pause.png")" != 0 ] || fail "still paused after Return"
 moved=$(pixels_differ "$ART/resumed-a.png" "$ART/resumed-b.png")
 echo "play again after Return: $moved pixels changed in 0.3 s"
 [ "$moved" != 0 ] || fail "the game does not move after leaving the pause"
@@ -113,7 +120,9 @@ press r
 expect_client_size "scale 3" 960x720
 expect_shows title3 "$ART/sim-title-rank1.png" 3 "title after R at scale 3 (xelto-sim's picture sampled up 3x)"
 convert "$ART/title3.png" -sample 320x240 "$ART/title3-down.png"
-ae=$(pixels_differ "$ART/title3-down.png" "$ART/sim-title-rank1.png")
+shell_rows_out "$ART/title3-down.png" "$WORK/title3-down.out.png" 1
+shell_rows_out "$ART/sim-title-rank1.png" "$WORK/sim-title-rank1.out.png" 1
+ae=$(pixels_differ "$WORK/title3-down.out.png" "$WORK/sim-title-rank1.out.png")
 echo "title at scale 3, sampled down to 320x240: $ae pixels differ from xelto-sim"
 [ "$ae" = 0 ] || fail "scale 3: the picture sampled down is not xelto-sim's"
 sleep 0.3  # a stretch of the title's silence
@@ -135,13 +144,16 @@ cp "$DIR/Xelto.ini" "$WORK/fullscreen.ini.before"
 # A bare X server ignores full-screen requests: a minimal window manager honours them.
 start_wm
 start_game "$DIR" fullscreen SDL_AUDIODRIVER=dummy
-# The expected screen: black, with the title at scale 4 in the middle.
-convert -size "${SCREEN_W}x${SCREEN_H}" xc:black \( "$ART/sim-title-rank1.png" -sample 400% \) \
+# The expected screen: black, with the title at scale 4 in the middle (its shell rows black).
+shell_rows_out "$ART/sim-title-rank1.png" "$WORK/sim-title-rank1.out.png" 1
+convert -size "${SCREEN_W}x${SCREEN_H}" xc:black \( "$WORK/sim-title-rank1.out.png" -sample 400% \) \
   -geometry +60+20 -composite "$WORK/fullscreen.expected.png"
 deadline=$((SECONDS + 5))
 while :; do
   import -window root "$ART/fullscreen.png"
-  ae=$(pixels_differ "$ART/fullscreen.png" "$WORK/fullscreen.expected.png")
+  convert "$ART/fullscreen.png" -fill black -draw "rectangle 60,$((20 + 224 * 4)) 1339,979" \
+    "$WORK/fullscreen.seen.png"
+  ae=$(pixels_differ "$WORK/fullscreen.seen.png" "$WORK/fullscreen.expected.png")
   [ "$ae" = 0 ] || [ $SECONDS -ge $deadline ] && break
   sleep 0.2
 done

@@ -175,16 +175,30 @@ grab() { import -window "$WIN" "$ART/$1.png"; }
 # Differing pixels between two pictures (ImageMagick's absolute error count).
 pixels_differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
+# The game rows the shell draws over in the window and xelto-sim never has ("224 240": the title
+# screen's line of keys); when set, wait_shows leaves them out of both pictures.
+SHELL_ROWS=${SHELL_ROWS:-}
+
+# shell_rows_out IN OUT FACTOR: IN with the rows of SHELL_ROWS (game rows, FACTOR pixels each)
+# painted black.
+shell_rows_out() {
+  local a b
+  read -r a b <<<"$SHELL_ROWS"
+  convert "$1" -fill black -draw "rectangle 0,$((a * $3)) 99999,$((b * $3 - 1))" "$2"
+}
+
 # wait_shows NAME EXPECTED FACTOR [TIMEOUT]: grabs the window until it equals EXPECTED enlarged by
 # FACTOR (each game pixel a square of FACTOR x FACTOR), or the time is up; prints the count.
 wait_shows() {
   local name=$1 expected=$2 factor=$3 timeout=${4:-3}
-  local big=$WORK/$name.expected.png ae=""
+  local big=$WORK/$name.expected.png ae="" seen=$ART/$name.png
   convert "$expected" -sample "$((factor * 100))%" "$big"
+  [ -n "$SHELL_ROWS" ] && { shell_rows_out "$big" "$big" "$factor"; seen=$WORK/$name.seen.png; }
   local deadline=$((SECONDS + timeout))
   while :; do
     grab "$name"
-    ae=$(pixels_differ "$ART/$name.png" "$big")
+    [ -n "$SHELL_ROWS" ] && shell_rows_out "$ART/$name.png" "$seen" "$factor"
+    ae=$(pixels_differ "$seen" "$big")
     [ "$ae" = 0 ] && break
     [ $SECONDS -ge $deadline ] && break
     sleep 0.1

@@ -90,7 +90,11 @@ sed 's/^his=.*/his=4242/' "$src/data/Xelto.ini" > "$tmp/sim.ini"
 (cd "$game" && ./xelto-sim --ini "$tmp/sim.ini" --frames 60 --shot "60:$tmp/sim.png") \
   > /dev/null 2>&1 || fail "xelto-sim did not run"
 convert "$tmp/window.png" -sample 25% "$tmp/window1x.png"
-differ=$(compare -metric AE "$tmp/sim.png" "$tmp/window1x.png" null: 2>&1)
+# Above the title's line of keys, which the shell writes over the window's picture only.
+above() { convert "$1" -crop 320x224+0+0 +repage "$2"; }
+above "$tmp/sim.png" "$tmp/sim-above.png"
+above "$tmp/window1x.png" "$tmp/window-above.png"
+differ=$(compare -metric AE "$tmp/sim-above.png" "$tmp/window-above.png" null: 2>&1)
 [ "$differ" = "0" ] || fail "$differ pixels differ from xelto-sim's picture"
 convert "$tmp/window1x.png" -sample 400% "$tmp/window4x.png"
 differ=$(compare -metric AE "$tmp/window.png" "$tmp/window4x.png" null: 2>&1)

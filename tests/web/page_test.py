@@ -7,8 +7,9 @@
 
 The page is served by its own server (scripts/web_serve.py). Checks, each on a fresh page and
 the first on a fresh browser profile:
-  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, the first
-    frame was shown within a second of the page being asked for, and under 1 MB came before it;
+  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, but for the
+    shell's line of keys the page draws over it (as the window does), the first frame was shown
+    within a second of the page being asked for, and under 1 MB came before it;
   - ?timedemo plays the committed rank-3 clear to the final hash xelto-sim records for it;
   - a key press starts a game and the cursor keys move the ship; a hidden page pauses the game,
     and so does Esc held down, once;
@@ -423,9 +424,15 @@ class Checks:
         self.sim("--frames", "30", "--shot", "30:" + expected_png)
         expected = png_rgb(expected_png)
         got = base64.b64decode(b.eval(CANVAS_RGB))
-        differ = sum(1 for i in range(0, len(expected), 3) if expected[i:i + 3] != got[i:i + 3])
         assert len(got) == W * H * 3, "the canvas is not 320 x 240"
-        assert differ == 0, "%d of %d pixels differ from xelto-sim --shot 30" % (differ, W * H)
+        # The title's line of keys (F1 OPTIONS  F2 PRACTICE  F3 REPLAYS) is the shell's, drawn on
+        # the way to the canvas into the font's 8 rows from 226: the game's picture has none.
+        keys = range(226, 234)
+        differ = {y: sum(1 for x in range(W) if expected[(y * W + x) * 3:(y * W + x + 1) * 3]
+                         != got[(y * W + x) * 3:(y * W + x + 1) * 3]) for y in range(H)}
+        outside = sum(n for y, n in differ.items() if y not in keys)
+        assert outside == 0, "%d of %d pixels differ from xelto-sim --shot 30" % (outside, W * H)
+        assert sum(differ[y] for y in keys) > 100, "no line of keys on the title screen"
         self.shot("title.png")
         # What came before the first frame (compressed as the page's server sends it): under 1 MB.
         before = b.eval("(ff => performance.getEntriesByType('resource').filter(e => e.responseEnd <= ff)"

@@ -17,17 +17,17 @@ namespace xelto {
 
 namespace {
 
-constexpr uint16_t kVkTab = 9, kKeySpace = 32, kVkLeft = 37, kVkRight = 39, kVkF5 = 116,
-                   kVkF9 = 120, kVkPeriod = 190;
+constexpr uint16_t kVkTab = 9, kKeySpace = 32, kVkLeft = 37, kVkRight = 39, kVkF2 = 113,
+                   kVkF5 = 116, kVkF9 = 120, kVkF10 = 121, kVkPeriod = 190;
 
-// The theatre's keys (pause, fast forward, seek, step, back).
+// The theatre's keys (pause, fast forward, seek, step, back, its key strip).
 bool TheatreKey(uint16_t vk) {
   return vk == kKeyEscape || vk == kKeySpace || vk == kVkTab || vk == kVkLeft || vk == kVkRight ||
-         vk == kVkPeriod;
+         vk == kVkPeriod || vk == kVkF10;
 }
 
-// Practice's keys besides the game's: F4..F9 and Backspace.
-bool PracticeKey(uint16_t vk) { return vk == 8 || (vk >= 115 && vk <= 120); }
+// Practice's keys besides the game's: F4..F10, Backspace and F2 (start again).
+bool PracticeKey(uint16_t vk) { return vk == 8 || vk == kVkF2 || (vk >= 115 && vk <= kVkF10); }
 
 }  // namespace
 
