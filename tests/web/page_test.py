@@ -22,7 +22,8 @@ the first on a fresh browser profile:
     and the page says what is not kept;
   - a phone at 390x844 and 844x390 (touch emulated): the picture at a whole scale, fire starts a
     game, the stick moves the ship, and stick, fire and dash are held at once;
-  - F1, F2 and F3 open the options, the practice menu and the theatre; practice starts;
+  - F1, F2 and F3 open the options, the practice menu and the theatre; the options' levels
+    give the music and the effects the same gain a step; practice starts;
   - ?replay=URL (another server, by CORS) plays to the replay's final hash, one whose header
     lies is refused with the reason, a missing one is said;
   - after the first visit the page plays with its server gone (the service worker);
@@ -712,6 +713,7 @@ class Checks:
             b.wait_for(STATE + ".screen === 1", what="F%d to open the %s" % (vk - 111, name))
             if code == "F1":
                 self.shot("page-options.png")
+                self.level_gains(b)
             b.press("Escape", "Escape", 27)
             b.wait_for(STATE + ".screen === 0", what="Esc to close the " + name)
         b.wait_for(STATE + ".state === 0", what="the title screen still")
@@ -724,6 +726,27 @@ class Checks:
         b.press("F5", "F5", 116)
         b.wait_for(STATE + ".frames > 200", timeout=20, what="practice to go on")
         self.shot("page-practice.png")
+
+    def level_gains(self, b):
+        """In the options (MUSIC on top, EFFECTS below it) a step down takes 3 dB off either
+        level; the levels are put back before the screen closes and saves."""
+        gains = lambda: b.eval("Module.xelto.audioState().gains")
+        assert gains() == [1, 1], gains()
+        b.press("ArrowLeft", "ArrowLeft", 37)
+        music = b.wait_for("(g => g[0] < 1 && g)(Module.xelto.audioState().gains)", what="music 9")
+        b.press("ArrowDown", "ArrowDown", 40)
+        b.press("ArrowLeft", "ArrowLeft", 37)
+        b.press("ArrowLeft", "ArrowLeft", 37)
+        both = b.wait_for("(g => g[1] < 0.6 && g)(Module.xelto.audioState().gains)", what="effects 8")
+        print("  gains at music 9, effects 8: %.4f, %.4f" % (both[0], both[1]))
+        assert abs(music[0] - 10 ** (-3 / 20)) < 1e-6, "music 9: gain %f" % music[0]
+        assert abs(both[1] - 10 ** (-6 / 20)) < 1e-6, "effects 8: gain %f" % both[1]
+        b.press("ArrowRight", "ArrowRight", 39)
+        b.press("ArrowRight", "ArrowRight", 39)
+        b.press("ArrowUp", "ArrowUp", 38)
+        b.press("ArrowRight", "ArrowRight", 39)
+        b.wait_for("(g => g[0] === 1 && g[1] === 1)(Module.xelto.audioState().gains)",
+                   what="the levels put back")
 
     def offline_reload(self):
         """After the first visit the page plays with no server at all."""
