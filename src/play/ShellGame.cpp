@@ -375,10 +375,10 @@ void ShellGame::DrawStrip(BackBuffer& picture, uint8_t strip, int32_t bottomY) c
   }
 }
 
-bool ShellGame::Frame(FrameInput& in, std::span<const ScreenEvent> events, const ShellKeys& keys) {
+bool ShellGame::Frame(FrameInput& in, const ShellKeys& keys) {
   // An open screen of the shell holds the game, practice included.
   if (screens_.Active()) {
-    screens_.Frame(session_, events);
+    screens_.Frame(session_, {});
     return true;
   }
   attract_.HoldBack(in);

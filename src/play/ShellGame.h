@@ -2,8 +2,9 @@
 // running session with the shell around them. A frame is the open screen's (options, the
 // practice menu, the theatre's list) while one is open; else the attract mode's demo, a replay in
 // the theatre, a practice game with its tools and study overlays, or the player's own game. The
-// front end pumps its events into a FrameInput and ScreenEvents and takes the shell's keys out;
-// everything after that is here, the same for every front end. Over the pictures on their way
+// front end pumps its events into a FrameInput, hands an open screen its presses (ScreenEvents)
+// as they come and takes the shell's keys out; everything after that is here, the same for every
+// front end. Over the pictures on their way
 // to the front end's display (never into the game's own) it draws what the shell says: the
 // title's line of keys, the pause's panel over the frozen picture, the key strips of practice
 // and the theatre, the study overlays, the theatre's bar.
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,9 +90,10 @@ class ShellGame {
   enum class PracticeStart { kStarted, kNoSuchPoint, kFailed };
   PracticeStart StartPractice(const std::string& name, int32_t rank, std::string* error,
                               std::string* started = nullptr);
-  // One frame with the player's input (shell keys taken out) and the presses for an open screen.
-  // False when the program ended.
-  bool Frame(FrameInput& in, std::span<const ScreenEvent> events, const ShellKeys& keys);
+  // One frame with the player's input (shell keys taken out). The front end hands an open
+  // screen each press as it comes (ScreenHost::Handle), so that the presses after the one that
+  // closed the last screen are the game's. False when the program ended.
+  bool Frame(FrameInput& in, const ShellKeys& keys);
   // Leaves practice, the theatre and the demo (a practice game's replay goes to the keeper).
   void Leave();
   // Whether the options screen's auto-fire is on, asked each frame of the player's game.

@@ -2,8 +2,6 @@
 // title's keys, the pause's panel, practice's key strip) reach the display and never the game's
 // picture, F10 shows and hides the strip, F2 starts practice again at once, and auto-fire
 // shapes the player's input when the front end says it is on.
-#include "play/ShellGame.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "SimFixture.h"
+#include "play/ShellGame.h"
 
 namespace xelto {
 namespace {
@@ -41,7 +40,8 @@ struct Shell {
   explicit Shell(const std::string& ini = test::DefaultIni()) {
     folder.Write("Xelto.ini", ini);
     folder.Write("data/stage01.dat", BuiltStage());
-    session = std::make_unique<FrameSession>(devices, SessionSetup{folder.Path("Xelto.ini").string()});
+    session =
+        std::make_unique<FrameSession>(devices, SessionSetup{folder.Path("Xelto.ini").string()});
     EXPECT_TRUE(session->Start());
     game = std::make_unique<ShellGame>(
         *session, screens, shown, [this](const Replay&) { ++kept; }, folder.Path("replays"));
@@ -49,7 +49,7 @@ struct Shell {
   bool Frame(std::vector<uint16_t> keys = {}, InputState state = {}) {
     FrameInput in{state, std::move(keys)};
     const ShellKeys k = TakeShellKeys(in, game->Practising(), 0, false);
-    return game->Frame(in, {}, k);
+    return game->Frame(in, k);
   }
   // The picture rows in [y0, y1) in which what was shown is not the game's own picture.
   std::set<int32_t> RowsDrawnOver(int32_t y0 = 0, int32_t y1 = kBackH) const {

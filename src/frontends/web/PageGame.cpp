@@ -85,8 +85,7 @@ void PageGame::AnimationFrame(double nowMs) {
     if (hooks_.padButtons) PadEdges(hooks_.padButtons(), in.keys);
     const ShellKeys shellKeys =
         TakeShellKeys(in, shell_->Practising(), slot_, hooks_.rewindHeld && hooks_.rewindHeld());
-    // The screens had each press as it came (ToScreen).
-    const bool ran = shell_->Frame(in, {}, shellKeys);
+    const bool ran = shell_->Frame(in, shellKeys);
     if (watched_ == Watched::kPlaying && !shell_->Watching()) watched_ = Watched::kLeft;
     if (filesChanged_) {
       // A page may be closed at any moment: the hi score is saved when each game ends.
