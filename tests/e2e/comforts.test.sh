@@ -59,6 +59,18 @@ first_play_frame() {
 }
 
 running() { kill -0 "$GAME_PID" 2>/dev/null || fail "$1: xelto has ended"; }
+# Esc pauses, Esc again quits: the run named $1 ends as a player ends it.
+quit_game() {
+  press Escape
+  sleep 0.2
+  press Escape
+  wait_end "$1"
+}
+# The run $1 said one warning line, and it matches $2; $3 names what it warns of.
+one_warning() {
+  grep -q "$2" "$ART/$1.stderr" || { cat "$ART/$1.stderr"; fail "$3: no warning line"; }
+  [ "$(grep -c warning "$ART/$1.stderr")" = 1 ] || fail "$3: more than one warning line"
+}
 
 start_xvfb
 start_wm
@@ -159,10 +171,7 @@ echo "options: frame $k1 of play before, frame $k2 after 2.5 s with the screen o
 [ "$k2" -gt "$k1" ] && [ "$k2" -lt $((k1 + 90)) ] ||
   fail "options: play did not go on from the frame it left ($k1, then $k2)"
 sleep 0.5
-press Escape
-sleep 0.2
-press Escape
-wait_end options
+quit_game options
 seconds=$((SECONDS - game_began))
 replay=$(ls "$DIR"/replays/*.xrp)
 frames=$(sed -n 's/^frames //p' "$replay")
@@ -190,10 +199,7 @@ held_key_game() {
   sleep 3.5
   release_at=$(audio_mark "$AUDIO")
   xdotool keyup "$key"
-  press Escape
-  sleep 0.2
-  press Escape
-  wait_end "$name"
+  quit_game "$name"
   python3 "$HERE/audio_check.py" "$AUDIO" "$DIR/wav" --start-at "$start_at" --end-at "$release_at" \
     --z "$z" --music on | tee "$ART/$name-audio.txt" || fail "$why"
 }
@@ -314,10 +320,7 @@ echo "F12: $(basename "$shot"), $ae pixels differ from xelto-sim's title; the wi
 [ "$ae" = 0 ] || fail "the screenshot is not the game's own picture ($shot)"
 wait_same saved-shot-gone "$ART/title.png" 5
 
-press Escape
-sleep 0.2
-press Escape
-wait_end screens
+quit_game screens
 [ -z "$(compgen -G "$DIR/replays/*.xrp" || true)" ] ||
   fail "a game was recorded although none was played: $(ls "$DIR/replays")"
 echo "screens: no game recorded"
@@ -346,10 +349,7 @@ echo "F12 in the pause: $ae pixels differ from xelto-sim's pause picture (the ga
 wait_same pause-after-shot "$ART/pause.png" 5
 press Return
 wait_other resumed "$ART/pause.png"
-press Escape
-sleep 0.2
-press Escape
-wait_end pause-panel
+quit_game pause-panel
 expect_quiet_stderr pause-panel
 
 step "practice: a game over goes back to the practice menu, the same choice on START PRACTICE"
@@ -426,10 +426,7 @@ sleep 2
 grab title-after-theatre-2s
 [ "$(pixels_differ "$ART/title-after-theatre-2s.png" "$ART/title.png")" = 0 ] ||
   fail "Esc from the theatre's list started a game"
-press Escape
-sleep 0.2
-press Escape
-wait_end practice-over
+quit_game practice-over
 [ -z "$(compgen -G "$DIR/replays/2*.xrp" | grep -v 20200101 || true)" ] ||
   fail "a game of the player's was recorded: $(ls "$DIR/replays")"
 expect_quiet_stderr practice-over
@@ -467,10 +464,7 @@ for level in 1 2 3 4 5 6 7 8 9 10; do
   marks+=("$level:$mark")
 done
 xdotool key Escape
-press Escape
-sleep 0.2
-press Escape
-wait_end effects-levels
+quit_game effects-levels
 python3 "$HERE/levels_check.py" effects "$AUDIO" "${marks[@]}" | tee "$ART/effects-levels.txt" ||
   fail "the effects' levels are not 3 dB apart"
 
@@ -486,10 +480,7 @@ for level in 10 8 5 2; do
   mark=$(audio_mark "$AUDIO")
   press z
   wait_audio "$AUDIO" "$mark" 35
-  press Escape
-  sleep 0.2
-  press Escape
-  wait_end "music-$level"
+  quit_game "music-$level"
   runs+=("$level:$AUDIO")
 done
 python3 "$HERE/levels_check.py" music "${runs[@]}" | tee "$ART/music-levels.txt" ||
@@ -505,10 +496,7 @@ wait_same title-autofire "$ART/title.png"
 xdotool keydown z
 sleep 3.5
 xdotool keyup z
-press Escape
-sleep 0.2
-press Escape
-wait_end autofire
+quit_game autofire
 replay=$(wait_file "$DIR/replays/*.xrp")
 # Fire held throughout, let go only for the single frames after volleys (the ship flies in for
 # its first 110 frames; then the shot meter lets it fire every few frames), never two in a row.
@@ -577,13 +565,8 @@ DIR=$(make_folder scale8)
 write_ini "$DIR/Xelto.ini" scale=8
 start_game "$DIR" scale8 SDL_AUDIODRIVER=dummy
 expect_client_size "scale 8 lowered" 1280x960
-grep -q "scale 8 does not fit the screen's usable 1280 x 1024; using 4" "$ART/scale8.stderr" ||
-  { cat "$ART/scale8.stderr"; fail "scale 8: no warning line"; }
-[ "$(grep -c warning "$ART/scale8.stderr")" = 1 ] || fail "scale 8: more than one warning line"
-press Escape
-sleep 0.2
-press Escape
-wait_end scale8
+one_warning scale8 "scale 8 does not fit the screen's usable 1280 x 1024; using 4" "scale 8"
+quit_game scale8
 
 # geometry: the window's client area "X Y W H" and its frame "L R T B" (_NET_FRAME_EXTENTS).
 geometry() {
@@ -624,22 +607,14 @@ wait_settled framed-options4
 xdotool key Left
 wait_window "scale 3 again" 160 152 960 720 1
 xdotool key Escape
-press Escape
-sleep 0.2
-press Escape
-wait_end framed
+quit_game framed
 expect_quiet_stderr framed
 # Without a scale: the largest that fits, 4, goes without its frame, with one line saying so.
 DIR=$(make_folder framed4)
 write_ini "$DIR/Xelto.ini" scale=
 start_game "$DIR" framed4 SDL_AUDIODRIVER=dummy
 wait_window "scale 4 at the start" 0 0 1280 960 0
-grep -q "using 4 without the window's frame, at (0, 0)" "$ART/framed4.stderr" ||
-  { cat "$ART/framed4.stderr"; fail "scale 4 without its frame: no warning line"; }
-[ "$(grep -c warning "$ART/framed4.stderr")" = 1 ] || fail "scale 4 without its frame: more than one warning line"
-press Escape
-sleep 0.2
-press Escape
-wait_end framed4
+one_warning framed4 "using 4 without the window's frame, at (0, 0)" "scale 4 without its frame"
+quit_game framed4
 
 step "all passed in $((SECONDS - started)) s"

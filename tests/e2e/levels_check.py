@@ -17,22 +17,14 @@ Prints a table of each level's RMS (dBFS) and its distance below level 10, and f
 level lies STEP dB times its steps below level 10 (within TOLERANCE) and level 0 is silent.
 """
 import argparse
-import array
 import math
 import sys
+
+from audio_check import load_pcm as load
 
 BUFFER_FRAMES = 1024  # sounds and the music start at the mixer's buffers
 SHOT_S = 0.1
 SEARCH_S = 0.5
-
-
-def load(path: str):
-    pcm = array.array("h")
-    with open(path, "rb") as f:
-        pcm.frombytes(f.read())
-    if sys.byteorder != "little":
-        pcm.byteswap()
-    return pcm
 
 
 def start_after(pcm, frame: int, within: int):

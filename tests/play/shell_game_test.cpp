@@ -69,12 +69,9 @@ struct Shell {
   ShellDisplay shown{window};
   ScreenDisplay screenShown{shown};
   ScreenHost screens{screenShown};
-  ScriptedInput input;
-  SilentSound sound;
-  SilentMusic music;
-  FrameClock clock;
-  StderrBox box{"xelto"};
-  Platform devices{shown, input, sound, music, clock, box};
+  HeadlessPlatform headless;  // its devices but the display
+  Platform devices{shown,          headless.input, headless.sound,
+                   headless.music, headless.clock, headless.box};
   std::unique_ptr<FrameSession> session;
   std::unique_ptr<ShellGame> game;
   int kept = 0;
