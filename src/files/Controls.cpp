@@ -293,6 +293,7 @@ Options ReadOptions(const IniFile& ini, std::vector<std::string>* warnings) {
     }
   }
   if (const auto v = r.Value("fullscreen")) o.fullScreen = *v == "on";
+  if (const auto v = r.Value("autofire")) o.autoFire = *v == "on";
   for (int32_t i = 0; i < kControlCount; ++i) {
     const std::string_view key = kControlKeys[static_cast<size_t>(i)];
     const auto v = r.Value(key);
@@ -340,6 +341,7 @@ std::vector<std::pair<std::string, std::string>> ChangedOptions(const Options& b
   if (now.padDash != before.padDash) {
     out.emplace_back("pad_dash", now.padDash >= 0 ? PadButtonName(now.padDash) : "");
   }
+  if (now.autoFire != before.autoFire) out.emplace_back("autofire", OnOff(now.autoFire));
   return out;
 }
 

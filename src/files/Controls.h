@@ -38,6 +38,8 @@ struct Options {
   std::array<int32_t, kControlCount> keys{};
   // The pad's buttons for fire and dash; -1 is the default (A fires, B dashes).
   int32_t padFire = -1, padDash = -1;
+  // Fire held fires as fast as the ship's rules let a hand tapping it (shell/AutoFire.h).
+  bool autoFire = false;
   bool operator==(const Options&) const = default;
 };
 

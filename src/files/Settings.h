@@ -11,14 +11,14 @@
 namespace xelto {
 
 struct GameSettings {
-  bool fullScreen = false;   // [disp] fullscreen=on
-  int32_t shotButton = 0;    // [button] shot, the button number that fires
-  int32_t dashButton = 1;    // [button] dash
-  bool pace16ms = false;     // [env] 60fps=on: a 16 ms wait after every frame
-  bool waitVBlank = false;   // [env] 60fps2=on: the vertical blank waited for before each present
-  int32_t hiScore = 0;       // [env] his
-  int32_t rank = 1;          // [env] gamelv, held to 1..99
-  bool debugOverlay = false; // [env] testflg=on
+  bool fullScreen = false;    // [disp] fullscreen=on
+  int32_t shotButton = 0;     // [button] shot, the button number that fires
+  int32_t dashButton = 1;     // [button] dash
+  bool pace16ms = false;      // [env] 60fps=on: a 16 ms wait after every frame
+  bool waitVBlank = false;    // [env] 60fps2=on: the vertical blank waited for before each present
+  int32_t hiScore = 0;        // [env] his
+  int32_t rank = 1;           // [env] gamelv, held to 1..99
+  bool debugOverlay = false;  // [env] testflg=on
 };
 
 // The settings as far as they read. The game reads the numbers in its order (shot, dash, his,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "files/KeyTable.h"
 #include "lib/StrToInt.h"
 
 namespace xelto {
@@ -57,22 +58,6 @@ constexpr std::array kOptions = {
               [](WindowOptions& o, const std::string&) { o.action = Action::kVersion; }},
 };
 
-constexpr const char* kControls =
-    "Controls:\n"
-    "  cursor keys, numeric pad, left stick or d-pad   move\n"
-    "  Z or Space (button 0)                           fire; starts a game\n"
-    "  X (button 1)                                    dash while moving; starts a game\n"
-    "  left / right on the title screen                choose the rank 1..99\n"
-    "  Esc, pad Start                                  pause; Esc again quits, R to the title\n"
-    "  F1, pad Guide (or Back on the title screen)     options: volumes, scale, keys, buttons\n"
-    "  R                                               back to the title screen\n"
-    "  in practice: Backspace (held)                   rewind, up to 10 s\n"
-    "  in practice: F5 / F9 (Shift, Ctrl: slots 2, 3)  save / load a state\n"
-    "  in practice: F4                                 slow motion: 1/2, 1/4, full\n"
-    "  in practice: F6 / F7 / F8                       hit boxes / input / rank and clock\n"
-    "  F12                                             save a screenshot\n"
-    "  Alt+Enter                                       window or full screen\n";
-
 std::string OrUnknown(const std::filesystem::path& p) {
   return p.empty() ? std::string("(none: no home folder)") : p.string();
 }
@@ -124,7 +109,7 @@ std::string WindowUsage(const GameFolders& folders) {
     s += left + r.help + "\n";
   }
   s += "\n";
-  s += kControls;
+  s += KeysHelpText();
   s += "\nFiles:\n";
   s += "  settings and hi score   " + OrUnknown(folders.settings) +
        (folders.portable ? "  (beside the program)\n" : "\n");
@@ -133,6 +118,13 @@ std::string WindowUsage(const GameFolders& folders) {
   s += "  game data               " +
        (folders.data.empty() ? std::string("(not found)") : folders.data.string()) + "\n";
   return s;
+}
+
+std::vector<std::string_view> WindowOptionNames() {
+  std::vector<std::string_view> names;
+  names.reserve(kOptions.size());
+  for (const OptionRow& r : kOptions) names.push_back(r.name);
+  return names;
 }
 
 std::string WindowVersion() { return std::string("xelto ") + XELTO_VERSION; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/GameFolders.h"
@@ -28,6 +29,8 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& args);
 
 // The usage: the options, the controls and where the player's files are.
 std::string WindowUsage(const GameFolders& folders);
+// The options' names ("--replay", ...), in the usage's order.
+std::vector<std::string_view> WindowOptionNames();
 // "xelto 1.0.0".
 std::string WindowVersion();
 

@@ -5,8 +5,11 @@
 #include <cstdlib>
 
 #include "files/IniFile.h"
+#include "files/KeyTable.h"
 #include "practice/PracticeMenu.h"
 #include "render/FontText.h"
+#include "screens/ShellScreen.h"
+#include "shell/AutoFire.h"
 #include "world/StateHash.h"
 
 namespace xelto {
@@ -15,6 +18,18 @@ namespace {
 
 // A notice (a state saved or loaded) stays two seconds.
 constexpr int32_t kNoticeFrames = 120;
+// A key strip shows for the first five seconds of practice or of a replay.
+constexpr int32_t kStripFrames = 300;
+constexpr int32_t kBandPlain = 0, kBandAccent = 2;
+constexpr int32_t kCell = 8, kLinePitch = 10;
+
+// Black rows [y0, y1) across the picture, behind a line of the shell's.
+void BlackRows(BackBuffer& b, int32_t y0, int32_t y1) {
+  y0 = std::clamp(y0, 0, kBackH);
+  y1 = std::clamp(y1, y0, kBackH);
+  std::fill(b.px.begin() + static_cast<ptrdiff_t>(y0) * kBackW,
+            b.px.begin() + static_cast<ptrdiff_t>(y1) * kBackW, uint16_t{0});
+}
 
 std::string StartPointNames(const std::vector<StartPoint>& points) {
   std::string names = "stage";
@@ -30,7 +45,7 @@ std::string StartPointNames(const std::vector<StartPoint>& points) {
 
 ShellKeys TakeShellKeys(FrameInput& in, bool practising, int32_t slot, bool rewindHeld) {
   constexpr uint16_t kBackspace = 8, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117,
-                     kF7 = 118, kF8 = 119, kF9 = 120;
+                     kF7 = 118, kF8 = 119, kF9 = 120, kF10 = 121;
   ShellKeys k;
   if (!practising) return k;
   std::erase_if(in.keys, [&](uint16_t key) {
@@ -41,8 +56,9 @@ ShellKeys TakeShellKeys(FrameInput& in, bool practising, int32_t slot, bool rewi
       case kF6: k.hitBoxes = true; return true;
       case kF7: k.input = true; return true;
       case kF8: k.rankAndClock = true; return true;
+      case kF10: k.strip = true; return true;
+      case kF2: k.retry = true; return true;
       case kBackspace:
-      case kF2:
       case kF3: return true;
       default: return false;
     }
@@ -100,16 +116,6 @@ bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const 
   return true;
 }
 
-void ShellDisplay::Present(const BackBuffer& back) {
-  if (!overlay_) {
-    display_.Present(back);
-    return;
-  }
-  *copy_ = back;
-  overlay_(*copy_);
-  display_.Present(*copy_);
-}
-
 ShellGame::ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& shown,
                      std::function<void(const Replay&)> keeper, std::filesystem::path replays)
     : session_(session),
@@ -120,8 +126,12 @@ ShellGame::ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& s
       attract_(session, replays, kDemoFile),
       replays_(std::move(replays)) {
   practice_.SetKeeper(std::move(keeper));
+  practice_.SetInputShaper([this](const InputState& in) { return Shaped(in); });
   OpenScreensOnKeys();
+  shown_.SetOverlay([this](BackBuffer& picture) { DrawShell(picture); });
 }
+
+ShellGame::~ShellGame() { shown_.SetOverlay(nullptr); }
 
 ShellGame::PracticeStart ShellGame::StartPractice(const std::string& name, int32_t rank,
                                                   std::string* error, std::string* started) {
@@ -143,17 +153,23 @@ ShellGame::PracticeStart ShellGame::StartPractice(const std::string& name, int32
   return PracticeStart::kStarted;
 }
 
+std::unique_ptr<ShellScreen> ShellGame::PracticeMenu(bool again) {
+  PracticeChoice first = practice_.Choice();
+  if (!again) first.rank = session_.World().rank;  // the title's
+  return MakePracticeMenu(
+      StartPoints(session_.Shell().Stage()), first,
+      [this](const PracticeChoice& c) {
+        std::string why;
+        BeginPractice(c, &why);
+        return why;
+      },
+      again);
+}
+
 void ShellGame::OpenScreensOnKeys() {
   auto menu = [this]() -> std::unique_ptr<ShellScreen> {
     if (practice_.Active() || Watching() || session_.World().state != kStateTitle) return nullptr;
-    PracticeChoice first = practice_.Choice();
-    first.rank = session_.World().rank;  // the title's
-    return MakePracticeMenu(StartPoints(session_.Shell().Stage()), first,
-                            [this](const PracticeChoice& c) {
-                              std::string why;
-                              BeginPractice(c, &why);
-                              return why;
-                            });
+    return PracticeMenu(false);
   };
   screens_.OpenOnKey(keycode::kF1 + 1, menu);  // F2
   screens_.OpenOnPad(padbutton::kY, menu);
@@ -173,7 +189,7 @@ std::unique_ptr<ShellScreen> ShellGame::TheatreList() {
     if (entries[i].path == lastPlayed_) cursor = static_cast<int32_t>(i);
   }
   return MakeTheatreList(
-      std::move(entries),
+      entries,
       [this](const TheatreEntry& t) -> std::string {
         lastPlayed_ = t.path;
         Replay r;
@@ -181,16 +197,10 @@ std::unique_ptr<ShellScreen> ShellGame::TheatreList() {
         if (!LoadReplay(t.path.string(), r, &why)) return why;
         if (!theatre_.Begin(std::move(r), &why)) return why;
         fromList_ = true;
-        ShowTheatreBar();
+        ShowStrip();
         return {};
       },
       cursor);
-}
-
-void ShellGame::ShowTheatreBar() {
-  shown_.SetOverlay([this](BackBuffer& picture) {
-    theatre_.DrawBar(picture, session_.Shell().Assets().surfaces[0]);
-  });
 }
 
 bool ShellGame::Watch(Replay r, std::string* error) {
@@ -201,7 +211,7 @@ bool ShellGame::Watch(Replay r, std::string* error) {
   }
   if (!theatre_.Begin(std::move(r), error)) return false;
   fromList_ = false;
-  ShowTheatreBar();
+  ShowStrip();
   return true;
 }
 
@@ -216,6 +226,7 @@ void ShellGame::TheatreFrame(FrameInput& in) {
       case 190: c.step = true; break;  // .
       case 37: c.seek = -1; break;     // left
       case 39: c.seek = 1; break;      // right
+      case 121: ToggleStrip(); break;  // F10
       default: break;
     }
   }
@@ -226,7 +237,6 @@ void ShellGame::TheatreFrame(FrameInput& in) {
   const bool toTheEnd = theatre_.Active();
   const uint64_t finalHash = StateHash(session_.World());
   theatre_.Leave();
-  shown_.SetOverlay(nullptr);
   if (fromList_) {
     screens_.Open(TheatreList());
   } else if (toTheEnd && watched_) {
@@ -244,13 +254,8 @@ bool ShellGame::BeginPractice(const PracticeChoice& choice, std::string* error) 
     }
     return false;
   }
-  shown_.SetOverlay([this](BackBuffer& picture) {
-    const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
-                             practice_.SlowDown(), notice_};
-    DrawStudyOverlays(picture, session_.World(), session_.Shell().Stage(),
-                      session_.Shell().Assets().surfaces[0], overlays_, status);
-  });
   notice_.clear();
+  ShowStrip();
   return true;
 }
 
@@ -259,7 +264,34 @@ void ShellGame::Notice(std::string text) {
   noticeFrames_ = kNoticeFrames;
 }
 
+void ShellGame::ShowStrip() {
+  stripShown_ = true;
+  stripFrames_ = kStripFrames;
+}
+
+void ShellGame::ToggleStrip() {
+  stripShown_ = !stripShown_;
+  stripFrames_ = -1;
+}
+
+InputState ShellGame::Shaped(const InputState& in) const {
+  return autoFire_ && autoFire_() ? AutoFired(in, session_.World()) : in;
+}
+
+void ShellGame::KeepPicture(const FrameInput& in) {
+  if (session_.World().state != kStatePause && session_.Pausing(in.keys)) {
+    *beforePause_ = session_.Picture();
+  }
+}
+
 void ShellGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
+  if (keys.strip) ToggleStrip();
+  // The same start again, at once; this frame is the new game's first.
+  if (keys.retry) {
+    const PracticeChoice again = practice_.Choice();
+    practice_.Leave();
+    if (!BeginPractice(again)) return;
+  }
   overlays_.hitBoxes ^= keys.hitBoxes;
   overlays_.input ^= keys.input;
   overlays_.rankAndClock ^= keys.rankAndClock;
@@ -274,29 +306,97 @@ void ShellGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
   const PracticeStep step = practice_.Frame(in, c);
   if (notice_ == "<<" && !c.rewind) notice_.clear();
   if (step == PracticeStep::kHeld) shown_.Present(session_.Picture());
-  if (step == PracticeStep::kLeft) shown_.SetOverlay(nullptr);
+  // A game that ended by itself goes back to the practice menu, ready to play the same again.
+  if (step == PracticeStep::kLeft && !practice_.LeftByTitleKey()) screens_.Open(PracticeMenu(true));
 }
 
-bool ShellGame::Frame(FrameInput& in, std::span<const ScreenEvent> events, const ShellKeys& keys) {
+void ShellGame::DrawShell(BackBuffer& picture) const {
+  // A replay played with --replay is shown as it was recorded.
+  if (session_.Playback()) return;
+  const Surface& font = session_.Shell().Font();
+  if (attract_.Active()) {
+    DrawFontText(picture, 0, 29, "DEMO PLAY", kBandAccent, font, true);
+    return;
+  }
+  if (theatre_.Active()) {
+    theatre_.DrawBar(picture, font);
+    if (stripShown_) DrawStrip(picture, kTheatreStrip, 222);
+    return;
+  }
+  const int32_t state = session_.World().state;
+  if (state == kStatePause) {
+    DrawPause(picture);
+    return;
+  }
+  if (practice_.Active()) {
+    const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
+                             practice_.SlowDown(), notice_};
+    DrawStudyOverlays(picture, session_.World(), session_.Shell().Stage(), font, overlays_, status);
+    if (stripShown_) DrawStrip(picture, kPracticeStrip, 230);
+    return;
+  }
+  if (state == kStateTitle) {
+    for (const std::string& line : StripLines(kTitleStrip, ScreenCanvas::kCols)) {
+      ScreenCanvas(picture, font).CentredAt(226, line, Ink::Plain);
+    }
+  }
+}
+
+// The picture the game left when it paused, dimmed, and a panel: that it is paused and what
+// each key does there.
+void ShellGame::DrawPause(BackBuffer& picture) const {
+  picture = *beforePause_;
+  ScreenCanvas c(picture, session_.Shell().Font());
+  c.Dim();
+  std::vector<std::string> lines;
+  for (const KeyRow& row : kKeyTable) {
+    if (row.place != KeyPlace::Pause) continue;
+    for (std::string& line : ScreenLines(row, 34)) lines.push_back(std::move(line));
+  }
+  const auto n = static_cast<int32_t>(lines.size());
+  const int32_t top = 84, first = top + 20;
+  c.Panel(1, top / kCell - 1, 39, (first + n * kLinePitch) / kCell + 2, Ink::Accent);
+  c.CentredAt(top, "PAUSED", Ink::Accent);
+  for (int32_t i = 0; i < n; ++i) {
+    c.TextAt(3, first + i * kLinePitch, lines[static_cast<size_t>(i)], Ink::Plain);
+  }
+}
+
+// The strip's lines on black, the last one's bottom at `bottomY`.
+void ShellGame::DrawStrip(BackBuffer& picture, uint8_t strip, int32_t bottomY) const {
+  const std::vector<std::string> lines = StripLines(strip, ScreenCanvas::kCols - 2);
+  const auto n = static_cast<int32_t>(lines.size());
+  const int32_t top = bottomY - n * kLinePitch + 2;
+  BlackRows(picture, top - 2, bottomY);
+  const Surface& font = session_.Shell().Font();
+  for (int32_t i = 0; i < n; ++i) {
+    DrawFontTextAt(picture, kCell, top + i * kLinePitch, lines[static_cast<size_t>(i)], kBandPlain,
+                   font);
+  }
+}
+
+bool ShellGame::Frame(FrameInput& in, const ShellKeys& keys) {
   // An open screen of the shell holds the game, practice included.
   if (screens_.Active()) {
-    screens_.Frame(session_, events);
+    screens_.Frame(session_, {});
     return true;
   }
   attract_.HoldBack(in);
+  if (stripFrames_ > 0 && --stripFrames_ == 0) stripShown_ = false;
   if (attract_.Active()) {
-    if (!attract_.Frame(in)) shown_.SetOverlay(nullptr);
+    attract_.Frame(in);
   } else if (theatre_.Active()) {
     TheatreFrame(in);
   } else if (attract_.Idle(in)) {
-    shown_.SetOverlay([this](BackBuffer& picture) {
-      DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Shell().Assets().surfaces[0], true);
-    });
+    // The demo has begun; its first frame is the next.
   } else if (practice_.Active()) {
+    KeepPicture(in);
     PracticeFrame(in, keys);
     if (!session_.Running()) return false;
-  } else if (!session_.RunFrame(in)) {
-    return false;
+  } else {
+    KeepPicture(in);
+    in.state = Shaped(in.state);
+    if (!session_.RunFrame(in)) return false;
   }
   return true;
 }
@@ -305,7 +405,6 @@ void ShellGame::Leave() {
   practice_.Leave();
   theatre_.Leave();
   attract_.Leave();
-  shown_.SetOverlay(nullptr);
 }
 
 }  // namespace xelto

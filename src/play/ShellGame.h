@@ -2,8 +2,12 @@
 // running session with the shell around them. A frame is the open screen's (options, the
 // practice menu, the theatre's list) while one is open; else the attract mode's demo, a replay in
 // the theatre, a practice game with its tools and study overlays, or the player's own game. The
-// front end pumps its events into a FrameInput and ScreenEvents and takes the shell's keys out;
-// everything after that is here, the same for every front end.
+// front end pumps its events into a FrameInput, hands an open screen its presses (ScreenEvents)
+// as they come and takes the shell's keys out; everything after that is here, the same for every
+// front end. Over the pictures on their way
+// to the front end's display (never into the game's own) it draws what the shell says: the
+// title's line of keys, the pause's panel over the frozen picture, the key strips of practice
+// and the theatre, the study overlays, the theatre's bar.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +15,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "files/Controls.h"
+#include "play/ShellDisplay.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
@@ -29,13 +33,16 @@ namespace xelto {
 // The keys of the shell around the game in one frame, taken out of the game's keys.
 struct ShellKeys {
   PracticeControls practice;
-  // Each study overlay switched on or off.
-  bool hitBoxes = false, input = false, rankAndClock = false;
+  // Each study overlay switched on or off; the key strip shown or hidden.
+  bool hitBoxes = false, input = false, rankAndClock = false, strip = false;
+  // Practice from its start point again at once.
+  bool retry = false;
 };
 
-// Takes the practice keys (F4..F9, Backspace, and F2 and F3, which open nothing in practice) out
-// of the frame's keys while `practising`. `slot`: the save slot the modifiers held choose (0, 1
-// with Shift, 2 with Ctrl); `rewindHeld`: Backspace or the pad's left shoulder is held.
+// Takes the practice keys (F4..F10, Backspace, F2 to start again, and F3, which opens nothing in
+// practice) out of the frame's keys while `practising`. `slot`: the save slot the modifiers held
+// choose (0, 1 with Shift, 2 with Ctrl); `rewindHeld`: Backspace or the pad's left shoulder is
+// held.
 ShellKeys TakeShellKeys(FrameInput& in, bool practising, int32_t slot, bool rewindHeld);
 
 // The move a key makes in a screen: the fixed keys of every screen, then the player's own keys
@@ -63,30 +70,6 @@ void OpenOptionsOnKeys(ScreenHost& screens, std::function<bool()> onTitle, Scree
 bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const Options& now,
                         std::string* error);
 
-// The display as the game sees it: every picture it shows goes on to the front end's display,
-// with the shell's drawing (the study overlays, the theatre's bar) over a copy of it when there is
-// some.
-class ShellDisplay final : public IDisplay {
- public:
-  explicit ShellDisplay(IDisplay& display) : display_(display) {}
-  bool TestMode(int32_t width, int32_t height, int32_t bpp) override {
-    return display_.TestMode(width, height, bpp);
-  }
-  bool SwitchFullScreen(int32_t width, int32_t height, int32_t bpp) override {
-    return display_.SwitchFullScreen(width, height, bpp);
-  }
-  void WaitVBlank() override { display_.WaitVBlank(); }
-  void Present(const BackBuffer& back) override;
-  void HideCursor() override { display_.HideCursor(); }
-  // Drawn over a copy of every picture shown from now on; null: the pictures as they are.
-  void SetOverlay(std::function<void(BackBuffer&)> draw) { overlay_ = std::move(draw); }
-
- private:
-  IDisplay& display_;
-  std::function<void(BackBuffer&)> overlay_;
-  std::unique_ptr<BackBuffer> copy_ = std::make_unique<BackBuffer>();
-};
-
 class ShellGame {
  public:
   // The committed demo the attract mode plays when no game of the player's is kept.
@@ -96,6 +79,10 @@ class ShellGame {
   // practice game's replay; the theatre lists the replays in `replays`.
   ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& shown,
             std::function<void(const Replay&)> keeper, std::filesystem::path replays);
+  // The shell draws nothing more over the pictures.
+  ~ShellGame();
+  ShellGame(const ShellGame&) = delete;
+  ShellGame& operator=(const ShellGame&) = delete;
 
   // A practice game from the start point named `name` ("stage", "boss", a checkpoint's number)
   // at `rank` (0: the title's). kNoSuchPoint with the start points there are, kFailed with the
@@ -103,11 +90,14 @@ class ShellGame {
   enum class PracticeStart { kStarted, kNoSuchPoint, kFailed };
   PracticeStart StartPractice(const std::string& name, int32_t rank, std::string* error,
                               std::string* started = nullptr);
-  // One frame with the player's input (shell keys taken out) and the presses for an open screen.
-  // False when the program ended.
-  bool Frame(FrameInput& in, std::span<const ScreenEvent> events, const ShellKeys& keys);
+  // One frame with the player's input (shell keys taken out). The front end hands an open
+  // screen each press as it comes (ScreenHost::Handle), so that the presses after the one that
+  // closed the last screen are the game's. False when the program ended.
+  bool Frame(FrameInput& in, const ShellKeys& keys);
   // Leaves practice, the theatre and the demo (a practice game's replay goes to the keeper).
   void Leave();
+  // Whether the options screen's auto-fire is on, asked each frame of the player's game.
+  void AutoFireFrom(std::function<bool()> on) { autoFire_ = std::move(on); }
 
   bool Running() const { return session_.Running(); }
   bool Practising() const { return practice_.Active(); }
@@ -130,13 +120,26 @@ class ShellGame {
 
  private:
   void OpenScreensOnKeys();
+  // The practice menu: from the title screen (at its rank), or `again` after a practice game
+  // ended by itself (on the choice it was played with).
+  std::unique_ptr<ShellScreen> PracticeMenu(bool again);
   std::unique_ptr<ShellScreen> TheatreList();
   void TheatreFrame(FrameInput& in);
-  void ShowTheatreBar();
   // False, with the reason in `error` (else said on standard error).
   bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
   void PracticeFrame(FrameInput& in, const ShellKeys& keys);
   void Notice(std::string text);
+  // The player's input as the game is to get it (auto-fire).
+  InputState Shaped(const InputState& in) const;
+  // Before a frame of the player's game: the picture the pause is to show, dimmed, when this
+  // frame's keys pause the game.
+  void KeepPicture(const FrameInput& in);
+  // The key strip shown for its first seconds, again, or hidden.
+  void ShowStrip();
+  void ToggleStrip();
+  void DrawShell(BackBuffer& picture) const;
+  void DrawPause(BackBuffer& picture) const;
+  void DrawStrip(BackBuffer& picture, uint8_t strip, int32_t bottomY) const;
 
   FrameSession& session_;
   ScreenHost& screens_;
@@ -151,6 +154,10 @@ class ShellGame {
   StudyOverlays overlays_;
   std::string notice_;
   int32_t noticeFrames_ = 0;
+  std::function<bool()> autoFire_;
+  std::unique_ptr<BackBuffer> beforePause_ = std::make_unique<BackBuffer>();
+  bool stripShown_ = false;
+  int32_t stripFrames_ = 0;  // left before the strip goes by itself; -1: it stays
 };
 
 }  // namespace xelto

@@ -1,5 +1,6 @@
 #include "practice/Practice.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace xelto {
@@ -124,7 +125,7 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
   heldKeys_.insert(heldKeys_.end(), in.keys.begin(), in.keys.end());
   if (controls.rewind) return StepBack() ? PracticeStep::kRewound : PracticeStep::kHeld;
   if (++ticks_ % slowDown_ != 0) return PracticeStep::kHeld;
-  FrameInput played{in.state, std::move(heldKeys_)};
+  FrameInput played{shape_ ? shape_(in.state) : in.state, std::move(heldKeys_)};
   heldKeys_.clear();
   if (played.keys.size() > kReplayMaxKeys) played.keys.resize(kReplayMaxKeys);
   if (!s_.RunFrame(played)) return PracticeStep::kEnded;
@@ -132,6 +133,7 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
   last_ = played;
   rewind_.Record(played, s_.World());
   if (s_.World().state == kStateTitle) {
+    leftByKey_ = std::find(played.keys.begin(), played.keys.end(), kKeyR) != played.keys.end();
     Leave();
     return PracticeStep::kLeft;
   }

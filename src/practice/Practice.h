@@ -62,6 +62,14 @@ class PracticeSession {
 
   // Gets every practice game's replay when it is left (at the end of the program too).
   void SetKeeper(std::function<void(const Replay&)> keep) { keep_ = std::move(keep); }
+  // Shapes the player's input of each frame that runs, before the game and the practice's
+  // record see it (auto-fire).
+  void SetInputShaper(std::function<InputState(const InputState&)> shape) {
+    shape_ = std::move(shape);
+  }
+  // The last game went back to the title screen by the player's R, not by its own end (the
+  // banners of a game over or a clear running out).
+  bool LeftByTitleKey() const { return leftByKey_; }
   // The practice game as a replay: its start, and its input as the game counts now.
   Replay Record() const;
 
@@ -87,6 +95,7 @@ class PracticeSession {
 
   FrameSession& s_;
   std::function<void(const Replay&)> keep_;
+  std::function<InputState(const InputState&)> shape_;
   PracticeChoice choice_{};
   uint32_t seed_ = 0;
   std::string date_;
@@ -101,6 +110,7 @@ class PracticeSession {
   int64_t ticks_ = 0;
   int64_t rewinds_ = 0;
   bool active_ = false;
+  bool leftByKey_ = false;
 };
 
 }  // namespace xelto

@@ -19,9 +19,9 @@ void StepRound(int32_t& value, int32_t step, int32_t lo, int32_t hi) {
 
 }  // namespace
 
-std::unique_ptr<MenuScreen> MakePracticeMenu(
-    std::vector<StartPoint> points, PracticeChoice first,
-    std::function<std::string(const PracticeChoice&)> play) {
+std::unique_ptr<MenuScreen> MakePracticeMenu(std::vector<StartPoint> points, PracticeChoice first,
+                                             std::function<std::string(const PracticeChoice&)> play,
+                                             bool onStart) {
   auto menu = std::make_unique<MenuScreen>("PRACTICE", "FIRE START   ESC BACK");
   // The choice lives as long as the menu's items.
   auto c = std::make_shared<PracticeChoice>(first);
@@ -59,6 +59,8 @@ std::unique_ptr<MenuScreen> MakePracticeMenu(
                  self->Say(why);
                }
              }});
+  // Up from the first item goes round to the last.
+  if (onStart) menu->Handle({ScreenMove::Up, 0, -1});
   return menu;
 }
 

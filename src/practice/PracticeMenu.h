@@ -13,9 +13,10 @@
 namespace xelto {
 
 // `play` gets the choice when the player starts it and says why it could not start (empty: it
-// started, and the menu closes).
-std::unique_ptr<MenuScreen> MakePracticeMenu(
-    std::vector<StartPoint> points, PracticeChoice first,
-    std::function<std::string(const PracticeChoice&)> play);
+// started, and the menu closes). `onStart`: the cursor on "START PRACTICE" (after a practice
+// game ended, so that fire plays the same again).
+std::unique_ptr<MenuScreen> MakePracticeMenu(std::vector<StartPoint> points, PracticeChoice first,
+                                             std::function<std::string(const PracticeChoice&)> play,
+                                             bool onStart = false);
 
 }  // namespace xelto

@@ -189,27 +189,33 @@ std::vector<TheatreEntry> TheatreEntries(const std::filesystem::path& folder, ui
   return out;
 }
 
-std::unique_ptr<MenuScreen> MakeTheatreList(std::vector<TheatreEntry> entries,
+std::string TheatreRow(const TheatreEntry& t) {
+  // Columns for the widest values: a practice mark, the date, seven digits of score, rank 99,
+  // a length of 9:59 and the clear's mark; a wider value pushes only what follows it.
+  char row[96];
+  const std::string when = t.when.empty() ? "--" : t.when;
+  if (!t.refused.empty()) {
+    std::snprintf(row, sizeof row, "%s %-11s %s", t.practice ? "P" : " ", when.c_str(),
+                  t.refused.starts_with("DAMAGED") ? "DAMAGED" : "OTHER STAGE");
+  } else {
+    std::snprintf(row, sizeof row, "%s %-11s %7d R%-2d %4s%s", t.practice ? "P" : " ", when.c_str(),
+                  t.score, t.rank, Clock(t.frames).c_str(), t.cleared ? " CLEAR" : "");
+  }
+  return row;
+}
+
+std::unique_ptr<MenuScreen> MakeTheatreList(const std::vector<TheatreEntry>& entries,
                                             std::function<std::string(const TheatreEntry&)> play,
                                             int32_t cursor) {
   auto menu = std::make_unique<MenuScreen>("REPLAYS", "FIRE PLAY   ESC BACK");
+  // The whole width: a row is 36 cells.
+  menu->SetLayout(
+      {.panelCol0 = 0, .panelCol1 = 40, .cursorCol = 1, .labelCol = 3, .valueEndCol = 39});
   if (entries.empty()) menu->Say("NO REPLAYS KEPT YET", Ink::Plain);
   MenuScreen* self = menu.get();
   auto shared = std::make_shared<std::function<std::string(const TheatreEntry&)>>(std::move(play));
-  for (TheatreEntry& t : entries) {
-    char label[48];
-    std::snprintf(label, sizeof label, "%s%s %7d", t.practice ? "P " : "",
-                  t.when.empty() ? "--" : t.when.c_str(), t.score);
-    char value[32];
-    if (t.refused.empty()) {
-      std::snprintf(value, sizeof value, "R%d %s%s", t.rank, Clock(t.frames).c_str(),
-                    t.cleared ? " CLEAR" : "");
-    } else {
-      std::snprintf(value, sizeof value, "%s",
-                    t.refused.starts_with("DAMAGED") ? "DAMAGED" : "OTHER STAGE");
-    }
-    menu->Add({label, [v = std::string(value)] { return v; }, nullptr,
-               [self, shared, t = std::move(t)] {
+  for (const TheatreEntry& t : entries) {
+    menu->Add({TheatreRow(t), nullptr, nullptr, [self, shared, t] {
                  std::string why = t.refused.empty() ? (*shared)(t) : t.refused;
                  if (why.empty()) {
                    self->Close();

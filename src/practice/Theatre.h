@@ -80,9 +80,12 @@ struct TheatreEntry {
 // fingerprint: replays of another are listed and refused.
 std::vector<TheatreEntry> TheatreEntries(const std::filesystem::path& folder, uint64_t stage);
 
+// An entry's row in the list ("P 12-18 11:40  103900 R3  3:10 CLEAR"), in fixed columns.
+std::string TheatreRow(const TheatreEntry& t);
+
 // The list screen, its cursor on entry `cursor`: choosing an entry hands it to `play`, which
 // says why it could not play it (empty: it plays, and the list closes).
-std::unique_ptr<MenuScreen> MakeTheatreList(std::vector<TheatreEntry> entries,
+std::unique_ptr<MenuScreen> MakeTheatreList(const std::vector<TheatreEntry>& entries,
                                             std::function<std::string(const TheatreEntry&)> play,
                                             int32_t cursor = 0);
 

@@ -70,4 +70,19 @@ void TextStrip::Draw(BackBuffer& back, int32_t row) const {
                     static_cast<int32_t>(kCell) * row);
 }
 
+void DrawFontTextAt(BackBuffer& back, int32_t x, int32_t y, std::string_view text, int32_t band,
+                    const Surface& font) {
+  if (band < 0 || band >= kBands || y <= -kCell || y >= kBackH) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int64_t left = x + kCell * static_cast<int64_t>(i);
+    if (left >= kBackW) break;
+    if (left <= -kCell) continue;
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c < kFirstGlyph || c > kLastGlyph) continue;
+    const int32_t g = c - kFirstGlyph;
+    const int32_t sx = 8 * (g % 32), sy = 8 * (g / 32) + 16 * band;
+    font.DrawKeyed(back, Rect{sx, sy, sx + 8, sy + 8}, static_cast<int32_t>(left), y);
+  }
+}
+
 }  // namespace xelto

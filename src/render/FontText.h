@@ -12,6 +12,10 @@ namespace xelto {
 // Bytes 32..95 have glyphs; any other byte leaves its cell empty.
 void DrawFontText(BackBuffer& back, int32_t col, int32_t row, std::string_view text, int32_t band,
                   const Surface& font, bool centre);
+// The same glyphs with the text's top left corner at pixel (x, y), for the shell's screens, which
+// space their lines by pixels; what falls outside the picture is cut.
+void DrawFontTextAt(BackBuffer& back, int32_t x, int32_t y, std::string_view text, int32_t band,
+                    const Surface& font);
 
 // Whole rows of the grid's cells with text drawn into them once, then drawn onto the back buffer
 // as often as wanted, the same pixels as drawing the texts there: for text that changes seldom

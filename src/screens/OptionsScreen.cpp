@@ -4,6 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "audio/Loudness.h"
+#include "files/KeyTable.h"
+
 namespace xelto {
 
 namespace {
@@ -21,20 +24,30 @@ OptionsScreen::OptionsScreen(Options& options, KeyMap& map, OptionsDevices devic
       onClose_(std::move(onClose)) {
   AddLevel("MUSIC", options_.music, devices_.musicLevel);
   AddLevel("EFFECTS", options_.effects, devices_.effectsLevel);
-  Add({"SCALE", [this] { return std::to_string(devices_.setScale(0)); },
+  Add({"SCALE",
+       [this] {
+         const int32_t now = devices_.setScale(0);
+         return std::to_string(now) + (Frameless(now) ? " NO FRAME" : "");
+       },
        [this](int32_t step) {
          const int32_t now = devices_.setScale(0);
          const int32_t want = std::clamp(now + step, 1, devices_.mostScale());
          if (want == now) return;
          options_.scale = devices_.setScale(want);
+         Say(Frameless(*options_.scale)
+                 ? std::to_string(*options_.scale) + " FITS ONLY WITHOUT THE FRAME"
+                 : "");
        },
-       nullptr});
+       nullptr, "1 TO " + std::to_string(devices_.mostScale ? devices_.mostScale() : 1)});
   Add({"FULL SCREEN", [this] { return OnOff(devices_.fullScreen()); },
        [this](int32_t) {
          devices_.toggleFullScreen();
          options_.fullScreen = devices_.fullScreen();
        },
        nullptr});
+  Add({"AUTO FIRE", [this] { return OnOff(options_.autoFire); },
+       [this](int32_t) { options_.autoFire = !options_.autoFire; }, nullptr,
+       "FIRE HELD FIRES AS FAST AS TAPPING"});
   for (int32_t i = 0; i < kControlCount; ++i) AddKey(static_cast<Control>(i));
   AddPadButton("PAD FIRE", options_.padFire, 0);
   AddPadButton("PAD DASH", options_.padDash, 1);
@@ -45,7 +58,7 @@ OptionsScreen::OptionsScreen(Options& options, KeyMap& map, OptionsDevices devic
          Say("THE DEFAULT KEYS AND BUTTONS", Ink::Accent);
        }});
   Add({"CONTROLS", nullptr, nullptr,
-       [this] { Open(std::make_unique<PageScreen>("CONTROLS", ControlsPage(map_, options_))); }});
+       [this] { Open(std::make_unique<PageScreen>("CONTROLS", ControlsPages(map_, options_))); }});
   Add({"CLOSE", nullptr, nullptr, [this] { Finish(); }});
 }
 
@@ -58,7 +71,11 @@ void OptionsScreen::AddLevel(const char* label, int32_t& level,
          level = next;
          if (apply) apply(level);
        },
-       nullptr});
+       nullptr, "EACH STEP " + std::to_string(kLevelStepDb) + " DB, 0 IS SILENT"});
+}
+
+bool OptionsScreen::Frameless(int32_t scale) const {
+  return devices_.frameless && devices_.frameless(scale);
 }
 
 void OptionsScreen::AddKey(Control c) {
@@ -138,27 +155,30 @@ void OptionsScreen::Finish() {
   if (onClose_) onClose_();
 }
 
-std::vector<std::string> OptionsScreen::ControlsPage(const KeyMap& map, const Options& o) {
-  const auto key = [&map](Control c) { return KeyName(map.KeyOf(c)); };
-  const auto pad = [](int32_t b, int32_t fallback) { return PadButtonName(b >= 0 ? b : fallback); };
-  const std::string pause = key(Control::Pause);
-  return {
-      "MOVE    " + key(Control::Up) + " " + key(Control::Down) + " " + key(Control::Left) + " " +
-          key(Control::Right),
-      "        KEYPAD, STICK, D-PAD",
-      "FIRE    " + key(Control::Fire) + ", SPACE, PAD " + pad(o.padFire, 0),
-      "DASH    " + key(Control::Dash) + " + MOVE, PAD " + pad(o.padDash, 1),
-      "RANK    LEFT RIGHT ON THE TITLE",
-      "START   FIRE OR DASH",
-      "PAUSE   " + (pause == "ESC" ? pause : pause + ", ESC") + ", PAD START",
-      "IN THE PAUSE",
-      "  QUIT  ESC, PAD BACK+START",
-      "  TITLE R, PAD BACK",
-      "  GO ON ANY OTHER KEY",
-      "OPTIONS F1, PAD GUIDE",
-      "PICTURE F12",
-      "WINDOW  ALT+ENTER: FULL SCREEN",
-  };
+std::vector<std::vector<std::string>> OptionsScreen::ControlsPages(const KeyMap& map,
+                                                                   const Options& o) {
+  // A section per place, in the table's order; a section goes to a page of its own when it
+  // does not fit below the last one.
+  constexpr size_t kPageLines = 16;
+  std::vector<std::vector<std::string>> pages(1);
+  for (size_t i = 0; i < kKeyTable.size();) {
+    const KeyPlace place = kKeyTable[i].place;
+    std::vector<std::string> section;
+    if (!KeyPlaceHeading(place).empty()) section.emplace_back(KeyPlaceHeading(place));
+    for (; i < kKeyTable.size() && kKeyTable[i].place == place; ++i) {
+      for (std::string& line : ScreenLines(kKeyTable[i], PageScreen::kWidth, map, o)) {
+        section.push_back(std::move(line));
+      }
+    }
+    std::vector<std::string>* page = &pages.back();
+    if (!page->empty() && page->size() + 1 + section.size() > kPageLines) {
+      pages.emplace_back();
+      page = &pages.back();
+    }
+    if (!page->empty()) page->emplace_back();
+    page->insert(page->end(), section.begin(), section.end());
+  }
+  return pages;
 }
 
 }  // namespace xelto

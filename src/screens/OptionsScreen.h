@@ -1,8 +1,8 @@
 // The options screen (F1, or the pad's Guide, or Back on the title screen): the music and effects
-// levels, heard at once; the window's scale and full screen; the keys of the four directions,
-// fire, dash and pause, and the pad's fire and dash buttons, each bound by pressing it; a page
-// with the controls. Esc or F1 closes it; what the player changed is then saved in [options]
-// of the settings file.
+// levels, heard at once; the window's scale and full screen; auto-fire; the keys of the four
+// directions, fire, dash and pause, and the pad's fire and dash buttons, each bound by pressing
+// it; pages with the controls. Esc or F1 closes it; what the player changed is then saved in
+// [options] of the settings file.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@ struct OptionsDevices {
   std::function<void(int32_t level)> effectsLevel;  // and plays an effect at that level
   std::function<int32_t(int32_t scale)> setScale;   // the factor the window got
   std::function<int32_t()> mostScale;
+  // The factor fits the usable area only as a window without its frame.
+  std::function<bool(int32_t scale)> frameless;
   std::function<bool()> fullScreen;
   std::function<void()> toggleFullScreen;
 };
@@ -35,8 +37,9 @@ class OptionsScreen final : public MenuScreen {
 
   void Handle(const ScreenEvent& e) override;
 
-  // The controls page's lines for a key map.
-  static std::vector<std::string> ControlsPage(const KeyMap& map, const Options& o);
+  // The controls pages for a key map: every key of the key table (files/KeyTable.h), the
+  // player's own keys and buttons in their places, a section per place.
+  static std::vector<std::vector<std::string>> ControlsPages(const KeyMap& map, const Options& o);
 
  private:
   enum class Waiting { None, Key, PadButton };
@@ -47,6 +50,7 @@ class OptionsScreen final : public MenuScreen {
   void Bind(const ScreenEvent& e);
   void GiveUp();
   void Finish();
+  bool Frameless(int32_t scale) const;
 
   Options& options_;
   KeyMap& map_;

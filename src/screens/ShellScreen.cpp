@@ -15,9 +15,10 @@ constexpr int32_t kBandH = 16;
 // Where a menu's parts sit on the grid.
 constexpr int32_t kPanelCol0 = 2, kPanelCol1 = 38, kPanelRow0 = 2, kPanelRow1 = 28;
 constexpr int32_t kTitleRow = 4;
-constexpr int32_t kFirstItemRow = 7;
-constexpr int32_t kLabelCol = 5, kCursorCol = 3, kValueEndCol = 36;
+constexpr int32_t kLabelCol = 5;
 constexpr int32_t kSaidRow = 24, kHelpRow = 26;
+// A page's first line's top, and the line below which none goes, in pixels.
+constexpr int32_t kPageTopY = 48, kPageBottomY = kSaidRow * kCell;
 
 }  // namespace
 
@@ -83,6 +84,18 @@ void ScreenCanvas::RightAligned(int32_t endCol, int32_t row, std::string_view te
   Text(endCol - static_cast<int32_t>(text.size()), row, text, ink);
 }
 
+void ScreenCanvas::TextAt(int32_t col, int32_t y, std::string_view text, Ink ink) {
+  DrawFontTextAt(back_, col * kCell, y, text, static_cast<int32_t>(ink), font_);
+}
+
+void ScreenCanvas::CentredAt(int32_t y, std::string_view text, Ink ink) {
+  TextAt((kCols - static_cast<int32_t>(text.size())) / 2, y, text, ink);
+}
+
+void ScreenCanvas::RightAlignedAt(int32_t endCol, int32_t y, std::string_view text, Ink ink) {
+  TextAt(endCol - static_cast<int32_t>(text.size()), y, text, ink);
+}
+
 // The brightest pixel of the ink's band: the glyphs' main colour.
 uint16_t ScreenCanvas::Colour(Ink ink) const {
   const int32_t top = kBandH * static_cast<int32_t>(ink);
@@ -99,6 +112,10 @@ uint16_t ScreenCanvas::Colour(Ink ink) const {
     }
   }
   return best;
+}
+
+int32_t MenuScreen::Pitch() const {
+  return static_cast<int32_t>(items_.size()) <= kRoomyRows ? kCell + 2 : kCell + 1;
 }
 
 void MenuScreen::Handle(const ScreenEvent& e) {
@@ -133,37 +150,69 @@ void MenuScreen::Handle(const ScreenEvent& e) {
 }
 
 void MenuScreen::Draw(ScreenCanvas& c) const {
+  const Layout& l = layout_;
   c.Dim();
-  c.Panel(kPanelCol0, kPanelRow0, kPanelCol1, kPanelRow1, Ink::Accent);
+  c.Panel(l.panelCol0, kPanelRow0, l.panelCol1, kPanelRow1, Ink::Accent);
   c.Centred(kTitleRow, title_, Ink::Accent);
   const auto count = static_cast<int32_t>(items_.size());
   for (int32_t i = top_; i < std::min(count, top_ + kShownRows); ++i) {
     const Item& item = items_[static_cast<size_t>(i)];
-    const int32_t row = kFirstItemRow + (i - top_);
+    const int32_t y = ItemY(i - top_);
     const Ink ink = i == cursor_ ? Ink::Accent : Ink::Plain;
-    if (i == cursor_) c.Text(kCursorCol, row, ">", Ink::Accent);
-    c.Text(kLabelCol, row, item.label, ink);
-    if (item.value) c.RightAligned(kValueEndCol, row, item.value(), ink);
+    if (i == cursor_) c.TextAt(l.cursorCol, y, ">", Ink::Accent);
+    c.TextAt(l.labelCol, y, item.label, ink);
+    if (item.value) c.RightAlignedAt(l.valueEndCol, y, item.value(), ink);
   }
-  if (top_ > 0) c.Text(kValueEndCol, kFirstItemRow - 1, "^", Ink::Plain);
-  if (top_ + kShownRows < count) c.Text(kValueEndCol, kFirstItemRow + kShownRows, "V", Ink::Plain);
-  if (!said_.empty()) c.Centred(kSaidRow, said_, saidInk_);
+  if (top_ > 0) c.TextAt(l.valueEndCol, kFirstItemY - kCell, "^", Ink::Plain);
+  if (top_ + kShownRows < count) c.TextAt(l.valueEndCol, ItemY(kShownRows), "V", Ink::Plain);
+  if (!said_.empty()) {
+    c.Centred(kSaidRow, said_, saidInk_);
+  } else if (cursor_ < count && !items_[static_cast<size_t>(cursor_)].hint.empty()) {
+    c.Centred(kSaidRow, items_[static_cast<size_t>(cursor_)].hint, Ink::Plain);
+  }
   c.Centred(kHelpRow, help_, Ink::Plain);
 }
 
 void PageScreen::Handle(const ScreenEvent& e) {
-  if (e.move == ScreenMove::Choose || e.move == ScreenMove::Close) Close();
+  const auto last = static_cast<int32_t>(pages_.size()) - 1;
+  switch (e.move) {
+    case ScreenMove::Left:
+    case ScreenMove::Up: page_ = std::max(0, page_ - 1); break;
+    case ScreenMove::Right:
+    case ScreenMove::Down: page_ = std::min(last, page_ + 1); break;
+    case ScreenMove::Choose:
+      if (page_ == last) {
+        Close();
+      } else {
+        ++page_;
+      }
+      break;
+    case ScreenMove::Close: Close(); break;
+    default: break;
+  }
 }
 
 void PageScreen::Draw(ScreenCanvas& c) const {
   c.Dim();
   c.Panel(kPanelCol0, kPanelRow0, kPanelCol1, kPanelRow1, Ink::Accent);
   c.Centred(kTitleRow, title_, Ink::Accent);
-  for (size_t i = 0; i < lines_.size() && kFirstItemRow - 1 + static_cast<int32_t>(i) < kSaidRow;
-       ++i) {
-    c.Text(kLabelCol - 1, kFirstItemRow - 1 + static_cast<int32_t>(i), lines_[i], Ink::Plain);
+  const std::vector<std::string>& lines = pages_[static_cast<size_t>(page_)];
+  const auto n = static_cast<int32_t>(lines.size());
+  // Two pixels between the lines where they have room, one or none where there are many.
+  const int32_t room = kPageBottomY - kPageTopY;
+  const int32_t pitch = n * (kCell + 2) - 2 <= room   ? kCell + 2
+                        : n * (kCell + 1) - 1 <= room ? kCell + 1
+                                                      : kCell;
+  for (int32_t i = 0; i < n && kPageTopY + i * pitch + kCell <= kPageBottomY; ++i) {
+    c.TextAt(kLabelCol - 1, kPageTopY + i * pitch, lines[static_cast<size_t>(i)], Ink::Plain);
   }
-  c.Centred(kHelpRow, "ESC CLOSE", Ink::Plain);
+  if (pages_.size() > 1) {
+    const std::string help = "< > PAGE " + std::to_string(page_ + 1) + "/" +
+                             std::to_string(pages_.size()) + "   ESC CLOSE";
+    c.Centred(kHelpRow, help, Ink::Plain);
+  } else {
+    c.Centred(kHelpRow, "ESC CLOSE", Ink::Plain);
+  }
 }
 
 }  // namespace xelto

@@ -51,6 +51,10 @@ class ScreenCanvas {
   void Centred(int32_t row, std::string_view text, Ink ink);
   // Text that ends at column `endCol` (exclusive).
   void RightAligned(int32_t endCol, int32_t row, std::string_view text, Ink ink);
+  // The same on a line whose top is pixel row `y` (lines spaced by pixels, not cells).
+  void TextAt(int32_t col, int32_t y, std::string_view text, Ink ink);
+  void CentredAt(int32_t y, std::string_view text, Ink ink);
+  void RightAlignedAt(int32_t endCol, int32_t y, std::string_view text, Ink ink);
   // The colour the font draws `ink` in.
   uint16_t Colour(Ink ink) const;
 
@@ -89,7 +93,11 @@ class ShellScreen {
 
 // A list of items under a title. Up and down move the cursor (round from the last to the first),
 // left and right step the item's value, a choice chooses it (or steps its value on), a close
-// closes the screen. A line below the list says what the last choice did.
+// closes the screen. A line below the list says what the last choice did, or what the item under
+// the cursor is about.
+//
+// The rows are spaced by pixels: two between them where the list has room (13 rows or fewer),
+// one where it scrolls, so that no row's glyphs touch the next one's even at scale 1.
 class MenuScreen : public ShellScreen {
  public:
   struct Item {
@@ -99,12 +107,30 @@ class MenuScreen : public ShellScreen {
     // Left (-1) and right (+1); a choice steps +1 when the item has no `choose`.
     std::function<void(int32_t step)> change;
     std::function<void()> choose;
+    // Shown below the list while the cursor is on the item and nothing else is said.
+    std::string hint = {};
+  };
+  // Where the parts of a row go, in cells: the panel's columns, the cursor, the labels' first
+  // column and the column the values end before.
+  struct Layout {
+    int32_t panelCol0 = 2, panelCol1 = 38;
+    int32_t cursorCol = 3, labelCol = 5, valueEndCol = 36;
   };
   // Rows of items shown at once; a longer list scrolls with the cursor.
-  static constexpr int32_t kShownRows = 15;
+  static constexpr int32_t kShownRows = 14;
+  // The most rows shown with two pixels between them.
+  static constexpr int32_t kRoomyRows = 13;
+  // The first row's top, in pixels.
+  static constexpr int32_t kFirstItemY = 56;
 
   explicit MenuScreen(std::string title, std::string help = "FIRE CHOOSE   ESC CLOSE")
       : title_(std::move(title)), help_(std::move(help)) {}
+
+  void SetLayout(const Layout& layout) { layout_ = layout; }
+  // The pixels from one row's top to the next one's: 10, or 9 for a list that scrolls.
+  int32_t Pitch() const;
+  // The top, in pixels, of the `shown`-th row on the screen.
+  int32_t ItemY(int32_t shown) const { return kFirstItemY + shown * Pitch(); }
 
   void Add(Item item) { items_.push_back(std::move(item)); }
   // The line below the list, until the cursor moves.
@@ -121,6 +147,7 @@ class MenuScreen : public ShellScreen {
 
  private:
   std::string title_, help_;
+  Layout layout_;
   std::vector<Item> items_;
   int32_t cursor_ = 0;
   int32_t top_ = 0;  // the first item shown
@@ -128,17 +155,27 @@ class MenuScreen : public ShellScreen {
   Ink saidInk_ = Ink::Alarm;
 };
 
-// A page of text lines under a title; any choice or close closes it.
+// Pages of text lines under a title. Left and right (and up and down) turn the pages, a choice
+// turns to the next one and closes the last, a close closes it.
 class PageScreen : public ShellScreen {
  public:
+  // The most lines of a page, and the cells of a line.
+  static constexpr int32_t kLines = 18, kWidth = 32;
+
   PageScreen(std::string title, std::vector<std::string> lines)
-      : title_(std::move(title)), lines_(std::move(lines)) {}
+      : PageScreen(std::move(title), std::vector<std::vector<std::string>>{std::move(lines)}) {}
+  PageScreen(std::string title, std::vector<std::vector<std::string>> pages)
+      : title_(std::move(title)), pages_(std::move(pages)) {
+    if (pages_.empty()) pages_.emplace_back();
+  }
   void Handle(const ScreenEvent& e) override;
   void Draw(ScreenCanvas& canvas) const override;
+  int32_t Page() const { return page_; }
 
  private:
   std::string title_;
-  std::vector<std::string> lines_;
+  std::vector<std::vector<std::string>> pages_;
+  int32_t page_ = 0;
 };
 
 }  // namespace xelto

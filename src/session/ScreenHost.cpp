@@ -1,5 +1,6 @@
 #include "session/ScreenHost.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace xelto {
@@ -20,14 +21,24 @@ bool ScreenHost::Offer(const std::vector<Opener>& openers, int32_t code) {
   return false;
 }
 
+void ScreenHost::Handle(const ScreenEvent& e) {
+  if (stack_.empty()) return;
+  stack_.back()->Handle(e);
+  // A screen that closes itself and opens another hands over to it.
+  auto opened = stack_.back()->TakeOpened();
+  bool closed = false;
+  while (!stack_.empty() && stack_.back()->Closed()) {
+    stack_.pop_back();
+    closed = true;
+  }
+  if (closed) closing_.push_back(e);
+  Open(std::move(opened));
+}
+
 void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> events) {
   for (const ScreenEvent& e : events) {
     if (stack_.empty()) break;
-    stack_.back()->Handle(e);
-    // A screen that closes itself and opens another hands over to it.
-    auto opened = stack_.back()->TakeOpened();
-    while (!stack_.empty() && stack_.back()->Closed()) stack_.pop_back();
-    Open(std::move(opened));
+    Handle(e);
   }
   if (!stack_.empty()) stack_.back()->Tick();
   *picture_ = session.Picture();
@@ -36,6 +47,51 @@ void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> event
     stack_.back()->Draw(canvas);
   }
   display_.Present(*picture_);
+}
+
+void PressesHeldBack::Hold(const ScreenEvent& press) {
+  if (press.key > 0 && press.key < kKeys) keys_[static_cast<size_t>(press.key)] = true;
+  if (press.padButton >= 0 && press.padButton < 32) pad_ |= uint32_t{1} << press.padButton;
+}
+
+void PressesHeldBack::KeyUp(int32_t key) {
+  if (key > 0 && key < kKeys) keys_[static_cast<size_t>(key)] = false;
+}
+
+void PressesHeldBack::PadUp(int32_t button) {
+  if (button >= 0 && button < 32) pad_ &= ~(uint32_t{1} << button);
+}
+
+bool PressesHeldBack::HoldsKey(int32_t key) const {
+  return key > 0 && key < kKeys && keys_[static_cast<size_t>(key)];
+}
+
+bool PressesHeldBack::HoldsPad(int32_t button) const {
+  return button >= 0 && button < 32 && ((pad_ >> button) & 1u) != 0;
+}
+
+bool PressesHeldBack::Any() const {
+  return pad_ != 0 || std::find(keys_.begin(), keys_.end(), true) != keys_.end();
+}
+
+std::span<const uint8_t> PressesHeldBack::Keys(std::span<const uint8_t> held) {
+  const size_t n = std::min(held.size(), seen_.size());
+  std::copy_n(held.begin(), n, seen_.begin());
+  std::fill(seen_.begin() + static_cast<ptrdiff_t>(n), seen_.end(), uint8_t{0});
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (!keys_[k]) continue;
+    if (seen_[k] == 0) {
+      keys_[k] = false;
+    } else {
+      seen_[k] = 0;
+    }
+  }
+  return {seen_.data(), n};
+}
+
+uint32_t PressesHeldBack::PadButtons(uint32_t held) {
+  pad_ &= held;
+  return held & ~pad_;
 }
 
 }  // namespace xelto

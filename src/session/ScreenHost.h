@@ -12,12 +12,17 @@
 //   }
 //
 // A key or pad button that opens a screen goes to it and not to the game (OfferKey, OfferPad).
+// The press that closes a screen goes nowhere else either: the driver holds it back
+// (PressesHeldBack) until it is let go, so that Esc, which is also a dash key, or the fire key
+// that chose "CLOSE" never starts a game on the title screen behind.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "screens/ShellScreen.h"
@@ -44,10 +49,16 @@ class ScreenHost {
   bool OfferKey(int32_t key) { return Offer(keys_, key); }
   bool OfferPad(int32_t button) { return Offer(pads_, button); }
 
-  // One frame of the screens in place of the game's: the presses to the screen on top (a screen
-  // it opens goes on top, a closed one goes), then the last picture of the game with the top
-  // screen drawn over it is shown. The session's picture itself is left as it is.
+  // A press to the screen on top, at once: a screen it opens goes on top, a closed one goes. A
+  // driver that hands each press over as it comes sends the presses after the one that closed
+  // the last screen to the game, in the same frame.
+  void Handle(const ScreenEvent& e);
+  // One frame of the screens in place of the game's: the presses to the screen on top, then the
+  // last picture of the game with the top screen drawn over it is shown. The session's picture
+  // itself is left as it is.
   void Frame(FrameSession& session, std::span<const ScreenEvent> events);
+  // The presses that closed a screen since the last call, in the order they came.
+  std::vector<ScreenEvent> TakeClosingPresses() { return std::exchange(closing_, {}); }
 
  private:
   struct Opener {
@@ -59,7 +70,34 @@ class ScreenHost {
   IDisplay& display_;
   std::vector<std::unique_ptr<ShellScreen>> stack_;
   std::vector<Opener> keys_, pads_;
+  std::vector<ScreenEvent> closing_;
   std::unique_ptr<BackBuffer> picture_ = std::make_unique<BackBuffer>();
+};
+
+// Keys and pad buttons held back from the game and the screens until they are let go: a press
+// that closed a screen. While held back a key reads as up in the keyboard's state and its
+// presses (auto-repeat included) go nowhere; a pad button likewise.
+class PressesHeldBack {
+ public:
+  static constexpr int32_t kKeys = 512;
+
+  // Holds back the key and the pad button of `press` (those it has).
+  void Hold(const ScreenEvent& press);
+  void KeyUp(int32_t key);
+  void PadUp(int32_t button);
+  bool HoldsKey(int32_t key) const;
+  bool HoldsPad(int32_t button) const;
+  bool Any() const;
+  // The keyboard's state (held[code] non-zero for a held key) with the keys held back let go; a
+  // key found up is no longer held back.
+  std::span<const uint8_t> Keys(std::span<const uint8_t> held);
+  // A pad's buttons (bit n: button n in a game controller's order) likewise.
+  uint32_t PadButtons(uint32_t held);
+
+ private:
+  std::array<bool, kKeys> keys_{};
+  uint32_t pad_ = 0;
+  std::array<uint8_t, kKeys> seen_{};
 };
 
 }  // namespace xelto

@@ -52,12 +52,18 @@ def dbfs(v: float) -> float:
     return 20 * math.log10(v / 32768) if v > 0 else float("-inf")
 
 
-def load_raw(path: str):
+def load_pcm(path: str):
+    """The recording's samples, left and right by turns."""
     pcm = array.array("h")
     with open(path, "rb") as f:
         pcm.frombytes(f.read())
     if sys.byteorder != "little":
         pcm.byteswap()
+    return pcm
+
+
+def load_raw(path: str):
+    pcm = load_pcm(path)
     return pcm[0::2], pcm[1::2]
 
 

@@ -32,8 +32,8 @@ cp "$DIR/Xelto.ini" "$WORK/sim.ini"
    --trace "$WORK/sim.trace" $(for k in $(seq $SIM_FRAMES); do printf -- '--shot %d:%s/sim-%03d.png ' \
    "$k" "$WORK" "$k"; done)) || fail "xelto-sim --practice boss did not run"
 grep -q '^O 33 29 ' "$WORK/sim.trace" || fail "xelto-sim's practice game has no boss core"
-# The picture above the bottom text row (the window writes the practice line there), by hash.
-pixels() { convert "$1" -crop 320x232+0+0 +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+# The picture above the bottom rows (the window writes the practice keys and line there), by hash.
+pixels() { convert "$1" -crop 320x196+0+0 +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 for k in $(seq $SIM_FRAMES); do echo "$(pixels "$WORK/sim-$(printf %03d "$k").png") $k"; done >"$WORK/sim.sums"
 practice_frame_of() { { grep "^$(pixels "$1") " "$WORK/sim.sums" || true; } | head -n 1 | cut -d' ' -f2; }
 
@@ -123,7 +123,8 @@ start_game "$DIR" theatre SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/theatre.
 cp "$DIR/Xelto.ini" "$WORK/sim.ini"
 (cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --frames 2 --shot "2:$WORK/sim-title.png") >/dev/null ||
   fail "xelto-sim did not draw the title"
-expect_shows theatre-title "$WORK/sim-title.png" 1 "the title"
+# Above the title's line of keys, which the shell writes over the window's picture only.
+SHELL_ROWS="224 240" expect_shows theatre-title "$WORK/sim-title.png" 1 "the title"
 xdotool key F3
 wait_for $WAIT_S panel_changes theatre-list "$ART/theatre-title.png" || fail "F3 did not show the list"
 mark=$(stat -c %s "$WORK/theatre.raw" 2>/dev/null || echo 0)

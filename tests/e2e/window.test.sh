@@ -21,6 +21,9 @@ PLAY_FRAMES=240
 
 # The X server, the game folders and the helpers the runs use.
 source "$HERE/window_lib.sh"
+# The shell writes the title screen's line of keys over its bottom rows (comforts.test.sh checks
+# it): the title is compared above them.
+SHELL_ROWS="224 240"
 
 # The rank tick (wav/hit01.wav) heard to its end past MARK, the audio file's length when the
 # title showed the new rank: the tick began at the mixer's next buffer, and the game's start must
@@ -60,6 +63,7 @@ AUDIO=$WORK/main.raw
 start_game "$DIR" main SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 expect_client_size "scale 1" 320x240
 expect_shows title1 "$ART/sim-title-rank1.png" 1 "title at rank 1, scale 1"
+learn_pause
 # The title screen is still, so nothing of it goes to the X server any more; a window laid over
 # it and taken away again must leave the whole title showing.
 pos=$(xdotool getwindowgeometry "$WIN" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
@@ -82,13 +86,15 @@ grab play-held
 # A second of play after the release: no volley may come in it.
 wait_audio "$AUDIO" "$release_at" 1
 
+# The pause: the shell shows its panel over the dimmed picture of play (comforts.test.sh), not
+# the game's own pause lines.
 press Escape
-expect_shows pause "$ART/sim-pause.png" 1 "pause lines after Esc"
+expect_paused pause "Esc"
 sleep 0.3
 grab pause-still
 [ "$(pixels_differ "$ART/pause.png" "$ART/pause-still.png")" = 0 ] || fail "the pause screen changed while paused"
 press Return  # not Space: that is also the fire button
-wait_changes resumed "$ART/sim-pause.png" "still paused after Return"
+wait_changes resumed "$ART/pause.png" "still paused after Return"
 wait_moving resumed
 
 press Escape
@@ -125,7 +131,9 @@ expect_client_size "scale 3" 960x720
 expect_shows title3 "$ART/sim-title-rank1.png" 3 "title after R at scale 3 (xelto-sim's picture sampled up 3x)"
 title_at=$(audio_mark "$AUDIO")
 convert "$ART/title3.png" -sample 320x240 "$ART/title3-down.png"
-ae=$(pixels_differ "$ART/title3-down.png" "$ART/sim-title-rank1.png")
+shell_rows_out "$ART/title3-down.png" "$WORK/title3-down.out.png" 1
+shell_rows_out "$ART/sim-title-rank1.png" "$WORK/sim-title-rank1.out.png" 1
+ae=$(pixels_differ "$WORK/title3-down.out.png" "$WORK/sim-title-rank1.out.png")
 echo "title at scale 3, sampled down to 320x240: $ae pixels differ from xelto-sim"
 [ "$ae" = 0 ] || fail "scale 3: the picture sampled down is not xelto-sim's"
 wait_audio "$AUDIO" "$title_at" 0.5  # a stretch of the title's silence
@@ -147,13 +155,16 @@ cp "$DIR/Xelto.ini" "$WORK/fullscreen.ini.before"
 # A bare X server ignores full-screen requests: a minimal window manager honours them.
 start_wm
 start_game "$DIR" fullscreen SDL_AUDIODRIVER=dummy
-# The expected screen: black, with the title at scale 4 in the middle.
-convert -size "${SCREEN_W}x${SCREEN_H}" xc:black \( "$ART/sim-title-rank1.png" -sample 400% \) \
+# The expected screen: black, with the title at scale 4 in the middle (its shell rows black).
+shell_rows_out "$ART/sim-title-rank1.png" "$WORK/sim-title-rank1.out.png" 1
+convert -size "${SCREEN_W}x${SCREEN_H}" xc:black \( "$WORK/sim-title-rank1.out.png" -sample 400% \) \
   -geometry +60+20 -composite "$WORK/fullscreen.expected.png"
 deadline=$((SECONDS + WAIT_S))
 while :; do
   import -window root "$ART/fullscreen.png"
-  ae=$(pixels_differ "$ART/fullscreen.png" "$WORK/fullscreen.expected.png")
+  convert "$ART/fullscreen.png" -fill black -draw "rectangle 60,$((20 + 224 * 4)) 1339,979" \
+    "$WORK/fullscreen.seen.png"
+  ae=$(pixels_differ "$WORK/fullscreen.seen.png" "$WORK/fullscreen.expected.png")
   [ "$ae" = 0 ] || [ $SECONDS -ge $deadline ] && break
   sleep 0.2
 done

@@ -236,17 +236,31 @@ grab() { import -window "$WIN" "$ART/$1.png"; }
 # Differing pixels between two pictures (ImageMagick's absolute error count).
 pixels_differ() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
+# The game rows the shell draws over in the window and xelto-sim never has ("224 240": the title
+# screen's line of keys); when set, wait_shows leaves them out of both pictures.
+SHELL_ROWS=${SHELL_ROWS:-}
+
+# shell_rows_out IN OUT FACTOR: IN with the rows of SHELL_ROWS (game rows, FACTOR pixels each)
+# painted black.
+shell_rows_out() {
+  local a b
+  read -r a b <<<"$SHELL_ROWS"
+  convert "$1" -fill black -draw "rectangle 0,$((a * $3)) 99999,$((b * $3 - 1))" "$2"
+}
+
 # wait_shows NAME EXPECTED FACTOR [TIMEOUT]: grabs the window until it equals EXPECTED enlarged by
 # FACTOR (each game pixel a square of FACTOR x FACTOR), or the time is up (WAIT_S); prints the
 # count.
 wait_shows() {
   local name=$1 expected=$2 factor=$3 timeout=${4:-$WAIT_S}
-  local big=$WORK/$name.expected.png ae=""
+  local big=$WORK/$name.expected.png ae="" seen=$ART/$name.png
   convert "$expected" -sample "$((factor * 100))%" "$big"
+  [ -n "$SHELL_ROWS" ] && { shell_rows_out "$big" "$big" "$factor"; seen=$WORK/$name.seen.png; }
   local deadline=$((SECONDS + timeout))
   while :; do
     grab "$name"
-    ae=$(pixels_differ "$ART/$name.png" "$big")
+    [ -n "$SHELL_ROWS" ] && shell_rows_out "$ART/$name.png" "$seen" "$factor"
+    ae=$(pixels_differ "$seen" "$big")
     [ "$ae" = 0 ] && break
     [ $SECONDS -ge $deadline ] && break
     sleep 0.1
@@ -262,15 +276,45 @@ expect_shows() {
   [ "$ae" = 0 ] || fail "$4: the window does not show what xelto-sim draws ($ART/$1.png)"
 }
 
-# expect_paused NAME WHAT: the window shows the pause screen (the same picture whenever the game
-# is paused: its two lines on black), as xelto-sim draws it.
+# The pause: the shell draws its panel, opaque, over every paused picture at the same place; game
+# columns 16..303 and rows 76..115 (its title and first line) lie inside it whatever is behind.
+# panel_of PNG OUT: that part of a grab of the window, at the game's own size.
+panel_of() {
+  local f
+  f=$(($(identify -format %w "$1") / 320))
+  convert "$1" -crop "$((288 * f))x$((40 * f))+$((16 * f))+$((76 * f))" +repage \
+    -sample "288x40!" "$2"
+}
+
+# learn_pause: on the still title screen, Esc; the first picture that differs from the title has
+# the panel, which every later pause shows the same (kept as $WORK/panel.png); then Return, back
+# to the title.
+learn_pause() {
+  grab pause-learn-title
+  press Escape
+  wait_for $WAIT_S differs_from pause-learn "$ART/pause-learn-title.png" ||
+    fail "Esc on the title screen showed no pause panel in $WAIT_S s"
+  panel_of "$ART/pause-learn.png" "$WORK/panel.png"
+  press Return
+  wait_for $WAIT_S shows_again pause-learn-back "$ART/pause-learn-title.png" ||
+    fail "Return did not leave the pause on the title screen"
+}
+shows_again() {
+  grab "$1"
+  [ "$(pixels_differ "$ART/$1.png" "$2")" = 0 ]
+}
+
+# expect_paused NAME WHAT: within WAIT_S the window shows the pause panel (learn_pause has seen
+# it), grabbed as NAME, or WHAT fails.
 expect_paused() {
-  if [ ! -f "$WORK/sim-pause.png" ]; then
-    write_ini "$WORK/pause.ini"
-    printf '0 0 0\n0 0 0\n0 0 0 27\n' >"$WORK/pause-input.txt"
-    sim_shot "$WORK/pause.ini" 3 "$WORK/sim-pause.png" "$WORK/pause-input.txt"
-  fi
-  expect_shows "$1" "$WORK/sim-pause.png" 1 "$2"
+  [ -f "$WORK/panel.png" ] || fail "expect_paused before learn_pause"
+  wait_for $WAIT_S panel_shows "$1" ||
+    fail "$2: the window shows no pause panel after $WAIT_S s ($ART/$1.png)"
+}
+panel_shows() {
+  grab "$1"
+  panel_of "$ART/$1.png" "$WORK/$1.panel.png"
+  [ "$(pixels_differ "$WORK/$1.panel.png" "$WORK/panel.png")" = 0 ]
 }
 
 # expect_client_size WHAT WxH: the window's client area, and its place: centred on the screen

@@ -359,6 +359,42 @@ TEST(PracticeMenu, ChoosesTheStartTheRankTheLivesAndTheWeapon) {
   EXPECT_TRUE(menu->Closed());
 }
 
+// After a practice game the menu comes back on "START PRACTICE" with the choice it was played
+// with: a choice plays the same again.
+TEST(PracticeMenu, AfterAGameItStandsOnStartWithTheSameChoice) {
+  const std::vector<StartPoint> points = {{"STAGE", 0}, {"BOSS", 40}};
+  const PracticeChoice last{.start = 1, .rank = 7, .lives = 2, .weapon = {2, 3, 1}};
+  std::vector<PracticeChoice> played;
+  auto menu = MakePracticeMenu(
+      points, last,
+      [&played](const PracticeChoice& c) {
+        played.push_back(c);
+        return std::string();
+      },
+      true);
+  EXPECT_EQ(menu->Cursor(), static_cast<int32_t>(menu->Size()) - 1);
+  menu->Handle({ScreenMove::Choose, 0, -1});
+  EXPECT_EQ(played, std::vector<PracticeChoice>{last});
+  EXPECT_TRUE(menu->Closed());
+}
+
+// A practice game that ends by itself (its game-over banner run out) is told apart from one the
+// player left with R: the first goes back to the practice menu, the second to the title screen.
+TEST(PracticeEnd, AGameOverIsToldApartFromR) {
+  PracticeRun p;
+  ASSERT_TRUE(p.Begin({.start = 0, .rank = 1}));
+  for (int64_t k = 1; k <= 10; ++k) p.Play(k);
+  WorldState& w = p.sim.World();
+  w.state = kStateOver;
+  w.bannerFrames = 600;  // the banner's last frame comes next
+  EXPECT_EQ(p.practice.Frame({}, {}), PracticeStep::kLeft);
+  EXPECT_FALSE(p.practice.LeftByTitleKey());
+  ASSERT_TRUE(p.Begin({.start = 0, .rank = 1}));
+  p.Play(1);
+  EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kLeft);
+  EXPECT_TRUE(p.practice.LeftByTitleKey());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Overlays
 
@@ -699,6 +735,39 @@ TEST(Theatre, TheListShowsEachKeptReplayAndWhyOneCannotPlay) {
   EXPECT_EQ(played, std::vector<std::string>{"20261218-114100-4500.xrp"});
   EXPECT_TRUE(menu->Closed());
   std::filesystem::remove_all(dir);
+}
+
+// The list's rows keep their columns for the widest values: a practice mark, seven digits of
+// score, rank 99, the length and the clear's mark each start in the same cell whatever the rest.
+TEST(Theatre, TheListsRowsKeepTheirColumns) {
+  auto entry = [](bool practice, int32_t score, int32_t rank, int64_t frames, bool cleared) {
+    TheatreEntry t;
+    t.practice = practice;
+    t.when = "12-18 11:40";
+    t.score = score;
+    t.rank = rank;
+    t.frames = frames;
+    t.cleared = cleared;
+    return t;
+  };
+  const std::vector<TheatreEntry> rows = {
+      entry(false, 103900, 3, 11435, true), entry(true, 0, 1, 240, false),
+      entry(false, 9999999, 99, 35999, true), entry(true, 4500, 12, 3600, true)};
+  const std::string first = TheatreRow(rows[0]);
+  EXPECT_EQ(first, "  12-18 11:40  103900 R3  3:10 CLEAR");
+  EXPECT_EQ(TheatreRow(rows[1]), "P 12-18 11:40       0 R1  0:04");
+  for (const TheatreEntry& t : rows) {
+    const std::string row = TheatreRow(t);
+    EXPECT_LE(row.size(), 36u) << row;
+    EXPECT_EQ(row.find(" R"), first.find(" R")) << row;        // the score ends, the rank
+    EXPECT_EQ(row.find(':', 16), first.find(':', 16)) << row;  // the length's minutes
+    if (t.cleared) {
+      EXPECT_EQ(row.find("CLEAR"), first.find("CLEAR")) << row;
+    }
+  }
+  TheatreEntry damaged = entry(true, 0, 0, 0, false);
+  damaged.refused = "DAMAGED: no frames";
+  EXPECT_EQ(TheatreRow(damaged), "P 12-18 11:40 DAMAGED");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -80,11 +80,15 @@ sed 's/^his=.*/his=4242/' "$src/data/Xelto.ini" > "$tmp/sim.ini"
 (cd "$game" && ./xelto-sim --ini "$tmp/sim.ini" --frames 60 --shot "60:$tmp/sim.png") \
   > /dev/null 2>&1 || fail "xelto-sim did not run"
 
-# shows_title: the window's picture, sampled down to the game's 320 x 240, is the title's.
+# shows_title: the window's picture, sampled down to the game's 320 x 240, is the title's above
+# the title's line of keys (rows 224 on), which the shell writes over the window's picture only.
+above() { convert "$1" -crop 320x224+0+0 +repage "$2"; }
+above "$tmp/sim.png" "$tmp/sim-above.png"
 shows_title() {
   import -window "$window" "$tmp/window.png" 2> /dev/null || return 1
   convert "$tmp/window.png" -sample 25% "$tmp/window1x.png"
-  differ=$(compare -metric AE "$tmp/sim.png" "$tmp/window1x.png" null: 2>&1)
+  above "$tmp/window1x.png" "$tmp/window-above.png"
+  differ=$(compare -metric AE "$tmp/sim-above.png" "$tmp/window-above.png" null: 2>&1)
   [ "$differ" = "0" ]
 }
 

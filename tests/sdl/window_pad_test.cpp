@@ -1,6 +1,7 @@
 // The window's pump with the pad and the focus, under SDL's dummy drivers: the keys the game's key
 // handler gets for Start, Back and both, for the window losing its focus, and the pad's Guide
-// opening the options screen, each played through the game's own key handler.
+// opening the options screen, each played through the game's own key handler; the key that
+// closes a screen held back from the game until it is let go.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -78,9 +79,44 @@ TEST(WindowPump, ThePadAndTheFocusAsTheGamesKeys) {
   EXPECT_EQ(frame([] { Pad(padbutton::kGuide, true); }), V{});
   EXPECT_TRUE(window.Screens().Active());
   EXPECT_EQ(frame([] { Pad(padbutton::kStart, true); }), V{});  // to the screen, not the game
-  EXPECT_EQ(frame([] { Pad(padbutton::kB, true); }), V{});      // closes it
-  EXPECT_FALSE(window.Screens().Active());
   EXPECT_EQ(session.FramesRun(), before);
+  // B closes it as it comes: that frame is the game's again, and B, held, reaches nothing.
+  EXPECT_EQ(frame([] { Pad(padbutton::kB, true); }), V{});
+  EXPECT_FALSE(window.Screens().Active());
+  EXPECT_EQ(session.FramesRun(), before + 1);
+  // Esc closing the options goes no further; a second Esc in the same frame, after the first
+  // was let go, is the game's and pauses it. (The dummy driver keeps no keyboard state of pushed
+  // events, so that a held Esc reads as up and is not the dash that starts a game is the window
+  // tests' under Xvfb, tests/e2e/comforts.test.sh.)
+  const auto key = [](SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    Push(e);
+  };
+  EXPECT_EQ(frame([&] { key(SDL_SCANCODE_F1, true); }), V{});
+  ASSERT_TRUE(window.Screens().Active());
+  EXPECT_EQ(frame([&] {
+              key(SDL_SCANCODE_F1, false);
+              key(SDL_SCANCODE_ESCAPE, true);
+            }),
+            V{});
+  EXPECT_FALSE(window.Screens().Active());
+  EXPECT_EQ(state(), kStateTitle);
+  EXPECT_EQ(frame([&] {
+              key(SDL_SCANCODE_ESCAPE, false);
+              key(SDL_SCANCODE_F1, true);
+              key(SDL_SCANCODE_ESCAPE, true);
+              key(SDL_SCANCODE_ESCAPE, false);
+              key(SDL_SCANCODE_ESCAPE, true);
+            }),
+            V{27});
+  EXPECT_EQ(state(), kStatePause);
+  EXPECT_EQ(frame([&] { key(SDL_SCANCODE_ESCAPE, false); }), V{});
+  EXPECT_EQ(frame([&] { key(SDL_SCANCODE_RETURN, true); }), V{13});
+  EXPECT_EQ(state(), kStateTitle);
+  EXPECT_EQ(frame([&] { key(SDL_SCANCODE_RETURN, false); }), V{});
   // Back held and Start in the pause: quit.
   EXPECT_EQ(frame([] { Pad(padbutton::kStart, true); }), V{27});
   EXPECT_EQ(frame([] {

@@ -3,6 +3,7 @@
 // its replay, as one without; the screen is drawn over the frozen picture, which stays as it was.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -124,6 +125,77 @@ TEST(ScreenHost, AScreenOpenedByAScreenGoesOnTop) {
   EXPECT_EQ(host.Top(), first);
   host.Frame(sim.Session(), std::vector<ScreenEvent>{close});
   EXPECT_FALSE(host.Active());
+}
+
+// The press a screen closes on is told to the driver, whichever way the screen closed: a close,
+// a choice that closes it (a list's entry, "START PRACTICE"), a pad button; a press that does not
+// close one is not.
+TEST(ScreenHost, ThePressThatClosesAScreenIsTold) {
+  Sim sim;
+  ASSERT_TRUE(sim.started);
+  sim.Step();
+  ShownPicture display;
+  ScreenHost host(display);
+  const ScreenEvent down{ScreenMove::Down, keycode::kDown, -1};
+  const ScreenEvent esc{ScreenMove::Close, keycode::kEscape, -1};
+  const ScreenEvent fire{ScreenMove::Choose, keycode::kZ, -1};
+  const ScreenEvent padB{ScreenMove::Close, 0, padbutton::kB};
+  auto closingMenu = [] {
+    auto menu = std::make_unique<MenuScreen>("LIST");
+    MenuScreen* self = menu.get();
+    menu->Add({"PLAY", nullptr, nullptr, [self] { self->Close(); }});
+    return menu;
+  };
+  for (const ScreenEvent& closer : {esc, fire, padB}) {
+    host.Open(closingMenu());
+    host.Frame(sim.Session(), std::vector<ScreenEvent>{down});
+    EXPECT_TRUE(host.TakeClosingPresses().empty());
+    host.Frame(sim.Session(), std::vector<ScreenEvent>{closer, down});
+    EXPECT_FALSE(host.Active());
+    const std::vector<ScreenEvent> told = host.TakeClosingPresses();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].key, closer.key);
+    EXPECT_EQ(told[0].padButton, closer.padButton);
+    EXPECT_TRUE(host.TakeClosingPresses().empty()) << "told twice";
+  }
+}
+
+// A press held back reads as let go, key or pad button, until it is seen let go once; then it
+// counts again as soon as it is pressed.
+TEST(PressesHeldBack, AHeldBackPressReadsAsUpUntilLetGo) {
+  PressesHeldBack back;
+  std::array<uint8_t, 300> held{};
+  held[keycode::kEscape] = 1;
+  held[keycode::kUp] = 1;
+  EXPECT_FALSE(back.Any());
+  back.Hold({ScreenMove::Close, keycode::kEscape, -1});
+  back.Hold({ScreenMove::Close, 0, padbutton::kB});
+  EXPECT_TRUE(back.HoldsKey(keycode::kEscape));
+  EXPECT_FALSE(back.HoldsKey(keycode::kUp));
+  EXPECT_TRUE(back.HoldsPad(padbutton::kB));
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    const std::span<const uint8_t> seen = back.Keys(held);
+    ASSERT_EQ(seen.size(), held.size());
+    EXPECT_EQ(seen[keycode::kEscape], 0);
+    EXPECT_EQ(seen[keycode::kUp], 1) << "a key nobody closed a screen with";
+    EXPECT_EQ(back.PadButtons(0b11u), 0b01u);
+  }
+  // Let go, then pressed again: it counts.
+  held[keycode::kEscape] = 0;
+  back.Keys(held);
+  EXPECT_EQ(back.PadButtons(0b01u), 0b01u);
+  held[keycode::kEscape] = 1;
+  EXPECT_EQ(back.Keys(held)[keycode::kEscape], 1);
+  EXPECT_EQ(back.PadButtons(0b11u), 0b11u);
+  EXPECT_FALSE(back.Any());
+  // A key-up event lets go at once, before the next look at the keyboard.
+  back.Hold({ScreenMove::Close, keycode::kEscape, padbutton::kBack});
+  back.KeyUp(keycode::kEscape);
+  back.PadUp(padbutton::kBack);
+  EXPECT_FALSE(back.Any());
+  // Codes beyond the keyboard's are no keys.
+  back.Hold({ScreenMove::Close, 9999, 77});
+  EXPECT_FALSE(back.Any());
 }
 
 }  // namespace

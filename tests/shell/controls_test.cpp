@@ -54,9 +54,10 @@ TEST(Options, OnlyWhatChangedIsWrittenAndReadsBackTheSame) {
   now.effects = 0;
   now.keys[size_t(Control::Fire)] = kK;
   now.padDash = 3;
+  now.autoFire = true;
   const auto changes = ChangedOptions(before, now);
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"effects", "0"}, {"key_fire", "K"}, {"pad_dash", "Y"}};
+      {"effects", "0"}, {"key_fire", "K"}, {"pad_dash", "Y"}, {"autofire", "on"}};
   EXPECT_EQ(changes, expected);
   std::string text = "[env]\nhis=100\n";
   for (const auto& [k, v] : changes) text = IniFile::WithValue(text, "options", k, v);
@@ -162,7 +163,7 @@ TEST(OptionsScreen, BindsAKeyAsPressedAndRefusesTheWindows) {
   move(ScreenMove::Right);
   move(ScreenMove::Right);
   EXPECT_EQ(o.scale, 3);
-  for (int32_t i = 0; i < 6; ++i) move(ScreenMove::Down);  // fire key
+  for (int32_t i = 0; i < 7; ++i) move(ScreenMove::Down);  // past auto-fire to the fire key
   move(ScreenMove::Choose);
   key(keycode::kF1);
   EXPECT_EQ(screen.Said(), "F1 IS KEPT BY THE WINDOW");

@@ -236,7 +236,7 @@ TEST(WindowCommandLine, PracticeAndItsRank) {
     EXPECT_EQ(o.rank, c.rank) << testing::PrintToString(c.args);
   }
   const std::string usage = WindowUsage(GameFolders{});
-  for (const char* part : {"--practice WHERE", "--rank R", "Backspace", "F5 / F9"}) {
+  for (const char* part : {"--practice WHERE", "--rank R", "Backspace", "F9, with Shift"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part << " missing from:\n" << usage;
   }
 }

@@ -1,8 +1,8 @@
 // The game's own settings, read once: in the game's order, stopping at the first number that is
 // not a whole one, the switches on only at "on", the rank held to 1..99.
-#include <gtest/gtest.h>
-
 #include "files/Settings.h"
+
+#include <gtest/gtest.h>
 
 namespace xelto {
 namespace {
@@ -15,18 +15,24 @@ TEST(GameSettings, ReadInTheGamesOrderUpToTheFirstThatIsNotANumber) {
     bool hiScoreRead;
     GameSettings values;
   } cases[] = {
-      {"[button]\nshot=3\ndash=4\n[env]\nhis=500\ngamelv=7\n", Stop::kNone, true,
+      {"[button]\nshot=3\ndash=4\n[env]\nhis=500\ngamelv=7\n",
+       Stop::kNone,
+       true,
        {.shotButton = 3, .dashButton = 4, .hiScore = 500, .rank = 7}},
       {"[button]\nshot=x\ndash=4\n[env]\nhis=500\ngamelv=7\n", Stop::kShot, false, {}},
       {"[button]\nshot=2\n[env]\nhis=500\ngamelv=7\n", Stop::kDash, false, {.shotButton = 2}},
       {"[button]\nshot=0\ndash=1\n[env]\nhis=1e3\n", Stop::kHiScore, false, {}},
-      {"[button]\nshot=0\ndash=1\n[env]\nhis=900\ngamelv=hard\n", Stop::kRank, true,
+      {"[button]\nshot=0\ndash=1\n[env]\nhis=900\ngamelv=hard\n",
+       Stop::kRank,
+       true,
        {.hiScore = 900}},
       {"[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=0\n", Stop::kNone, true, {.rank = 1}},
       {"[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=150\n", Stop::kNone, true, {.rank = 99}},
       {"[disp]\nfullscreen=on\n[button]\nshot=0\ndash=1\n[env]\n60fps=On\n60fps2=on\ntestflg=1\n"
        "his=0\ngamelv=1\n",
-       Stop::kNone, true, {.fullScreen = true, .waitVBlank = true}},
+       Stop::kNone,
+       true,
+       {.fullScreen = true, .waitVBlank = true}},
   };
   for (const auto& c : cases) {
     const SettingsRead r = ReadGameSettings(IniFile::FromText("Xelto.ini", c.text));

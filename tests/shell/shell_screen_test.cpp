@@ -23,9 +23,9 @@ Surface SolidFont() {
   return font;
 }
 
-// The colour of the top left pixel of a text cell.
-uint16_t CellColour(const BackBuffer& b, int32_t col, int32_t row) {
-  return b.At(col * 8, row * 8);
+// The colour at the top left pixel of column `col` of the menu's `shown`-th row.
+uint16_t RowColour(const MenuScreen& menu, const BackBuffer& b, int32_t col, int32_t shown) {
+  return b.At(col * 8, menu.ItemY(shown));
 }
 
 struct Counted {
@@ -100,14 +100,22 @@ TEST(MenuScreen, DrawsOverTheDimmedPictureWithTheCursorInTheAccentInk) {
   }
   const uint16_t plain = canvas.Colour(Ink::Plain), accent = canvas.Colour(Ink::Accent);
   EXPECT_NE(plain, accent);
-  // Items from row 7, labels from column 5: the one under the cursor (row 8) in the accent ink,
-  // with the cursor beside it.
-  EXPECT_EQ(CellColour(back, 5, 7), plain);
-  EXPECT_EQ(CellColour(back, 5, 8), accent);
-  EXPECT_EQ(CellColour(back, 3, 8), accent);
-  EXPECT_EQ(CellColour(back, 3, 7), 0);
-  EXPECT_EQ(CellColour(back, 5, 9), plain);
-  EXPECT_EQ(CellColour(back, 5, 10), 0);  // no fourth item
+  // Items from pixel row 56, labels from column 5: the one under the cursor (the second) in the
+  // accent ink, with the cursor beside it.
+  EXPECT_EQ(menu.ItemY(0), 56);
+  EXPECT_EQ(RowColour(menu, back, 5, 0), plain);
+  EXPECT_EQ(RowColour(menu, back, 5, 1), accent);
+  EXPECT_EQ(RowColour(menu, back, 3, 1), accent);
+  EXPECT_EQ(RowColour(menu, back, 3, 0), 0);
+  EXPECT_EQ(RowColour(menu, back, 5, 2), plain);
+  EXPECT_EQ(RowColour(menu, back, 5, 3), 0);  // no fourth item
+  // Two pixels between the rows of a short list: nothing drawn in the 8th and 9th pixel rows of
+  // a row (the glyphs' 8 rows end before), so no row's glyphs touch the next one's.
+  EXPECT_EQ(menu.Pitch(), 10);
+  for (int32_t x = 40; x < 120; ++x) {
+    EXPECT_EQ(back.At(x, menu.ItemY(0) + 8), 0) << x;
+    EXPECT_EQ(back.At(x, menu.ItemY(0) + 9), 0) << x;
+  }
 }
 
 TEST(MenuScreen, ALongListScrollsToTheCursor) {
@@ -118,15 +126,50 @@ TEST(MenuScreen, ALongListScrollsToTheCursor) {
   BackBuffer back;
   ScreenCanvas canvas(back, font);
   menu.Draw(canvas);
-  const int32_t lastRow = 7 + MenuScreen::kShownRows - 1;
-  EXPECT_EQ(CellColour(back, 5, lastRow), canvas.Colour(Ink::Accent));
-  EXPECT_EQ(CellColour(back, 5, lastRow - 1), canvas.Colour(Ink::Plain));
+  const int32_t lastRow = MenuScreen::kShownRows - 1;
+  EXPECT_EQ(RowColour(menu, back, 5, lastRow), canvas.Colour(Ink::Accent));
+  EXPECT_EQ(RowColour(menu, back, 5, lastRow - 1), canvas.Colour(Ink::Plain));
+  // A list that scrolls keeps one pixel between its rows, and the scroll marks above and below
+  // the list stay clear of the line below it (row 24).
+  EXPECT_EQ(menu.Pitch(), 9);
+  EXPECT_EQ(back.At(40, menu.ItemY(0) + 8), 0);
+  EXPECT_LE(menu.ItemY(MenuScreen::kShownRows) + 8, 24 * 8);
   // Round to the first item: the list is back at its top.
   for (int32_t i = 0; i < 3; ++i) menu.Handle(Move(ScreenMove::Down));
   EXPECT_EQ(menu.Cursor(), 0);
   back.Fill(0);
   menu.Draw(canvas);
-  EXPECT_EQ(CellColour(back, 5, 7), canvas.Colour(Ink::Accent));
+  EXPECT_EQ(RowColour(menu, back, 5, 0), canvas.Colour(Ink::Accent));
+}
+
+// Pages turn both ways and stop at the ends; a choice turns on and closes the last; a close
+// closes from any page.
+TEST(PageScreen, TurnsItsPagesAndClosesFromTheLast) {
+  PageScreen page("CONTROLS", std::vector<std::vector<std::string>>{{"A"}, {"B"}, {"C"}});
+  const struct {
+    ScreenMove move;
+    int32_t page;
+  } moves[] = {{ScreenMove::Left, 0},  {ScreenMove::Right, 1}, {ScreenMove::Down, 2},
+               {ScreenMove::Right, 2}, {ScreenMove::Up, 1},    {ScreenMove::Choose, 2}};
+  for (const auto& m : moves) {
+    page.Handle(Move(m.move));
+    EXPECT_EQ(page.Page(), m.page);
+    EXPECT_FALSE(page.Closed());
+  }
+  page.Handle(Move(ScreenMove::Choose));
+  EXPECT_TRUE(page.Closed());
+  PageScreen other("CONTROLS", std::vector<std::vector<std::string>>{{"A"}, {"B"}});
+  other.Handle(Move(ScreenMove::Close));
+  EXPECT_TRUE(other.Closed());
+  // Its lines with pixels between them: the second line's top is not the first's bottom.
+  const Surface font = SolidFont();
+  BackBuffer back;
+  ScreenCanvas canvas(back, font);
+  PageScreen("T", std::vector<std::string>{"XXXX", "XXXX"}).Draw(canvas);
+  const uint16_t plain = canvas.Colour(Ink::Plain);
+  EXPECT_EQ(back.At(32, 48), plain);
+  EXPECT_EQ(back.At(32, 56), 0);
+  EXPECT_EQ(back.At(32, 58), plain);
 }
 
 TEST(ScreenMoves, TheFixedKeysAndPadButtons) {

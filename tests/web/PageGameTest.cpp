@@ -288,10 +288,11 @@ TEST(PageGame, TheShellsScreensOpenOnTheWindowsKeysAndTakeTheKeys) {
     EXPECT_FALSE(page.game->ScreenOpen()) << code;
   }
   // Esc held after it closed a screen is no dash of the game's (dash would start a game on the
-  // title) until it is let go.
+  // title) until it is let go. It closes the screen as it comes, before the next frame.
   EXPECT_EQ(page.game->KeyDown(112, false, kF1), PageGame::KeyAnswer::kUsed);
   page.Animate(1);
   page.game->KeyDown(kEsc, false, 41);
+  EXPECT_FALSE(page.game->ScreenOpen());
   std::array<uint8_t, 256> escHeld{};
   escHeld[41] = 1;
   page.held = page.game->Keyboard(escHeld);
@@ -351,6 +352,13 @@ TEST(PageGame, ThePadOpensAndMovesTheScreensAsInTheWindow) {
   page.Animate(1);
   page.pad = kB;  // B closes it, and what changed is saved
   page.Animate(1);
+  EXPECT_FALSE(page.game->ScreenOpen());
+  // B, still held, is no dash of the game's (dash would start a game on the title) until it is
+  // let go.
+  EXPECT_EQ(page.game->Pad(InputState{0, 0, kB}).buttons, 0u);
+  EXPECT_EQ(page.game->Pad(InputState{0, 0, kB}).buttons, 0u);
+  EXPECT_EQ(page.game->Pad(InputState{}).buttons, 0u);
+  EXPECT_EQ(page.game->Pad(InputState{0, 0, kB}).buttons, 2u);
   page.pad = 0;
   page.Animate(1);
   EXPECT_FALSE(page.game->ScreenOpen());

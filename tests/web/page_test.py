@@ -7,8 +7,9 @@
 
 The page is served by its own server (scripts/web_serve.py). Checks, each on a fresh page and
 the first on a fresh browser profile:
-  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, the first
-    frame was shown within a second of the page being asked for, and under 1 MB came before it;
+  - the canvas after the title's frame 30 is xelto-sim --shot 30, pixel for pixel, but for the
+    shell's line of keys the page draws over it (as the window does), the first frame was shown
+    within a second of the page being asked for, and under 1 MB came before it;
   - ?timedemo plays the committed rank-3 clear to the final hash xelto-sim records for it;
   - a key press starts a game and the cursor keys move the ship; a hidden page pauses the game,
     and so does Esc held down, once;
@@ -21,7 +22,8 @@ the first on a fresh browser profile:
     and the page says what is not kept;
   - a phone at 390x844 and 844x390 (touch emulated): the picture at a whole scale, fire starts a
     game, the stick moves the ship, and stick, fire and dash are held at once;
-  - F1, F2 and F3 open the options, the practice menu and the theatre; practice starts;
+  - F1, F2 and F3 open the options, the practice menu and the theatre; the options' levels
+    give the music and the effects the same gain a step; practice starts;
   - ?replay=URL (another server, by CORS) plays to the replay's final hash, one whose header
     lies is refused with the reason, a missing one is said;
   - after the first visit the page plays with its server gone (the service worker);
@@ -423,9 +425,15 @@ class Checks:
         self.sim("--frames", "30", "--shot", "30:" + expected_png)
         expected = png_rgb(expected_png)
         got = base64.b64decode(b.eval(CANVAS_RGB))
-        differ = sum(1 for i in range(0, len(expected), 3) if expected[i:i + 3] != got[i:i + 3])
         assert len(got) == W * H * 3, "the canvas is not 320 x 240"
-        assert differ == 0, "%d of %d pixels differ from xelto-sim --shot 30" % (differ, W * H)
+        # The title's line of keys (F1 OPTIONS  F2 PRACTICE  F3 REPLAYS) is the shell's, drawn on
+        # the way to the canvas into the font's 8 rows from 226: the game's picture has none.
+        keys = range(226, 234)
+        differ = {y: sum(1 for x in range(W) if expected[(y * W + x) * 3:(y * W + x + 1) * 3]
+                         != got[(y * W + x) * 3:(y * W + x + 1) * 3]) for y in range(H)}
+        outside = sum(n for y, n in differ.items() if y not in keys)
+        assert outside == 0, "%d of %d pixels differ from xelto-sim --shot 30" % (outside, W * H)
+        assert sum(differ[y] for y in keys) > 100, "no line of keys on the title screen"
         self.shot("title.png")
         # What came before the first frame (compressed as the page's server sends it): under 1 MB.
         before = b.eval("(ff => performance.getEntriesByType('resource').filter(e => e.responseEnd <= ff)"
@@ -705,6 +713,7 @@ class Checks:
             b.wait_for(STATE + ".screen === 1", what="F%d to open the %s" % (vk - 111, name))
             if code == "F1":
                 self.shot("page-options.png")
+                self.level_gains(b)
             b.press("Escape", "Escape", 27)
             b.wait_for(STATE + ".screen === 0", what="Esc to close the " + name)
         b.wait_for(STATE + ".state === 0", what="the title screen still")
@@ -717,6 +726,27 @@ class Checks:
         b.press("F5", "F5", 116)
         b.wait_for(STATE + ".frames > 200", timeout=20, what="practice to go on")
         self.shot("page-practice.png")
+
+    def level_gains(self, b):
+        """In the options (MUSIC on top, EFFECTS below it) a step down takes 3 dB off either
+        level; the levels are put back before the screen closes and saves."""
+        gains = lambda: b.eval("Module.xelto.audioState().gains")
+        assert gains() == [1, 1], gains()
+        b.press("ArrowLeft", "ArrowLeft", 37)
+        music = b.wait_for("(g => g[0] < 1 && g)(Module.xelto.audioState().gains)", what="music 9")
+        b.press("ArrowDown", "ArrowDown", 40)
+        b.press("ArrowLeft", "ArrowLeft", 37)
+        b.press("ArrowLeft", "ArrowLeft", 37)
+        both = b.wait_for("(g => g[1] < 0.6 && g)(Module.xelto.audioState().gains)", what="effects 8")
+        print("  gains at music 9, effects 8: %.4f, %.4f" % (both[0], both[1]))
+        assert abs(music[0] - 10 ** (-3 / 20)) < 1e-6, "music 9: gain %f" % music[0]
+        assert abs(both[1] - 10 ** (-6 / 20)) < 1e-6, "effects 8: gain %f" % both[1]
+        b.press("ArrowRight", "ArrowRight", 39)
+        b.press("ArrowRight", "ArrowRight", 39)
+        b.press("ArrowUp", "ArrowUp", 38)
+        b.press("ArrowRight", "ArrowRight", 39)
+        b.wait_for("(g => g[0] === 1 && g[1] === 1)(Module.xelto.audioState().gains)",
+                   what="the levels put back")
 
     def offline_reload(self):
         """After the first visit the page plays with no server at all."""

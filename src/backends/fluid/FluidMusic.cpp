@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "audio/Loudness.h"
 #include "audio/Smf.h"
 #include "lib/FileIo.h"
 
@@ -438,7 +439,9 @@ bool FluidMusicOutput::Playing() {
 }
 
 void FluidMusicOutput::SetVolume(int32_t percent) { volume_ = std::clamp(percent, 0, 100); }
-void FluidMusicOutput::SetLevel(int32_t level) { level_ = std::clamp(level, 0, 10); }
+void FluidMusicOutput::SetLevel(int32_t level) {
+  levelGain_ = static_cast<float>(LevelGain(level));
+}
 
 double FluidMusicOutput::TrackSeconds(int32_t index) {
   if (index < 0 || index >= kTrackCount) return 0.0;
@@ -574,12 +577,12 @@ void FluidMusicOutput::FinishTrack() {
   tailLeft_ = static_cast<int64_t>(kReleaseSeconds * rate_);
 }
 
-// Volume and the player's level follow a squared curve (closer to how loud it sounds than a
-// straight line), ramped across the block so a fade has no steps. At level 10 the factor is 1.
+// The volume (the fade) follows a squared curve, closer to how loud it sounds than a straight
+// line; the player's level its own curve, the effects' too. The factor is ramped across the
+// block so that a fade has no steps; at volume 100 and level 10 it is 1.
 void FluidMusicOutput::Mix(int16_t* out, int32_t frames) {
   const float v = static_cast<float>(volume_.load(std::memory_order_relaxed)) / 100.0f;
-  const float l = static_cast<float>(level_.load(std::memory_order_relaxed)) / 10.0f;
-  const float target = v * v * (l * l);
+  const float target = v * v * levelGain_.load(std::memory_order_relaxed);
   const float step = (target - gain_) / static_cast<float>(frames);
   for (int32_t i = 0; i < frames; ++i) {
     gain_ += step;

@@ -47,7 +47,8 @@ class FluidMusicOutput final : public IMusicOutput {
   void Stop() override;
   bool Playing() override;
   void SetVolume(int32_t percent) override;
-  // The player's music level 0..10, on top of the volume (10: the synthesizer's gain as it is).
+  // The player's music level 0..10 on the levels' curve (audio/Loudness.h), on top of the volume
+  // (10: the synthesizer's gain as it is).
   void SetLevel(int32_t level);
 
   // Audio thread: fills `frames` stereo frames (left, right interleaved). Silence until the
@@ -157,7 +158,7 @@ class FluidMusicOutput final : public IMusicOutput {
   std::atomic<uint32_t> startedSerial_{0};
   std::atomic<uint32_t> endedSerial_{0};  // serial of the last once-track that ran out
   std::atomic<int32_t> volume_{100};
-  std::atomic<int32_t> level_{10};
+  std::atomic<float> levelGain_{1.0f};
   std::atomic<uint16_t> channelMask_{0xFFFF};
   std::array<std::atomic<bool>, kTrackCount> loaded_{};
 

@@ -3,8 +3,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "audio/Loudness.h"
 #include "backends/fluid/FluidMusic.h"
 #include "backends/sdl/SdlSystem.h"
 #include "backends/sdl/SdlWav.h"
@@ -50,7 +53,26 @@ SdlSound::SdlSound(const SdlAudio& audio) : open_(audio.Open()) {
 }
 
 void SdlSound::SetLevel(int32_t level) {
-  if (open_) Mix_Volume(-1, kEffectVolume * std::clamp(level, 0, 10) / 10);
+  level_ = std::clamp(level, 0, kLoudestLevel);
+  if (!open_) return;
+  Mix_HaltChannel(-1);  // a scaled copy may be going
+  Mix_Volume(-1, level_ == 0 ? 0 : kEffectVolume);
+  for (size_t n = 0; n < chunks_.size(); ++n) Scale(n);
+}
+
+void SdlSound::Scale(size_t n) {
+  scaled_[n].reset();
+  scaledSamples_[n].clear();
+  const Mix_Chunk* chunk = chunks_[n].get();
+  if (!chunk || level_ == 0 || level_ == kLoudestLevel) return;
+  // The mixer's format is 16-bit (SdlAudio refuses any other).
+  const auto gain = static_cast<float>(LevelGain(level_));
+  std::vector<int16_t>& out = scaledSamples_[n];
+  out.resize(chunk->alen / sizeof(int16_t));
+  std::memcpy(out.data(), chunk->abuf, out.size() * sizeof(int16_t));
+  for (int16_t& v : out) v = static_cast<int16_t>(std::lround(static_cast<float>(v) * gain));
+  scaled_[n].reset(Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out.data()),
+                                     static_cast<Uint32>(out.size() * sizeof(int16_t))));
 }
 
 bool SdlSound::LoadWave(int32_t channel, const std::string& path) {
@@ -59,6 +81,7 @@ bool SdlSound::LoadWave(int32_t channel, const std::string& path) {
   Mix_HaltChannel(channel);
   std::string why;
   chunk = LoadWavFile(path, OpenMixFormat(), &why);
+  Scale(static_cast<size_t>(channel));
   if (!chunk) {
     std::fprintf(stderr, "xelto: warning: sound %s not loaded: %s\n", path.c_str(), why.c_str());
     return false;
@@ -68,7 +91,8 @@ bool SdlSound::LoadWave(int32_t channel, const std::string& path) {
 
 void SdlSound::Play(int32_t channel) {
   if (!open_ || channel < 0 || channel >= kChannels) return;
-  Mix_Chunk* chunk = chunks_[static_cast<size_t>(channel)].get();
+  const auto n = static_cast<size_t>(channel);
+  Mix_Chunk* chunk = scaled_[n] ? scaled_[n].get() : chunks_[n].get();
   if (!chunk) return;
   // A sound still playing on its channel is cut off and starts again.
   Mix_HaltChannel(channel);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/SdlPtr.h"
 #include "platform/Platform.h"
@@ -41,12 +42,20 @@ class SdlSound final : public ISoundDevice {
 
   bool LoadWave(int32_t channel, const std::string& path) override;
   void Play(int32_t channel) override;
-  // The player's effects level 0..10; 10 is kEffectVolume.
+  // The player's effects level 0..10 on the levels' curve (audio/Loudness.h); 10 is the sounds
+  // as they are at kEffectVolume, 0 silence. Sounds still playing are cut off.
   void SetLevel(int32_t level);
 
  private:
+  // The sound on `channel` at the level's factor, its samples scaled once (the mixer's own
+  // volume has 128 steps, too coarse for the quiet levels).
+  void Scale(size_t channel);
+
   bool open_;
+  int32_t level_ = 10;
   std::array<MixChunkPtr, kChannels> chunks_;
+  std::array<std::vector<int16_t>, kChannels> scaledSamples_;
+  std::array<MixChunkPtr, kChannels> scaled_;
 };
 
 // The music synthesizer, fed to the mixer from the audio thread. Available() is false without an

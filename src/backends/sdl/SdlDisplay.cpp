@@ -288,24 +288,31 @@ SdlDisplay::SdlDisplay(int32_t scale, FullScreen fullScreen) {
 
   const SDL_Rect usable = UsableArea();
   scale_ = ChooseScale(scale, usable.w, usable.h);
-  if (scale > scale_) {
-    std::fprintf(stderr,
-                 "xelto: warning: scale %d does not fit the screen's usable %d x %d; using %d\n",
-                 scale, usable.w, usable.h, scale_);
-  }
 
   window_.reset(SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                  SDL_WINDOWPOS_CENTERED_DISPLAY(0), kBackW * scale_,
                                  kBackH * scale_, SDL_WINDOW_SHOWN));
   if (!window_) throw SdlError("cannot open the window");
-  // With its frame the window may not fit where the picture alone did.
-  const int32_t framed = MostScale();
-  if (framed < scale_) {
-    std::fprintf(stderr,
-                 "xelto: warning: scale %d with the window's frame does not fit; using %d\n",
-                 scale_, framed);
+  // With its frame the window may not fit where the picture alone did: then it goes without.
+  PlaceWindow(scale_);
+  if (scale > scale_ || frameless_) {
+    std::string how = std::to_string(scale_);
+    if (frameless_) {
+      how += " without the window's frame, at (" + std::to_string(usable.x) + ", " +
+             std::to_string(usable.y) + ")";
+      framelessSaid_ = true;
+    }
+    if (scale > scale_) {
+      std::fprintf(stderr,
+                   "xelto: warning: scale %d does not fit the screen's usable %d x %d; using %s\n",
+                   scale, usable.w, usable.h, how.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "xelto: warning: scale %d with the window's frame does not fit the screen's "
+                   "usable %d x %d; using %s\n",
+                   scale_, usable.w, usable.h, how.c_str());
+    }
   }
-  PlaceWindow(std::min(scale_, framed));
   fullScreen_ = fullScreen;
   if (fullScreen == FullScreen::On) SwitchFullScreen(kBackW, kBackH, 16);
 
@@ -352,31 +359,108 @@ SDL_Rect SdlDisplay::UsableArea() const {
   return usable;
 }
 
-// The window's frame, where the window manager says how wide it is (none otherwise).
+SdlDisplay::Frame SdlDisplay::KnownFrame() const {
+  // Without its frame the window system may still report the old one, or none.
+  if (frameless_) return frame_;
+  Frame f;
+  if (SDL_GetWindowBordersSize(window_.get(), &f.top, &f.left, &f.bottom, &f.right) != 0) f = {};
+  frame_ = f;
+  return f;
+}
+
 int32_t SdlDisplay::MostScale() const {
   const SDL_Rect usable = UsableArea();
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) {
-    top = left = bottom = right = 0;
-  }
-  return FitScale(usable.w - left - right, usable.h - top - bottom);
+  return FitScale(usable.w, usable.h);
+}
+
+bool SdlDisplay::Frameless(int32_t scale) const {
+  const SDL_Rect usable = UsableArea();
+  const Frame f = KnownFrame();
+  return kBackW * scale + f.left + f.right > usable.w ||
+         kBackH * scale + f.top + f.bottom > usable.h;
 }
 
 void SdlDisplay::PlaceWindow(int32_t scale) {
   scale_ = scale;
   const SDL_Rect usable = UsableArea();
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) {
-    top = left = bottom = right = 0;
+  const bool frameless = Frameless(scale);
+  if (frameless != frameless_) {
+    SDL_SetWindowBordered(window_.get(), frameless ? SDL_FALSE : SDL_TRUE);
+    frameless_ = frameless;
   }
+  const Frame f = frameless ? Frame{} : KnownFrame();
   const int32_t w = kBackW * scale, h = kBackH * scale;
   SDL_SetWindowSize(window_.get(), w, h);
-  // Centred in the usable area, its frame's top left corner never above or left of it.
-  const int32_t x = usable.x + left + std::max(0, (usable.w - (w + left + right)) / 2);
-  const int32_t y = usable.y + top + std::max(0, (usable.h - (h + top + bottom)) / 2);
-  SDL_SetWindowPosition(window_.get(), x, y);
+  // Centred in the usable area with its frame, the frame's top left corner never above or left
+  // of it; a window without its frame in the area's top left corner.
+  if (frameless) {
+    MoveTo(usable.x, usable.y);
+  } else {
+    MoveTo(usable.x + f.left + std::max(0, (usable.w - (w + f.left + f.right)) / 2),
+           usable.y + f.top + std::max(0, (usable.h - (h + f.top + f.bottom)) / 2));
+  }
   shownValid_ = false;
   lastSurface_ = nullptr;
+}
+
+void SdlDisplay::MoveTo(int32_t x, int32_t y) {
+  // X11 moves a window by its frame's corner, as far as SDL knows the frame, and SDL keeps the
+  // frame a window had when it goes without one: the move takes off what SDL still counts.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!frameless_ || SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0) {
+    top = left = 0;
+  }
+  move_ = {.targetX = x, .targetY = y, .askedX = x + left, .askedY = y + top};
+  SDL_SetWindowPosition(window_.get(), move_.askedX, move_.askedY);
+}
+
+void SdlDisplay::WatchFrame() {
+  if (FullScreened()) return;
+  if (!frameless_) {
+    const Frame before = frame_;
+    if (KnownFrame() != before) {
+      PlaceWindow(scale_);
+      if (frameless_ && !framelessSaid_) {
+        const SDL_Rect usable = UsableArea();
+        std::fprintf(stderr,
+                     "xelto: warning: scale %d with the window's frame does not fit the screen's "
+                     "usable %d x %d; using %d without the window's frame, at (%d, %d)\n",
+                     scale_, usable.w, usable.h, scale_, usable.x, usable.y);
+        framelessSaid_ = true;
+      }
+      return;
+    }
+  }
+  SettleMove();
+}
+
+// What SDL knows of the window's frame may lag behind the window manager's when the frame comes
+// and goes: a window that has come to rest elsewhere than asked is moved by the difference.
+void SdlDisplay::SettleMove() {
+  constexpr int32_t kRestFrames = 15, kMostTries = 3;
+  Move& m = move_;
+  if (m.done) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_.get(), &x, &y);
+  if (x == m.targetX && y == m.targetY) {
+    m.done = true;
+    return;
+  }
+  if (x != m.lastX || y != m.lastY) {
+    m.lastX = x;
+    m.lastY = y;
+    m.rest = 0;
+    return;
+  }
+  if (++m.rest < kRestFrames) return;
+  if (m.tries++ >= kMostTries) {
+    m.done = true;
+    return;
+  }
+  m.rest = 0;
+  m.askedX += m.targetX - x;
+  m.askedY += m.targetY - y;
+  SDL_SetWindowPosition(window_.get(), m.askedX, m.askedY);
 }
 
 int32_t SdlDisplay::SetScale(int32_t scale) {
@@ -439,6 +523,7 @@ void SdlDisplay::WaitVBlank() {
 }
 
 void SdlDisplay::Present(const BackBuffer& back) {
+  WatchFrame();
   if (output_ == Output::Renderer) {
     PresentRenderer(back);
   } else {

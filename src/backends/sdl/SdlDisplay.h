@@ -100,10 +100,14 @@ class SdlDisplay final : public IDisplay {
   // Alt+Enter: from the window to full screen and back.
   bool ToggleFullScreen();
 
-  // The window at a new factor, lowered to the largest that fits with its frame; the factor it got.
+  // The window at a new factor, lowered to the largest that fits the usable area; the factor it
+  // got. A factor that fits only without the window's frame gets a window without it, in the
+  // area's top left corner; any other a framed window, centred, its frame on the screen.
   int32_t SetScale(int32_t scale);
-  // The largest factor whose window fits the usable area with its frame.
+  // The largest factor whose window fits the usable area, with its frame or without it.
   int32_t MostScale() const;
+  // The factor's window fits the usable area only without its frame.
+  bool Frameless(int32_t scale) const;
   bool FullScreened() const;
 
   SDL_Window* Window() const { return window_.get(); }
@@ -113,9 +117,32 @@ class SdlDisplay final : public IDisplay {
   int64_t FramesPresented() const { return presented_; }
 
  private:
+  // The window's frame on each side, as the window manager says it (none where it does not).
+  struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const Frame&) const = default;
+  };
+
   static int WatchExposure(void* self, SDL_Event* e);
   SDL_Rect UsableArea() const;
+  // The frame the window has, or would have with its frame back: the last one the window manager
+  // told while the window had one.
+  Frame KnownFrame() const;
   void PlaceWindow(int32_t scale);
+  // The window's top left corner at (x, y) on the desktop, also when it has just lost its frame.
+  void MoveTo(int32_t x, int32_t y);
+  // A frame told only after the window was placed: placed again, so that the frame is on the
+  // screen (or the window goes without it). Then SettleMove.
+  void WatchFrame();
+  void SettleMove();
+
+  // The last move: where the window's corner is to be, where SDL was asked to put it, where it
+  // was seen and for how many frames, the corrections made.
+  struct Move {
+    int32_t targetX = 0, targetY = 0, askedX = 0, askedY = 0;
+    int32_t lastX = 0, lastY = 0, rest = 0, tries = 0;
+    bool done = false;
+  };
   void OpenRenderer();
   void Upload(const BackBuffer& back);
   void PresentRenderer(const BackBuffer& back);
@@ -138,6 +165,10 @@ class SdlDisplay final : public IDisplay {
   bool exposed_ = false;
   SdlSurfacePtr staging_;
   int32_t scale_ = 1;
+  mutable Frame frame_;
+  Move move_;
+  bool frameless_ = false;
+  bool framelessSaid_ = false;
   FullScreen fullScreen_ = FullScreen::AsSettings;
   Pacing pacing_ = Pacing::Timer;
   Output output_ = Output::Renderer;

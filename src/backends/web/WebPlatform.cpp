@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "audio/Loudness.h"
 #include "audio/Wav.h"
 #include "backends/web/WebKeys.h"
 #include "lib/FileIo.h"
@@ -34,7 +35,7 @@ EM_JS(void, js_message, (int error, const char* text), {
 });
 EM_JS(void, js_files_changed, (), { Module.xelto.filesChanged(); });
 EM_JS(void, js_timedemo, (const char* line), { Module.xelto.timedemo(UTF8ToString(line)); });
-EM_JS(void, js_levels, (int music, int effects), { Module.xelto.levels(music, effects); });
+EM_JS(void, js_levels, (double music, double effects), { Module.xelto.levels(music, effects); });
 EM_JS(int, js_scale, (int factor), { return Module.xelto.scale(factor); });
 EM_JS(int, js_most_scale, (), { return Module.xelto.mostScale(); });
 EM_JS(int, js_is_full_screen, (), { return Module.xelto.isFullScreen() ? 1 : 0; });
@@ -155,7 +156,8 @@ void WebMessageBox::Error(std::string_view text) {
 namespace page {
 void FilesChanged() { js_files_changed(); }
 void Timedemo(const std::string& line) { js_timedemo(line.c_str()); }
-void Levels(int32_t music, int32_t effects) { js_levels(music, effects); }
+// The page's gains follow the window's curve, one for both levels.
+void Levels(int32_t music, int32_t effects) { js_levels(LevelGain(music), LevelGain(effects)); }
 int32_t Scale(int32_t factor) { return js_scale(factor); }
 int32_t MostScale() { return js_most_scale(); }
 bool FullScreen() { return js_is_full_screen() != 0; }

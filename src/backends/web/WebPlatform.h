@@ -114,7 +114,7 @@ namespace page {
 // The player's files changed: the page writes them to the browser's storage.
 void FilesChanged();
 void Timedemo(const std::string& line);
-// The music's and the effects' levels, 0..10.
+// The music's and the effects' levels, 0..10 (the page is told their gains, audio/Loudness.h).
 void Levels(int32_t music, int32_t effects);
 // The picture's scale on the page: 0 asks which it is, else sets it; the factor it has.
 int32_t Scale(int32_t factor);

@@ -134,7 +134,7 @@ var Module = (function () {
   const audio = {
     ctx: null, effects: null, music: null,
     decoder: new OfflineAudioContext(2, 1, 32000),
-    waves: [], playing: [], levels: [10, 10],
+    waves: [], playing: [], gains: [1, 1],
   };
 
   function unlock() {
@@ -156,16 +156,16 @@ var Module = (function () {
   function running() { return audio.ctx && audio.ctx.state === 'running'; }
   $('sound').addEventListener('click', () => { unlock(); stage.focus(); });
 
-  // The levels of the options screen: the music follows the square of its level (as the
-  // synthesizer's output does in the window), the effects the level itself.
+  // The gains of the options screen's levels, as the game works them out (one curve for both,
+  // the window's), times the music's own volume.
   function applyLevels() {
     if (!audio.ctx) return;
-    const m = audio.levels[0] / 10, e = audio.levels[1] / 10;
+    const [m, e] = audio.gains;
     audio.effects.gain.value = EFFECT_GAIN * e;
     const g = audio.music.gain, now = audio.ctx.currentTime;
     g.cancelScheduledValues(now);
     g.setValueAtTime(g.value, now);
-    g.linearRampToValueAtTime(music.gain * m * m, now + 0.01);
+    g.linearRampToValueAtTime(music.gain * m, now + 0.01);
   }
 
   function soundLoad(channel, bytes) {
@@ -780,7 +780,7 @@ var Module = (function () {
       musicStop: () => music.stop(),
       musicPlaying: () => music.playing(),
       musicVolume: (p) => music.volume(p),
-      levels(m, e) { audio.levels = [m, e]; applyLevels(); },
+      levels(m, e) { audio.gains = [m, e]; applyLevels(); },
       scale(factor) {
         if (factor > 0) chosenScale = factor;
         return fit();
@@ -806,7 +806,7 @@ var Module = (function () {
           track: music.current ? music.names[music.current.index] : '',
           repeat: music.current ? music.current.repeat : false, sources: music.sources.length,
           gain: music.gain, decoded: decoded, manifest: music.manifest, opus: opus,
-          effects: audio.waves.map((w) => (w ? w.length : 0)), levels: audio.levels,
+          effects: audio.waves.map((w) => (w ? w.length : 0)), gains: audio.gains,
         };
       },
       storageState() {

@@ -18,17 +18,17 @@ namespace xelto {
 
 namespace {
 
-constexpr uint16_t kVkTab = 9, kKeySpace = 32, kVkLeft = 37, kVkRight = 39, kVkF5 = 116,
-                   kVkF9 = 120, kVkPeriod = 190;
+constexpr uint16_t kVkTab = 9, kKeySpace = 32, kVkLeft = 37, kVkRight = 39, kVkF2 = 113,
+                   kVkF5 = 116, kVkF9 = 120, kVkF10 = 121, kVkPeriod = 190;
 
-// The theatre's keys (pause, fast forward, seek, step, back).
+// The theatre's keys (pause, fast forward, seek, step, back, its key strip).
 bool TheatreKey(uint16_t vk) {
   return vk == kKeyEscape || vk == kKeySpace || vk == kVkTab || vk == kVkLeft || vk == kVkRight ||
-         vk == kVkPeriod;
+         vk == kVkPeriod || vk == kVkF10;
 }
 
-// Practice's keys besides the game's: F4..F9 and Backspace.
-bool PracticeKey(uint16_t vk) { return vk == 8 || (vk >= 115 && vk <= 120); }
+// Practice's keys besides the game's: F4..F10, Backspace and F2 (start again).
+bool PracticeKey(uint16_t vk) { return vk == 8 || vk == kVkF2 || (vk >= 115 && vk <= kVkF10); }
 
 }  // namespace
 
@@ -52,7 +52,6 @@ bool PageGame::Start() {
   screens_.reset();
   session_.reset();
   keys_.clear();
-  screenEvents_.clear();
   soFar_.clear();
   SessionSetup setup(folders_.settings.string());
   setup.saveHiScore = saveHiScore_;
@@ -87,8 +86,7 @@ void PageGame::AnimationFrame(double nowMs) {
     if (hooks_.padButtons) PadEdges(hooks_.padButtons(), in.keys);
     const ShellKeys shellKeys =
         TakeShellKeys(in, shell_->Practising(), slot_, hooks_.rewindHeld && hooks_.rewindHeld());
-    const bool ran = shell_->Frame(in, screenEvents_, shellKeys);
-    screenEvents_.clear();
+    const bool ran = shell_->Frame(in, shellKeys);
     if (watched_ == Watched::kPlaying && !shell_->Watching()) watched_ = Watched::kLeft;
     if (filesChanged_) {
       // A page may be closed at any moment: the hi score is saved when each game ends.
@@ -160,8 +158,8 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code, ui
   }
   if (screens_->Active()) {
     if (command || code == 0) return KeyAnswer::kIgnored;
-    screenEvents_.push_back({ScreenMoveOf(code, keyMap_), code, -1});
     swallowed_.push_back(code);
+    ToScreen({ScreenMoveOf(code, keyMap_), code, -1});
     return KeyAnswer::kUsed;
   }
   // A replay plays its own keys: the theatre's keys go to it, any key ends the demo.
@@ -222,10 +220,10 @@ void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
   }
   if (screens_->Active()) {
     for (int32_t b = 0; b < padbutton::kCount; ++b) {
-      if (pressed & bit(b)) screenEvents_.push_back({ScreenMoveOfPad(b), 0, b});
+      if ((pressed & bit(b)) && screens_->Active()) ToScreen({ScreenMoveOfPad(b), 0, b});
     }
     for (const ScreenMove m : moves) {
-      if (m != ScreenMove::None) screenEvents_.push_back({m, 0, -1});
+      if (m != ScreenMove::None && screens_->Active()) ToScreen({m, 0, -1});
     }
     return;
   }
@@ -239,6 +237,16 @@ void PageGame::PadEdges(uint32_t held, std::vector<uint16_t>& keys) {
   if (key) keys.push_back(*key);
   if (pressed & bit(padbutton::kStart)) {
     if (const auto start = padKeys_.StartPressed(Paused(keys))) keys.push_back(*start);
+  }
+}
+
+// A pad button that closed a screen is held back until it is let go: B is a dash, and the A
+// that chose "CLOSE" a fire, either of which would start a game on the title screen behind. (The
+// keys pressed for a screen are held back, every one of them: swallowed_.)
+void PageGame::ToScreen(const ScreenEvent& press) {
+  screens_->Handle(press);
+  for (const ScreenEvent& closer : screens_->TakeClosingPresses()) {
+    if (closer.padButton >= 0) heldBack_.Hold({ScreenMove::None, 0, closer.padButton});
   }
 }
 

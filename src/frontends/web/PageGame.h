@@ -107,7 +107,9 @@ class PageGame {
   // buttons, by the player's controls in the settings file (read at each start), as the window
   // reads them.
   InputState Keyboard(std::span<const uint8_t> held) const;
-  InputState Pad(const InputState& pad) const {
+  // A pad button that closed a screen reads as let go until it is.
+  InputState Pad(InputState pad) {
+    pad.buttons = heldBack_.PadButtons(pad.buttons);
     return MapPadButtons(pad, keyMap_.shot, keyMap_.dash, options_);
   }
   const Options& CurrentOptions() const { return options_; }
@@ -134,6 +136,9 @@ class PageGame {
   // The pad's buttons pressed or let go since the last frame: for an open screen its moves,
   // else the keys Start and Back stand for, or the screen a button opens.
   void PadEdges(uint32_t held, std::vector<uint16_t>& keys);
+  // A press to the open screens as it comes, so that the presses after the one that closed the
+  // last screen are the game's.
+  void ToScreen(const ScreenEvent& press);
   // Keeps `r` as the game so far, in place of the last one kept.
   void KeepSoFar(const Replay& r);
   void KeepReplay(const Replay& r);
@@ -148,9 +153,9 @@ class PageGame {
   AnimationPacer pacer_;
   std::unique_ptr<FrameSession> session_;
   std::unique_ptr<ShellGame> shell_;
-  std::vector<uint16_t> keys_;  // the keys for the next frame, in the order they came
-  std::vector<ScreenEvent> screenEvents_;
+  std::vector<uint16_t> keys_;      // the keys for the next frame, in the order they came
   std::vector<int32_t> swallowed_;  // keys pressed for a screen, not let go yet
+  PressesHeldBack heldBack_;        // the pad's buttons that closed a screen, not let go yet
   Options options_, saved_;
   PadKeys padKeys_;
   StickMoves stick_;

@@ -87,7 +87,7 @@ EarlySettings PeekSettings(const std::string& iniPath) {
 
 // Saves the picture on the screen as a PNG into the screenshots folder, as a new file: never
 // over one that is there, nor through a link planted under its name.
-void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder) {
+bool SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   char name[64];
@@ -99,7 +99,9 @@ void SaveScreenshot(const BackBuffer& back, const std::filesystem::path& folder)
   const auto png = EncodePng(back, &error);
   if (!png || !WriteNewFile(folder.string(), name, ".png", *png, &error)) {
     std::fprintf(stderr, "xelto: warning: the screenshot could not be saved: %s\n", error.c_str());
+    return false;
   }
+  return true;
 }
 
 // With no display at all SDL falls back to its off-screen driver, where the game would run on
@@ -282,13 +284,20 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
   sound_ = std::make_unique<SdlSound>(*audio_);
   music_ = std::make_unique<SdlMusic>(*audio_, SdlMusic::SoundFontFor(early.soundfont));
   box_ = std::make_unique<SdlMessageBox>(display_->Window(), true);
-  screens_ = std::make_unique<ScreenHost>(*display_);
   shown_ = std::make_unique<ShellDisplay>(*display_);
+  screenShown_ = std::make_unique<ScreenDisplay>(*shown_);
+  screens_ = std::make_unique<ScreenHost>(*screenShown_);
   sound_->SetLevel(options_.effects);
   music_->SetLevel(options_.music);
+  // A press that closed a screen reads as let go until it is.
   input_->SetMaps(
-      [this](std::span<const uint8_t> held) { return MapKeyboard(held, keyMap_); },
-      [this](const InputState& pad) { return MapPadButtons(pad, shot_, dash_, options_); });
+      [this](std::span<const uint8_t> held) {
+        return MapKeyboard(heldBack_.Any() ? heldBack_.Keys(held) : held, keyMap_);
+      },
+      [this](InputState pad) {
+        pad.buttons = heldBack_.PadButtons(pad.buttons);
+        return MapPadButtons(pad, shot_, dash_, options_);
+      });
   OpenOptionsOnKeys(
       *screens_, [this] { return session_ && session_->World().state == kStateTitle; },
       [this] { return MakeOptionsScreen(); });
@@ -307,7 +316,6 @@ void Window::Watch(FrameSession& session) {
 
 bool Window::Pump(FrameInput& in) {
   in.keys.clear();
-  screenEvents_.clear();
   if (gStopSignal) return false;
   bool open = true;
   SDL_Event e;
@@ -323,8 +331,10 @@ bool Window::Pump(FrameInput& in) {
         }
         break;
       case SDL_KEYDOWN: open = Key(e.key, in) && open; break;
+      case SDL_KEYUP: heldBack_.KeyUp(e.key.keysym.scancode); break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
+        if (e.type == SDL_CONTROLLERBUTTONUP) heldBack_.PadUp(e.cbutton.button);
         PadButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, in);
         break;
       case SDL_CONTROLLERAXISMOTION: PadAxis(e.caxis.axis, e.caxis.value); break;
@@ -357,7 +367,9 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
   // F12 and Alt+Enter belong to the window, never to the game.
   const WindowKey command = WindowKeyOf(key.keysym.sym, key.keysym.mod);
   if (command == WindowKey::Screenshot) {
-    if (!key.repeat) SaveScreenshot(session_->Picture(), folders_.screenshots);
+    if (!key.repeat && SaveScreenshot(session_->Picture(), folders_.screenshots)) {
+      shown_->Notice("SAVED SHOT", &session_->Shell().Font());
+    }
     return true;
   }
   if (command == WindowKey::ToggleFullScreen) {
@@ -365,11 +377,12 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
     return true;
   }
   const int32_t code = key.keysym.scancode;
+  // The key that closed a screen, still held: neither the game nor a screen gets it.
+  if (heldBack_.HoldsKey(code)) return true;
   if (screens_->Active()) {
     // Esc held closes one screen, not the one below it too.
-    if (!(key.repeat && code == keycode::kEscape)) {
-      screenEvents_.push_back({ScreenMoveOf(code, keyMap_), code, -1});
-    }
+    if (!(key.repeat && code == keycode::kEscape))
+      ToScreen({ScreenMoveOf(code, keyMap_), code, -1});
     return true;
   }
   if (playback_) return key.keysym.sym != SDLK_ESCAPE;
@@ -386,8 +399,9 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
 }
 
 void Window::PadButton(int32_t button, bool down, FrameInput& in) {
+  if (down && heldBack_.HoldsPad(button)) return;
   if (screens_->Active()) {
-    if (down) screenEvents_.push_back({ScreenMoveOfPad(button), 0, button});
+    if (down) ToScreen({ScreenMoveOfPad(button), 0, button});
     return;
   }
   if (playback_) return;
@@ -404,7 +418,16 @@ void Window::PadButton(int32_t button, bool down, FrameInput& in) {
 void Window::PadAxis(int32_t axis, int32_t value) {
   if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
   const ScreenMove move = stick_.Axis(axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1, value);
-  if (move != ScreenMove::None && screens_->Active()) screenEvents_.push_back({move, 0, -1});
+  if (move != ScreenMove::None && screens_->Active()) ToScreen({move, 0, -1});
+}
+
+// Each press goes to the screen as it comes, so that the presses after the one that closed the
+// last screen reach the game. The press that closed one is down now: it is held back until it is
+// let go, for Esc is a dash key, and dash (or the fire that chose "CLOSE") would start a game on
+// the title screen behind.
+void Window::ToScreen(const ScreenEvent& press) {
+  screens_->Handle(press);
+  for (const ScreenEvent& closer : screens_->TakeClosingPresses()) heldBack_.Hold(closer);
 }
 
 std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
@@ -418,6 +441,7 @@ std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
     return scale ? display_->SetScale(scale) : display_->Scale();
   };
   d.mostScale = [this] { return display_->MostScale(); };
+  d.frameless = [this](int32_t scale) { return display_->Frameless(scale); };
   d.fullScreen = [this] { return display_->FullScreened(); };
   d.toggleFullScreen = [this] { display_->ToggleFullScreen(); };
   return std::make_unique<OptionsScreen>(options_, keyMap_, std::move(d),
@@ -438,7 +462,7 @@ void Window::SaveOptions() {
 
 bool Window::RunScreens() {
   if (!screens_->Active()) return false;
-  screens_->Frame(*session_, screenEvents_);
+  screens_->Frame(*session_, {});
   return true;
 }
 
@@ -447,8 +471,10 @@ ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
   const SDL_Keymod mod = SDL_GetModState();
   const int32_t slot = (mod & KMOD_SHIFT) ? 1 : (mod & KMOD_CTRL) ? 2 : 0;
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  const bool rewind = keys[SDL_SCANCODE_BACKSPACE] != 0 ||
-                      input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  const bool rewind =
+      (keys[SDL_SCANCODE_BACKSPACE] != 0 && !heldBack_.HoldsKey(SDL_SCANCODE_BACKSPACE)) ||
+      (input_->ControllerHeld(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) &&
+       !heldBack_.HoldsPad(SDL_CONTROLLER_BUTTON_LEFTSHOULDER));
   return xelto::TakeShellKeys(in, practising, slot, rewind);
 }
 

@@ -1,7 +1,8 @@
 // The window program's front end: SDL with its display, input, sound and music, the keys that
-// belong to the window (F12, Alt+Enter), the signals and the lost display that end the game the
-// way closing the window does. Frame by frame it turns SDL's events into the frame session's
-// input; the session plays the game.
+// belong to the window (F12, with its "SAVED SHOT", and Alt+Enter), the signals and the lost
+// display that end the game the way closing the window does. Frame by frame it turns SDL's events
+// into the frame session's input, each press for an open screen handed to it as it comes (the one
+// that closed a screen held back until it is let go); the session plays the game.
 #pragma once
 
 #include <cstdint>
@@ -61,19 +62,20 @@ class Window {
   // they came, the input devices' state. False when the game is to end: the window was closed,
   // Esc ended a replay, a signal came or the display went away.
   bool Pump(FrameInput& in);
-  // The shell's screens: while one is open a frame is theirs (RunScreens), not the game's.
+  // The shell's screens: while one is open a frame is theirs (RunScreens), not the game's. Pump
+  // hands them each press as it comes.
   ScreenHost& Screens() { return *screens_; }
-  // A frame of the open screens, with this frame's presses, in place of the game's frame; false
-  // (and nothing done) when none is open.
+  // A frame of the open screens in place of the game's frame; false (and nothing done) when none
+  // is open.
   bool RunScreens();
   // Takes the practice keys out of the frame's keys while `practising`. Backspace (the pad's
-  // left shoulder) is read as held.
+  // left shoulder) is read as held, unless it closed a screen and is held back.
   ShellKeys TakeShellKeys(FrameInput& in, bool practising);
   ShellDisplay& Shown() { return *shown_; }
-  // The presses for the open screens in this frame.
-  std::span<const ScreenEvent> ScreenEvents() const { return screenEvents_; }
   // A frame has been shown.
   void FrameDone();
+  // The options screen's auto-fire is on.
+  bool AutoFireOn() const { return options_.autoFire; }
   // The end of the program: the session ends, the frame statistics are printed when asked for
   // (XELTO_STATS=1). The exit status: 1 when the display was lost or a replay went out of sync.
   int End(FrameSession& session);
@@ -89,6 +91,7 @@ class Window {
   void SaveOptions();
   void PadButton(int32_t button, bool down, FrameInput& in);
   void PadAxis(int32_t axis, int32_t value);
+  void ToScreen(const ScreenEvent& press);
   // Pauses the game as Esc does, unless it is paused already (a second Esc would quit).
   void PauseGame(FrameInput& in);
   bool Paused(const FrameInput& in) const;
@@ -105,6 +108,7 @@ class Window {
   SdlQuit quit_;
   std::unique_ptr<SdlDisplay> display_;
   std::unique_ptr<ShellDisplay> shown_;
+  std::unique_ptr<ScreenDisplay> screenShown_;
   std::unique_ptr<SdlInput> input_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<SdlSound> sound_;
@@ -115,7 +119,7 @@ class Window {
   std::unique_ptr<DisplayWatch> watch_;
   std::unique_ptr<Stats> stats_;
   std::unique_ptr<ScreenHost> screens_;
-  std::vector<ScreenEvent> screenEvents_;
+  PressesHeldBack heldBack_;
   PadKeys padKeys_;
   StickMoves stick_;
 };

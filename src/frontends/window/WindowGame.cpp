@@ -34,7 +34,7 @@ void WindowGame::Run() {
   FrameInput in;
   while (game_.Running() && window_.Pump(in)) {
     const ShellKeys keys = window_.TakeShellKeys(in, game_.Practising());
-    if (!game_.Frame(in, window_.ScreenEvents(), keys)) break;
+    if (!game_.Frame(in, keys)) break;
     window_.FrameDone();
   }
   game_.Leave();

@@ -18,7 +18,9 @@ class WindowGame {
   WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper,
              std::filesystem::path replays)
       : window_(window),
-        game_(session, window.Screens(), window.Shown(), std::move(keeper), std::move(replays)) {}
+        game_(session, window.Screens(), window.Shown(), std::move(keeper), std::move(replays)) {
+    game_.AutoFireFrom([&window] { return window.AutoFireOn(); });
+  }
 
   // Starts the practice game the command line asks for (--practice, --rank). False, said on
   // standard error, when the stage has no such start point or the game cannot get there.
