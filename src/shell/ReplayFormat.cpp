@@ -88,7 +88,10 @@ std::string FormatReplay(const Replay& r) {
   return s;
 }
 
-bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
+namespace {
+
+// The replay's text, or its header alone (`headerOnly`: up to and including the line "input").
+bool ParseReplayText(std::string_view text, Replay& r, std::string* error, bool headerOnly) {
   r = Replay{};
   size_t pos = 0, lineNo = 0;
   auto fail = [&](const std::string& why) {
@@ -173,6 +176,7 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
   for (int i = 0; i < 9; ++i) {
     if (!have[i]) return fail(std::string("missing header line ") + keys[i]);
   }
+  if (headerOnly) return true;
   // The frames, twice: first every line is checked, then the frames are kept, in memory taken
   // at once, so that a refused replay costs no more than its text.
   const size_t inputPos = pos, inputLineNo = lineNo;
@@ -215,6 +219,16 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
   r.input.reserve(static_cast<size_t>(r.frames));
   r.hashes.reserve(static_cast<size_t>(r.frames / kReplayHashEvery));
   return walkInput(true);
+}
+
+}  // namespace
+
+bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
+  return ParseReplayText(text, r, error, false);
+}
+
+bool ParseReplayHeader(std::string_view text, Replay& r, std::string* error) {
+  return ParseReplayText(text, r, error, true);
 }
 
 bool LoadReplay(const std::string& path, Replay& r, std::string* error) {

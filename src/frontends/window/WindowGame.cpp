@@ -27,6 +27,19 @@ std::string StartPointNames(const std::vector<StartPoint>& points) {
 
 }  // namespace
 
+WindowGame::WindowGame(Window& window, FrameSession& session,
+                       std::function<void(const Replay&)> keeper, std::filesystem::path replays)
+    : window_(window),
+      session_(session),
+      practice_(session),
+      theatre_(session),
+      shelf_(std::move(replays), session.Game().StageFingerprint()),
+      attract_(session, shelf_, kDemoFile) {
+  practice_.SetKeeper(std::move(keeper));
+  OpenScreensOnKeys();
+  shelf_.Refresh();
+}
+
 bool WindowGame::StartPractice(const WindowOptions& options) {
   if (options.practice.empty()) return true;
   const std::vector<StartPoint> points = StartPoints(session_.Game().Stage());
@@ -66,7 +79,8 @@ void WindowGame::OpenScreensOnKeys() {
   window_.Screens().OpenOnKey(keycode::kF1 + 1, menu);  // F2
   window_.Screens().OpenOnPad(padbutton::kY, menu);
   auto list = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || theatre_.Active() || session_.World().GmState != kStateTitle)
+    if (practice_.Active() || theatre_.Active() || theatre_.Checking() ||
+        session_.World().GmState != kStateTitle)
       return nullptr;
     return TheatreList();
   };
@@ -74,27 +88,22 @@ void WindowGame::OpenScreensOnKeys() {
   window_.Screens().OpenOnPad(padbutton::kX, list);
 }
 
+// The list once the shelf has read the folder as it is now: at once when nothing changed.
 std::unique_ptr<ShellScreen> WindowGame::TheatreList() {
-  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Game().StageFingerprint());
-  // The cursor where it was: on the replay last played.
-  int32_t cursor = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].path == lastPlayed_) cursor = static_cast<int32_t>(i);
-  }
-  return MakeTheatreList(
-      std::move(entries),
-      [this](const TheatreEntry& t) -> std::string {
-        lastPlayed_ = t.path;
-        Replay r;
-        std::string why;
-        if (!LoadReplay(t.path.string(), r, &why)) return why;
-        if (!theatre_.Begin(std::move(r), &why)) return why;
+  const uint64_t reading = shelf_.Refresh();
+  auto entries = [this, reading]() -> std::optional<std::vector<TheatreEntry>> {
+    if (shelf_.Readings() < reading) return std::nullopt;
+    return *shelf_.Entries();
+  };
+  auto chooser = std::make_shared<ShelfChooser>(
+      shelf_, theatre_, [this](const std::filesystem::path& file) { lastPlayed_ = file; },
+      [this](const std::filesystem::path&) {
         window_.Shown().SetOverlay([this](BackBuffer& picture) {
           theatre_.DrawBar(picture, session_.Game().Assets().GmSurfaces[0]);
         });
-        return {};
-      },
-      cursor);
+      });
+  // The cursor where it was: on the replay last played.
+  return MakeTheatreList(std::move(entries), std::move(chooser), lastPlayed_);
 }
 
 // The theatre's keys; none of the player's reach the game, which plays the replay's.

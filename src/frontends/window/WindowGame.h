@@ -11,6 +11,7 @@
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
+#include "practice/ReplayShelf.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
 #include "shell/WindowOptions.h"
@@ -24,16 +25,7 @@ class WindowGame {
 
   // `keeper` gets each practice game's replay; the theatre lists the replays in `replays`.
   WindowGame(Window& window, FrameSession& session, std::function<void(const Replay&)> keeper,
-             std::filesystem::path replays)
-      : window_(window),
-        session_(session),
-        practice_(session),
-        theatre_(session),
-        attract_(session, replays, kDemoFile),
-        replays_(std::move(replays)) {
-    practice_.SetKeeper(std::move(keeper));
-    OpenScreensOnKeys();
-  }
+             std::filesystem::path replays);
 
   // Starts the practice game the command line asks for (--practice, --rank). False, said on
   // standard error, when the stage has no such start point or the game cannot get there.
@@ -57,8 +49,9 @@ class WindowGame {
   FrameSession& session_;
   PracticeSession practice_;
   Theatre theatre_;
+  // The replays, read on a thread of their own from the start, for the list and attract mode.
+  ReplayShelf shelf_;
   AttractMode attract_;
-  std::filesystem::path replays_;
   std::filesystem::path lastPlayed_;  // the replay the theatre's list was left for
   StudyOverlays overlays_;
   std::string notice_;
