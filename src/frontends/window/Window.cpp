@@ -218,6 +218,7 @@ bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, Sessi
   }
   if (!EnterDataFolder(folders)) return false;
   setup.saveHiScore = PrepareSettings(folders);
+  SweepStaleSaves(folders);
   setup.settings = folders.settings.string();
   if (!setup.playback) setup.onReplay = ReplayKeeper(folders.replays);
   return true;
