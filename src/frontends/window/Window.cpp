@@ -49,9 +49,12 @@ void InstallStopSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// The game whose end a lost display saves (from inside Xlib's I/O error handler).
+// The game whose end a lost display saves (from inside Xlib's I/O error handler), and the
+// options the player changed.
 FrameSession* gSession = nullptr;
+std::function<void()> gSaveOptions;
 void SaveTheGame() {
+  if (gSaveOptions) gSaveOptions();
   if (gSession) gSession->End();
 }
 
@@ -235,7 +238,10 @@ std::function<void(const Replay&)> ReplayKeeper(const std::filesystem::path& fol
 
 Window::Window(GameFolders folders) : folders_(std::move(folders)) {}
 
-Window::~Window() { gSession = nullptr; }
+Window::~Window() {
+  gSession = nullptr;
+  gSaveOptions = nullptr;
+}
 
 bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions& once,
                   bool saveOptions) {
@@ -304,6 +310,7 @@ void Window::Watch(FrameSession& session) {
   session_ = &session;
   InstallStopSignals();
   gSession = &session;
+  gSaveOptions = [this] { SaveOptions(); };
   watch_ = std::make_unique<DisplayWatch>(display_->Window(), &SaveTheGame);
   stats_ = std::make_unique<Stats>(*display_, audio_->Open() ? audio_->Rate() : 0);
 }
@@ -451,8 +458,8 @@ std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
                                          [this] { SaveOptions(); });
 }
 
-// Only what the player changed is written, each key through the settings file's atomic writer;
-// the hi score keeps its own rules (written at the end, never lowered).
+// Only what the player changed since the last save is written, each key through the settings
+// file's atomic writer; the hi score keeps its own rules (written at the end, never lowered).
 void Window::SaveOptions() {
   const auto changes = ChangedOptions(saved_, options_);
   if (changes.empty() || iniPath_.empty()) return;
@@ -515,9 +522,13 @@ ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
 
 void Window::FrameDone() { stats_->FrameDone(); }
 
+// Every ending keeps what the player changed in the options screen, still open or not: closing
+// the window, Esc twice, a signal, a lost display.
 int Window::End(FrameSession& session) {
+  SaveOptions();
   session.End();
   gSession = nullptr;  // saved: a display lost from here on has nothing to save
+  gSaveOptions = nullptr;
   if (EnvOn("XELTO_STATS") && stats_) stats_->Print();
   return std::max(status_, session.Status());
 }
