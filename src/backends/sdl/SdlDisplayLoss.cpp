@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,25 @@ namespace {
 
 using XIOErrorHandler = int (*)(void* display);
 using SetIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
+using XErrorHandlerFn = int (*)(Display* display, XErrorEvent* error);
+using SetErrorHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
 
 void (*gSave)() = nullptr;
+// The game's window on X11, and whether an error said that it is no more.
+XID gWindowId = 0;
+volatile std::sig_atomic_t gWindowGone = 0;
+XErrorHandlerFn gOtherErrors = nullptr;  // the handler before ours (SDL's), for other errors
+
+// An error about the game's window (BadWindow, BadDrawable, ...) once it has been destroyed:
+// noted, and the game goes on to end as a lost display does. Any other error goes to the
+// handler that was there before.
+extern "C" int OnXError(Display* display, XErrorEvent* error) {
+  if (gWindowId != 0 && error && error->resourceid == gWindowId) {
+    gWindowGone = 1;
+    return 0;
+  }
+  return gOtherErrors ? gOtherErrors(display, error) : 0;
+}
 
 extern "C" int OnDisplayLost(void*) {
   static bool running = false;  // a save that itself meets the broken connection ends at once
@@ -42,9 +60,19 @@ bool DriverIs(const char* name) {
 DisplayWatch::DisplayWatch(SDL_Window* window, void (*save)()) {
   gSave = save;
   if (DriverIs("x11")) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+        info.subsystem == SDL_SYSWM_X11) {
+      gWindowId = info.info.x11.window;
+    }
     if (void* x11 = Loaded("libX11.so.6")) {
       if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
         set(&OnDisplayLost);
+      }
+      if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"))) {
+        const XErrorHandlerFn before = set(&OnXError);
+        if (before != &OnXError) gOtherErrors = before;
       }
       dlclose(x11);  // only the reference taken above; SDL keeps its own
     }
@@ -66,6 +94,8 @@ DisplayWatch::~DisplayWatch() {
   // nothing left to save and only ends the process.
   gSave = nullptr;
 }
+
+bool DisplayWatch::WindowGone() const { return gWindowGone != 0; }
 
 bool DisplayWatch::Lost() const {
   return wlDisplay_ != nullptr && wlGetError_ != nullptr && wlGetError_(wlDisplay_) != 0;

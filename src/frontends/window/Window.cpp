@@ -351,6 +351,13 @@ bool Window::Pump(FrameInput& in) {
     status_ = 1;
     return false;
   }
+  if (watch_->WindowGone()) {
+    std::fprintf(stderr,
+                 "xelto: the game's window was destroyed by another program; the game is saved "
+                 "and ends\n");
+    status_ = 1;
+    return false;
+  }
   input_->Latch();
   in.state = input_->Read();
   return true;
