@@ -51,7 +51,7 @@ bool TFrm_main::ReadInt(std::string_view section, std::string_view key, int32_t&
   }
   // The game's own text first; then, in English, which file and key, and what was read.
   startupError_ = GmNotIntegerMessage(text) + "\n" + iniPath_ + " [" + std::string(section) + "] " +
-                  std::string(key) + ": '" + text + "' is not a whole number";
+                  std::string(key) + ": '" + text + "' " + NotWholeNumberWhy(text);
   p_.box.Error(startupError_);
   return false;
 }
