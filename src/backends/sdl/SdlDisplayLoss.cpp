@@ -22,6 +22,8 @@ void (*gSave)() = nullptr;
 XID gWindowId = 0;
 volatile std::sig_atomic_t gWindowGone = 0;
 XErrorHandlerFn gOtherErrors = nullptr;  // the handler before ours (SDL's), for other errors
+Display* gDisplay = nullptr;
+int (*gSync)(Display*, Bool) = nullptr;
 
 // An error about the game's window (BadWindow, BadDrawable, ...) once it has been destroyed:
 // noted, and the game goes on to end as a lost display does. Any other error goes to the
@@ -65,6 +67,7 @@ DisplayWatch::DisplayWatch(SDL_Window* window, void (*save)()) {
     if (window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
         info.subsystem == SDL_SYSWM_X11) {
       gWindowId = info.info.x11.window;
+      gDisplay = info.info.x11.display;
     }
     if (void* x11 = Loaded("libX11.so.6")) {
       if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
@@ -74,6 +77,7 @@ DisplayWatch::DisplayWatch(SDL_Window* window, void (*save)()) {
         const XErrorHandlerFn before = set(&OnXError);
         if (before != &OnXError) gOtherErrors = before;
       }
+      gSync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
       dlclose(x11);  // only the reference taken above; SDL keeps its own
     }
   } else if (DriverIs("wayland") && window != nullptr) {
@@ -96,6 +100,10 @@ DisplayWatch::~DisplayWatch() {
 }
 
 bool DisplayWatch::WindowGone() const { return gWindowGone != 0; }
+
+void SettleDisplayErrors() {
+  if (gWindowGone && gDisplay && gSync) gSync(gDisplay, False);
+}
 
 bool DisplayWatch::Lost() const {
   return wlDisplay_ != nullptr && wlGetError_ != nullptr && wlGetError_(wlDisplay_) != 0;

@@ -36,4 +36,10 @@ class DisplayWatch {
   int (*wlGetError_)(void*) = nullptr;
 };
 
+// Has Xlib handle the errors still on their way, while our handler is there: after another
+// program destroyed the window, SDL's own destruction of it fails too, and SDL_Quit puts Xlib's
+// default handler back, which would answer that error by ending the process. Call it after the
+// window is destroyed and before SDL_Quit.
+void SettleDisplayErrors();
+
 }  // namespace xelto

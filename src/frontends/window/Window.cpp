@@ -194,7 +194,10 @@ class Window::Stats {
   double longestMs_ = 0;
 };
 
-Window::SdlQuit::~SdlQuit() { SDL_Quit(); }
+Window::SdlQuit::~SdlQuit() {
+  SettleDisplayErrors();
+  SDL_Quit();
+}
 
 int AnswerWithoutPlaying(const WindowOptions& options, const GameFolders& folders) {
   switch (options.action) {
