@@ -107,6 +107,11 @@ TEST(PracticeStartPoints, ComeFromTheScrollChangesBeforeTheBossAndTheBoss) {
       {"0,1000,4,0,0,0,0\n20,1000,6,0,0,0,0\n", {{"STAGE", 0}, {"CHECKPOINT 1", 20}}},
       // Nothing but the boss.
       {"8,29,360,130,0,0,0\n", {{"STAGE", 0}, {"BOSS", 8}}},
+      // Ten minutes of play in at most (the clock counts 16 frames): a stage edited to have its
+      // checkpoint or boss further in has no such point, where making it would run for hours.
+      {"10,1000,6,0,0,0,0\n2125,1000,2,0,0,0,0\n2126,1000,3,0,0,0,0\n"
+       "100000000,29,360,130,0,0,0\n",
+       {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 2125}}},
   };
   for (const Case& c : cases) {
     GmStage stage;
