@@ -1,5 +1,6 @@
 // The replay reader on any text: a replay that parses is written back to text that parses to the
-// same replay, and writing that again gives the same text.
+// same replay (a practice game's line included), and writing that again gives the same text; its
+// header alone reads as the whole replay's does.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@ namespace {
 bool Same(const xelto::Replay& a, const xelto::Replay& b) {
   return a.seed == b.seed && a.rank == b.rank && a.shot == b.shot && a.dash == b.dash &&
          a.stage == b.stage && a.date == b.date && a.frames == b.frames && a.score == b.score &&
-         a.cleared == b.cleared && a.final == b.final && a.input == b.input && a.hashes == b.hashes;
+         a.cleared == b.cleared && a.final == b.final && a.input == b.input &&
+         a.hashes == b.hashes && a.practice == b.practice;
 }
 
 }  // namespace
@@ -25,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
+  xelto::Replay head;
+  FUZZ_CHECK(xelto::ParseReplayHeader(text, head, &error));
+  FUZZ_CHECK(head.frames == r.frames && head.score == r.score && head.practice == r.practice &&
+             head.stage == r.stage && head.date == r.date && head.input.empty());
   const std::string written = xelto::FormatReplay(r);
   xelto::Replay again;
   FUZZ_CHECK(xelto::ParseReplay(written, again, &error));
