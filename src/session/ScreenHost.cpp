@@ -20,16 +20,24 @@ bool ScreenHost::Offer(const std::vector<Opener>& openers, int32_t code) {
   return false;
 }
 
+// A screen that closes itself and opens another hands over to it.
+void ScreenHost::Settle() {
+  auto opened = stack_.back()->TakeOpened();
+  while (!stack_.empty() && stack_.back()->Closed()) stack_.pop_back();
+  Open(std::move(opened));
+}
+
 void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> events) {
   for (const ScreenEvent& e : events) {
     if (stack_.empty()) break;
     stack_.back()->Handle(e);
-    // A screen that closes itself and opens another hands over to it.
-    auto opened = stack_.back()->TakeOpened();
-    while (!stack_.empty() && stack_.back()->Closed()) stack_.pop_back();
-    Open(std::move(opened));
+    Settle();
   }
-  if (!stack_.empty()) stack_.back()->Tick();
+  // A screen may close itself, or open another, by what goes on meanwhile as well.
+  if (!stack_.empty()) {
+    stack_.back()->Tick();
+    Settle();
+  }
   *picture_ = session.Picture();
   if (!stack_.empty()) {
     ScreenCanvas canvas(*picture_, session.Game().Font());

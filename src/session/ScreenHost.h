@@ -45,8 +45,9 @@ class ScreenHost {
   bool OfferPad(int32_t button) { return Offer(pads_, button); }
 
   // One frame of the screens in place of the game's: the presses to the screen on top (a screen
-  // it opens goes on top, a closed one goes), then the last picture of the game with the top
-  // screen drawn over it is shown. The session's picture itself is left as it is.
+  // it opens goes on top, a closed one goes), its tick (the same), then the last picture of the
+  // game with the top screen drawn over it is shown. The session's picture itself is left as it
+  // is. When the last screen has closed, the frame shows the game's picture as it is.
   void Frame(FrameSession& session, std::span<const ScreenEvent> events);
 
  private:
@@ -55,6 +56,8 @@ class ScreenHost {
     Maker make;
   };
   bool Offer(const std::vector<Opener>& openers, int32_t code);
+  // Takes the top screen off once it is closed, and puts on top a screen it opened.
+  void Settle();
 
   IDisplay& display_;
   std::vector<std::unique_ptr<ShellScreen>> stack_;
