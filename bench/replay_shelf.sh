@@ -159,7 +159,9 @@ EOF
   gap=$(sed -n 's/.*longest gap \([0-9.]*\) ms.*/\1/p' "$dir/stderr")
   late=$(sed -n 's/.*; \([0-9]*\) late,.*/\1/p' "$dir/stderr")
   [ -n "$gap" ] || { cat "$dir/stderr" >&2; echo "no frame figures" >&2; exit 1; }
-  echo "list $replays$([ "$linked" = 1 ] && echo ' (linked folder)'): longest gap $gap ms, $late late ($g)"
+  # The shelf's own line, where the game has one: the folder read off the frames' way.
+  read=$(sed -n 's/^xelto: replays read by their headers: \(.*\)$/\1/p' "$dir/stderr")
+  echo "list $replays$([ "$linked" = 1 ] && echo ' (linked folder)'): longest gap $gap ms, $late late${read:+; headers: $read} ($g)"
   rm -rf "$dir" "$dir.elsewhere"
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -146,6 +147,11 @@ int64_t ReplayShelf::HeadersRead() const {
   return headersRead_;
 }
 
+ReplayShelf::Timings ReplayShelf::ReadingTimes() const {
+  const std::lock_guard lock(m_);
+  return timings_;
+}
+
 void ReplayShelf::Work() {
   std::unique_lock lock(m_);
   for (;;) {
@@ -171,6 +177,7 @@ void ReplayShelf::Work() {
 // Every .xrp file of the folder (through a link to another folder too): the ones seen before
 // unchanged (the same file, size and time) as they were, the others by their headers.
 void ReplayShelf::ReadFolder() {
+  const auto began = std::chrono::steady_clock::now();
   uint64_t target = 0;
   {
     const std::lock_guard lock(m_);
@@ -205,9 +212,13 @@ void ReplayShelf::ReadFolder() {
   list->reserve(rows_.size());
   for (const auto& [name, row] : rows_) list->push_back(row.entry);
   SortTheatreEntries(*list);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   const std::lock_guard lock(m_);
   entries_ = std::move(list);
   headersRead_ += read;
+  if (done_ == 0) timings_.firstMs = ms;
+  timings_.longestMs = std::max(timings_.longestMs, ms);
   done_ = std::max(done_, target);
 }
 

@@ -79,6 +79,11 @@ class ReplayShelf {
 
   // Files read by their headers so far, for tests and the figures.
   int64_t HeadersRead() const;
+  // How long the folder's readings took, in milliseconds: the first and the longest.
+  struct Timings {
+    double firstMs = 0, longestMs = 0;
+  };
+  Timings ReadingTimes() const;
 
  private:
   struct Row {
@@ -106,6 +111,7 @@ class ReplayShelf {
   uint64_t loadTicket_ = 0;  // bumped by each Load and DropLoad
   std::optional<Whole> loaded_;
   int64_t headersRead_ = 0;
+  Timings timings_;
   std::atomic<bool> stop_ = false;
   std::thread worker_;
 };

@@ -202,6 +202,15 @@ void WindowGame::Run() {
   theatre_.Leave();
   attract_.Leave();
   window_.Shown().SetOverlay(nullptr);
+  // For measuring (XELTO_STATS=1): what reading the replays folder took, off the frames' way.
+  if (const char* stats = std::getenv("XELTO_STATS"); stats && std::string_view(stats) == "1") {
+    const ReplayShelf::Timings t = shelf_.ReadingTimes();
+    std::fprintf(stderr,
+                 "xelto: replays read by their headers: %lld, %llu readings of the folder, the "
+                 "first in %.1f ms, the longest %.1f ms\n",
+                 static_cast<long long>(shelf_.HeadersRead()),
+                 static_cast<unsigned long long>(shelf_.Readings()), t.firstMs, t.longestMs);
+  }
 }
 
 }  // namespace xelto
