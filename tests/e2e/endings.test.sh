@@ -207,21 +207,27 @@ done
 
 # ---- 6: what killed saves left ----------------------------------------------------------------
 # A replay recorded by xelto-sim into the replays folder, killed while it saves (its temporary
-# file seen): a real leftover. 600,000 frames make a 3.6 MB file, a save long enough to be seen.
+# file seen): a real leftover. 2,000,000 frames make a 12 MB file, a save long enough to be seen
+# (a small one lasts a fraction of a millisecond). A build with the sanitizers would take minutes
+# to record it: there the leftover is made as the kill leaves it, a part of a replay.
 fresh_folder leftovers
 mkdir -p "$DIR/replays" "$DIR/screenshots"
-python3 - "$WORK/long.txt" <<'EOF2'
+if [[ $(ldd "$GAME_DIR/xelto-sim" 2>/dev/null) == *libasan* ]]; then
+  printf 'XELTO-REPLAY 1\nseed 0\nrank 1\nbutt' >"$DIR/replays/.20261218-233930-0.xrp.w7VxjW"
+  echo "leftovers: a replay's temporary file as a kill leaves it (a build with the sanitizers)"
+else
+  python3 - "$WORK/long.txt" <<'EOF2'
 import sys
 with open(sys.argv[1], "w") as f:
-    f.write("0 0 1\n" + "0 0 0\n" * 120 + "0 0 0 27\n" + "0 0 0\n" * (600000 - 122))
+    f.write("0 0 1\n" + "0 0 0\n" * 120 + "0 0 0 27\n" + "0 0 0\n" * (2000000 - 122))
 EOF2
-printf '[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=1\n' >"$WORK/sim.ini"
-killed=""
-for try in 1 2 3 4 5; do
-  (cd "$GAME_DIR" && exec ./xelto-sim --ini "$WORK/sim.ini" --frames 600000 --input "$WORK/long.txt" \
-     --record "$DIR/replays/20261218-233930-0.xrp") >/dev/null 2>&1 &
-  sim=$!
-  python3 - "$DIR/replays" "$sim" <<'EOF2' && killed=yes
+  printf '[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=1\n' >"$WORK/sim.ini"
+  killed=""
+  for try in 1 2 3 4 5; do
+    (cd "$GAME_DIR" && exec ./xelto-sim --ini "$WORK/sim.ini" --frames 2000000 --input "$WORK/long.txt" \
+       --record "$DIR/replays/20261218-233930-0.xrp") >/dev/null 2>&1 &
+    sim=$!
+    python3 - "$DIR/replays" "$sim" <<'EOF2' && killed=yes
 import os, signal, sys, time
 folder, pid = sys.argv[1], int(sys.argv[2])
 deadline = time.time() + 120
@@ -236,13 +242,15 @@ while time.time() < deadline:
     time.sleep(0.0002)
 sys.exit(1)
 EOF2
-  wait "$sim" 2>/dev/null || true
-  if [ -n "$killed" ] && ls -A "$DIR/replays" | grep -q '^\.20261218-233930-0\.xrp\.'; then break; fi
-  killed=""
-  rm -f "$DIR/replays/20261218-233930-0.xrp"
-done
-[ -n "$killed" ] || fail "leftovers: xelto-sim could not be killed while it saved (5 tries)"
-echo "leftovers: xelto-sim killed as it saved, try $try: $(ls -A "$DIR/replays" | tr '\n' ' ')"
+    wait "$sim" 2>/dev/null || true
+    if [ -n "$killed" ] && ls -A "$DIR/replays" | grep -q '^\.20261218-233930-0\.xrp\.'; then break; fi
+    killed=""
+    rm -f "$DIR/replays/20261218-233930-0.xrp"
+  done
+  rm -f "$WORK/long.txt"
+  [ -n "$killed" ] || fail "leftovers: xelto-sim could not be killed while it saved (5 tries)"
+  echo "leftovers: xelto-sim killed as it saved, try $try: $(ls -A "$DIR/replays" | tr '\n' ' ')"
+fi
 # As a kill leaves them: a screenshot's and the settings file's.
 printf '\x89PNG\r\n' >"$DIR/screenshots/.xelto-20261218-233930.png.Ab12Cd"
 printf '[disp]\nscale=1\n' >"$DIR/.Xelto.ini.Qw12Er"
