@@ -119,25 +119,18 @@ int32_t Theatre::CheckedPercent() const {
 }
 
 bool Theatre::Refuse(std::string why, std::string* error) {
-  checking_ = false;
-  s_.Game().SetQuiet(false);
-  s_.Game().PracticeRules() = {};
-  s_.World() = *before_;
-  s_.SetRecording(true);
-  spread_.clear();
-  near_.clear();
-  r_ = Replay{};
+  PutBack();
   if (error) *error = std::move(why);
   return false;
 }
 
 void Theatre::Leave() {
-  if (checking_) {
-    Refuse("", nullptr);
-    return;
-  }
-  if (!active_) return;
-  active_ = false;
+  if (checking_ || active_) PutBack();
+}
+
+// The game as it was before the theatre began, and nothing of the replay kept.
+void Theatre::PutBack() {
+  checking_ = active_ = false;
   s_.Game().SetQuiet(false);
   s_.Game().PracticeRules() = {};
   s_.World() = *before_;

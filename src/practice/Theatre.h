@@ -88,6 +88,7 @@ class Theatre {
   };
 
   bool Refuse(std::string why, std::string* error);
+  void PutBack();
   // Runs the frame after frame_ and counts it; the state is kept where it is due.
   void RunNext(FrameMode mode);
   void RunSeen(FrameMode mode);
