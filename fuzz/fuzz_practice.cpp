@@ -41,15 +41,23 @@ class InFolder {
   ~InFolder() { fs::current_path(back_); }
 
  private:
-  static const fs::path& Dir() {
-    static const fs::path dir = [] {
+  // Made once, removed when the fuzzer ends.
+  struct Scratch {
+    Scratch() {
       char tmpl[] = "/tmp/xelto-fuzz-practice-XXXXXX";
-      const fs::path d = ::mkdtemp(tmpl);
-      fs::create_directories(d / "data");
-      std::ofstream(d / "Xelto.ini") << "[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=1\n";
-      return d;
-    }();
-    return dir;
+      path = ::mkdtemp(tmpl);
+      fs::create_directories(path / "data");
+      std::ofstream(path / "Xelto.ini") << "[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=1\n";
+    }
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+    fs::path path;
+  };
+  static const fs::path& Dir() {
+    static const Scratch dir;
+    return dir.path;
   }
   fs::path back_;
 };

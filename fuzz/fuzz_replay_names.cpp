@@ -27,12 +27,22 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kStage = 0x33cbf6a81e503962;
 
-const fs::path& Folder() {
-  static const fs::path dir = [] {
+// A folder of its own, removed when the fuzzer ends.
+struct ScratchFolder {
+  ScratchFolder() {
     char tmpl[] = "/tmp/xelto-fuzz-names-XXXXXX";
-    return fs::path(::mkdtemp(tmpl));
-  }();
-  return dir;
+    path = ::mkdtemp(tmpl);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+const fs::path& Folder() {
+  static const ScratchFolder dir;
+  return dir.path;
 }
 
 std::string SmallReplay(uint8_t seed) {
