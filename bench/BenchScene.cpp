@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "render/FontText.h"
-#include "world/GmShapes.h"
+#include "world/Shapes.h"
 
 namespace xelto::bench {
 
@@ -27,25 +27,25 @@ struct Text {
 };
 
 // The head-up display and the banner, as the frame step writes them.
-std::vector<Text> FrameTexts(const GmWorld& w) {
+std::vector<Text> FrameTexts(const WorldState& w) {
   char score[16], hi[16], left[16];
-  std::snprintf(score, sizeof score, "%9d", w.GmScore);
-  std::snprintf(hi, sizeof hi, "%9d", w.GmHiScore);
-  std::snprintf(left, sizeof left, "%2d", w.GmLeft);
+  std::snprintf(score, sizeof score, "%9d", w.score);
+  std::snprintf(hi, sizeof hi, "%9d", w.hiScore);
+  std::snprintf(left, sizeof left, "%2d", w.shipsLeft);
   std::vector<Text> t = {{5, 0, "SCORE", 2}, {1, 1, score, 0},   {16, 0, "HI SCORE", 2},
                          {15, 1, hi, 0},     {32, 0, "LEFT", 2}, {34, 1, left, 0}};
-  if (w.GmState == kStateStart) t.push_back({14, 13, "STAGE1 START", 2});
-  if (w.GmState == kStateOver) t.push_back({15, 13, "GAME  OVER", 1});
-  if (w.GmState == kStateClear) t.push_back({14, 13, "STAGE1 CLEAR", 2});
+  if (w.state == kStateStart) t.push_back({14, 13, "STAGE1 START", 2});
+  if (w.state == kStateOver) t.push_back({15, 13, "GAME  OVER", 1});
+  if (w.state == kStateClear) t.push_back({14, 13, "STAGE1 CLEAR", 2});
   return t;
 }
 
-bool Drawn(const TDDDDSprReg& s) {
+bool Drawn(const SpriteSlot& s) {
   return s.Visible && s.Level >= 0 && s.Level < kLevels && s.Shape >= 0 && s.Shape < kShapeCount;
 }
 
 // The two copies across and two down that cover the screen, as a layer is drawn.
-void LayerBlits(int32_t surface, const GmBgScroll& scroll, BlitKind kind, std::vector<Blit>& out) {
+void LayerBlits(int32_t surface, const LayerScroll& scroll, BlitKind kind, std::vector<Blit>& out) {
   const int32_t ox = (scroll.X % kBackW + kBackW) % kBackW;
   const int32_t oy = (scroll.Y % kBackH + kBackH) % kBackH;
   for (int32_t y = -oy; y < kBackH; y += kBackH) {
@@ -96,57 +96,57 @@ std::unique_ptr<HeadlessRun> StartGame(const std::string& iniPath) {
   auto run = std::make_unique<HeadlessRun>(iniPath);
   if (!run->Start()) {
     throw std::runtime_error("the game did not start (run from the game folder): " +
-                             run->Frm().StartupError());
+                             run->Shell().StartupError());
   }
   return run;
 }
 
-int32_t DrawnSlots(const GmWorld& w) {
-  return static_cast<int32_t>(std::count_if(w.GmSprites.begin(), w.GmSprites.end(), Drawn));
+int32_t DrawnSlots(const WorldState& w) {
+  return static_cast<int32_t>(std::count_if(w.sprites.begin(), w.sprites.end(), Drawn));
 }
 
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames) {
   Busiest best;
   for (size_t k = 0; k < frames.size(); ++k) {
-    const int32_t before = run.World().GmState;
+    const int32_t before = run.World().state;
     if (!run.Step(frames[k])) break;
-    const GmWorld& w = run.World();
-    if (w.GmState != before || w.GmState < kStateStart || w.GmState > kStateClear) continue;
+    const WorldState& w = run.World();
+    if (w.state != before || w.state < kStateStart || w.state > kStateClear) continue;
     const int32_t n = DrawnSlots(w);
     if (n > best.slots) {
       best.frame = static_cast<int64_t>(k) + 1;
       best.slots = n;
       best.world = w;
-      best.picture = run.Frm().Back();
+      best.picture = run.Shell().Back();
     }
   }
   if (best.slots < 0) throw std::runtime_error("the replay never reached the playfield");
   return best;
 }
 
-void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back) {
-  BgLayer::DrawPair(back, assets.GmBgBack, w.GmBgBack.X, w.GmBgBack.Y, assets.GmBgFront,
-                    w.GmBgFront.X, w.GmBgFront.Y);
-  assets.GmSprites.DrawAll(back, w.GmSprites);
-  const Surface& font = assets.GmSurfaces[kFontSurface];
+void DrawOurs(const GameAssets& assets, const WorldState& w, BackBuffer& back) {
+  BgLayer::DrawPair(back, assets.rearLayer, w.rearLayer.X, w.rearLayer.Y, assets.frontLayer,
+                    w.frontLayer.X, w.frontLayer.Y);
+  assets.sprites.DrawAll(back, w.sprites);
+  const Surface& font = assets.surfaces[kFontSurface];
   for (const Text& t : FrameTexts(w)) DrawFontText(back, t.col, t.row, t.text, t.band, font, false);
 }
 
-std::vector<Blit> FrameBlits(const GmWorld& w) {
+std::vector<Blit> FrameBlits(const WorldState& w) {
   std::vector<Blit> out;
-  LayerBlits(kRearSurface, w.GmBgBack, BlitKind::Copy, out);
-  LayerBlits(kFrontSurface, w.GmBgFront, BlitKind::Keyed, out);
+  LayerBlits(kRearSurface, w.rearLayer, BlitKind::Copy, out);
+  LayerBlits(kFrontSurface, w.frontLayer, BlitKind::Keyed, out);
   // Gathered from the top slot down, each level drawn in gathering order: the lower slot in
   // front among equal levels.
   std::array<std::vector<int32_t>, kLevels> lists;
   for (int32_t i = kSpriteSlots - 1; i >= 0; --i) {
-    const TDDDDSprReg& s = w.GmSprites[static_cast<size_t>(i)];
+    const SpriteSlot& s = w.sprites[static_cast<size_t>(i)];
     if (Drawn(s)) lists[static_cast<size_t>(s.Level)].push_back(i);
   }
   for (const auto& list : lists) {
     for (int32_t i : list) {
-      const TDDDDSprReg& s = w.GmSprites[static_cast<size_t>(i)];
-      const GmShapeDef& shape = GmShapes[static_cast<size_t>(s.Shape)];
+      const SpriteSlot& s = w.sprites[static_cast<size_t>(i)];
+      const ShapeDef& shape = kShapes[static_cast<size_t>(s.Shape)];
       out.push_back({shape.surface, shape.rect, s.X, s.Y, BlitKind::Keyed});
     }
   }
@@ -158,11 +158,11 @@ namespace {
 
 // The pixels of the blits that are not the colour key and land on the screen, the layers' too
 // or not.
-size_t OpaquePixels(const GmAssets& assets, const std::vector<Blit>& blits, bool layers) {
+size_t OpaquePixels(const GameAssets& assets, const std::vector<Blit>& blits, bool layers) {
   size_t pixels = 0;
   for (const Blit& b : blits) {
     if (!layers && (b.surface == kRearSurface || b.surface == kFrontSurface)) continue;
-    const Surface& s = assets.GmSurfaces[static_cast<size_t>(b.surface)];
+    const Surface& s = assets.surfaces[static_cast<size_t>(b.surface)];
     for (int32_t sy = std::max(b.src.top, 0); sy < std::min(b.src.bottom, s.Height()); ++sy) {
       const int32_t y = b.y + (sy - b.src.top);
       if (y < 0 || y >= kBackH) continue;
@@ -179,11 +179,11 @@ constexpr size_t kScreenPixels = static_cast<size_t>(kBackW) * kBackH;
 
 }  // namespace
 
-size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits) {
+size_t BytesWritten(const GameAssets& assets, const std::vector<Blit>& blits) {
   return (kScreenPixels + OpaquePixels(assets, blits, false)) * sizeof(uint16_t);
 }
 
-size_t BytesPainted(const GmAssets& assets, const std::vector<Blit>& blits) {
+size_t BytesPainted(const GameAssets& assets, const std::vector<Blit>& blits) {
   return (kScreenPixels + OpaquePixels(assets, blits, true)) * sizeof(uint16_t);
 }
 

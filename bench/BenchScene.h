@@ -10,9 +10,9 @@
 
 #include "frontends/headless/HeadlessRun.h"
 #include "render/Pixels.h"
-#include "shell/GmMain.h"
-#include "shell/InputScript.h"
-#include "world/GmGlobal.h"
+#include "shell/GameShell.h"
+#include "files/InputScript.h"
+#include "world/World.h"
 
 namespace xelto::bench {
 
@@ -37,21 +37,21 @@ std::vector<FrameInput> LoadClear(const std::string& path, int64_t maxFrames);
 std::unique_ptr<HeadlessRun> StartGame(const std::string& iniPath);
 
 // The sprite slots that draw something: visible, level 0..7, a defined shape.
-int32_t DrawnSlots(const GmWorld& w);
+int32_t DrawnSlots(const WorldState& w);
 
 // The frame of the replay with the most drawn slots, among the frames whose state did not change
 // inside the step (so that what the world says is what was drawn), with the game's own picture.
 struct Busiest {
   int64_t frame = 0;
   int32_t slots = -1;
-  GmWorld world{};
+  WorldState world{};
   BackBuffer picture{};
 };
 Busiest FindBusiest(HeadlessRun& run, const std::vector<FrameInput>& frames);
 
 // The frame as the game draws it: both layers, sprites, head-up display and the banner of the
 // state.
-void DrawOurs(const GmAssets& assets, const GmWorld& w, BackBuffer& back);
+void DrawOurs(const GameAssets& assets, const WorldState& w, BackBuffer& back);
 
 // One rectangle copy: what our drawing does, call by call.
 enum class BlitKind {
@@ -65,16 +65,16 @@ struct Blit {
   BlitKind kind;
 };
 // The blits of DrawOurs in the same order, the wrap copies of the layers included.
-std::vector<Blit> FrameBlits(const GmWorld& w);
+std::vector<Blit> FrameBlits(const WorldState& w);
 
 // The bytes the frame's drawing must write into the back buffer: the whole screen once (the
 // layers), then every pixel of the sprites and the text that is not the colour key and lands on
 // the screen.
-size_t BytesWritten(const GmAssets& assets, const std::vector<Blit>& blits);
+size_t BytesWritten(const GameAssets& assets, const std::vector<Blit>& blits);
 
 // The bytes of the frame painted one picture over another: the screen cleared, then every
 // opaque pixel of each layer, sprite and glyph. What the drawing wrote before the two layers
 // were drawn in one pass, and the yardstick its figures were first given against.
-size_t BytesPainted(const GmAssets& assets, const std::vector<Blit>& blits);
+size_t BytesPainted(const GameAssets& assets, const std::vector<Blit>& blits);
 
 }  // namespace xelto::bench

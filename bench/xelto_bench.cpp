@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "BenchScene.h"
-#include "world/GmShapes.h"
+#include "world/Shapes.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ void BM_FrameStep(benchmark::State& state, const std::string& ini,
   size_t ran = 0;
   for (auto _ : state) {
     auto run = StartGame(ini);
-    run->Frm().SetDrawing(drawing);
+    run->Shell().SetDrawing(drawing);
     Clock::duration total{};
     ran = 0;
     for (const FrameInput& in : *frames) {
@@ -194,8 +194,8 @@ struct SdlScene {
   std::vector<SdlSurface> keyed, plain;
   SdlSurface target;
 
-  explicit SdlScene(const GmAssets& assets) : target(MakeRgb565(kBackW, kBackH)) {
-    for (const Surface& src : assets.GmSurfaces) {
+  explicit SdlScene(const GameAssets& assets) : target(MakeRgb565(kBackW, kBackH)) {
+    for (const Surface& src : assets.surfaces) {
       SdlSurface s = CopyOf(src);
       SDL_SetColorKey(s.get(), SDL_TRUE, 0);
       SDL_SetSurfaceRLE(s.get(), 1);
@@ -250,7 +250,7 @@ void BM_DrawOurs(benchmark::State& state, DrawScene* scene, DrawPath path) {
   if (!use.Ok()) return state.SkipWithError("this processor does not run that way of drawing");
   BackBuffer back;
   TimeDraw(state, std::string("draw ") + std::string(DrawPathName(path)), scene->bytes,
-           [&] { DrawOurs(scene->run->Frm().Assets(), scene->busiest.world, back); });
+           [&] { DrawOurs(scene->run->Shell().Assets(), scene->busiest.world, back); });
   benchmark::DoNotOptimize(back.px.data());
 }
 
@@ -273,7 +273,7 @@ bool SamePictures(DrawScene& scene, const std::vector<DrawPath>& paths) {
   for (const DrawPath p : paths) {
     const DrawPathFor use(p);
     BackBuffer ours;
-    DrawOurs(scene.run->Frm().Assets(), scene.busiest.world, ours);
+    DrawOurs(scene.run->Shell().Assets(), scene.busiest.world, ours);
     if (ours.px != scene.busiest.picture.px) {
       std::fprintf(stderr, "xelto_bench: our redraw (%s) differs from the game's frame\n",
                    std::string(DrawPathName(p)).c_str());
@@ -345,9 +345,9 @@ int main(int argc, char** argv) {
     scene.run = StartGame(ini.Path());
     scene.busiest = FindBusiest(*scene.run, frames);
     scene.blits = FrameBlits(scene.busiest.world);
-    scene.bytes = BytesWritten(scene.run->Frm().Assets(), scene.blits);
-    scene.painted = BytesPainted(scene.run->Frm().Assets(), scene.blits);
-    scene.sdl = std::make_unique<SdlScene>(scene.run->Frm().Assets());
+    scene.bytes = BytesWritten(scene.run->Shell().Assets(), scene.blits);
+    scene.painted = BytesPainted(scene.run->Shell().Assets(), scene.blits);
+    scene.sdl = std::make_unique<SdlScene>(scene.run->Shell().Assets());
     std::printf(
         "busiest frame: %lld of %zu, %d sprites drawn, %zu blits, %zu bytes written "
         "(%zu painted picture over picture)\n",

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "FuzzCheck.h"
-#include "shell/IniFile.h"
+#include "files/IniFile.h"
 
 namespace {
 
@@ -42,25 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 4;
   }
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const xelto::TIniFile before = xelto::TIniFile::FromText("Xelto.ini", text);
+  const xelto::IniFile before = xelto::IniFile::FromText("Xelto.ini", text);
   std::array<std::string, kKeys.size()> old;
   for (size_t i = 0; i < kKeys.size(); ++i) {
     old[i] = before.ReadString(kKeys[i].first, kKeys[i].second, kMissing);
-    (void)xelto::GmStrToInt(old[i]);
+    (void)xelto::ToInt32(old[i]);
   }
 
   const std::string value = std::to_string(score);
-  const std::string written = xelto::TIniFile::WithValue(text, "env", "his", value);
-  const xelto::TIniFile after = xelto::TIniFile::FromText("Xelto.ini", written);
+  const std::string written = xelto::IniFile::WithValue(text, "env", "his", value);
+  const xelto::IniFile after = xelto::IniFile::FromText("Xelto.ini", written);
   // The value read back is the one written, and it reads back as the same integer.
   const std::string his = after.ReadString("env", "his", kMissing);
   FUZZ_CHECK(his == value);
-  FUZZ_CHECK(xelto::GmStrToInt(his) == score);
+  FUZZ_CHECK(xelto::ToInt32(his) == score);
   // Every other key reads as before ("ENV"/"His" is the same key as "env"/"his").
   for (size_t i = 1; i + 1 < kKeys.size(); ++i) {
     FUZZ_CHECK(after.ReadString(kKeys[i].first, kKeys[i].second, kMissing) == old[i]);
   }
   // Writing the same value again changes nothing.
-  FUZZ_CHECK(xelto::TIniFile::WithValue(written, "env", "his", value) == written);
+  FUZZ_CHECK(xelto::IniFile::WithValue(written, "env", "his", value) == written);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "shell/InputScript.h"
+#include "files/InputScript.h"
 
 namespace {}  // namespace
 

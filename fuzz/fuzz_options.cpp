@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "shell/Controls.h"
-#include "shell/ShellScreen.h"
+#include "files/Controls.h"
+#include "screens/ShellScreen.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const xelto::TIniFile ini = xelto::TIniFile::FromText("Xelto.ini", text);
+  const xelto::IniFile ini = xelto::IniFile::FromText("Xelto.ini", text);
   std::vector<std::string> warnings;
   const xelto::Options o = xelto::ReadOptions(ini, &warnings);
   for (const std::string& w : warnings) FUZZ_CHECK(w.starts_with("Xelto.ini [options]"));
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // back the same.
   std::string written = text;
   for (const auto& [key, value] : xelto::ChangedOptions(xelto::Options{}, o)) {
-    written = xelto::TIniFile::WithValue(written, "options", key, value);
+    written = xelto::IniFile::WithValue(written, "options", key, value);
   }
-  FUZZ_CHECK(xelto::ReadOptions(xelto::TIniFile::FromText("Xelto.ini", written), nullptr) == o);
+  FUZZ_CHECK(xelto::ReadOptions(xelto::IniFile::FromText("Xelto.ini", written), nullptr) == o);
   return 0;
 }

@@ -92,14 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(run.Session().Running());
     return 0;
   }
-  const xelto::GmWorld& w = run.World();
-  FUZZ_CHECK(w.GmState == xelto::kStateStart || w.GmState == xelto::kStatePlay);
-  FUZZ_CHECK(w.GmRank == r.rank);
-  const xelto::TGmObj& ship = w.GmObjs[0];
+  const xelto::WorldState& w = run.World();
+  FUZZ_CHECK(w.state == xelto::kStateStart || w.state == xelto::kStatePlay);
+  FUZZ_CHECK(w.rank == r.rank);
+  const xelto::GameObject& ship = w.objects[0];
   FUZZ_CHECK(ship.Used != 0);
   FUZZ_CHECK(ship.Cnt6 == r.practice->weapon && ship.Cnt3 == r.practice->volleys &&
              ship.Cnt7 == r.practice->shots);
-  if (r.practice->lives != 0) FUZZ_CHECK(w.GmLeft == r.practice->lives);
+  if (r.practice->lives != 0) FUZZ_CHECK(w.shipsLeft == r.practice->lives);
   // The game plays on from there.
   for (int k = 0; k < 60 && run.Running(); ++k) run.Step({});
   return 0;

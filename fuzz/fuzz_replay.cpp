@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "shell/ReplayFormat.h"
+#include "files/ReplayFormat.h"
 
 namespace {
 

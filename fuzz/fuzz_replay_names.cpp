@@ -19,7 +19,7 @@
 
 #include "FuzzCheck.h"
 #include "practice/ReplayShelf.h"
-#include "shell/ReplayFolder.h"
+#include "files/ReplayFolder.h"
 
 namespace {
 

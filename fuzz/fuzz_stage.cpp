@@ -5,18 +5,18 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "world/GmGlobal.h"
-#include "world/GmStage.h"
+#include "world/World.h"
+#include "world/Stage.h"
 
 namespace {
 
 // Every event the loader keeps is safe for the behaviours that read it: a heading 0..63 for the
 // types that steer with Dir, a slot for those that follow their Parent, a type for the spawner.
-void CheckEvent(const xelto::TGmEvent& e) {
+void CheckEvent(const xelto::StageEvent& e) {
   using namespace xelto;
   if (e.Kind >= kCmdFirst) return;  // commands
   FUZZ_CHECK(e.Kind >= 1 && e.Kind < kTypeCount);
-  const TGmObjType& t = GmType(e.Kind);
+  const ObjectType& t = TypeOf(e.Kind);
   FUZZ_CHECK(t.Priority >= 1);
   if (t.DirUse == kDirHeading) FUZZ_CHECK(e.Dir >= 0 && e.Dir <= 63);
   if (t.DirUse == kDirType) FUZZ_CHECK(e.Dir >= 1 && e.Dir < kTypeCount);
@@ -27,20 +27,20 @@ void CheckEvent(const xelto::TGmEvent& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  xelto::GmStage stage;
+  xelto::StageScript stage;
   std::string error;
-  if (!xelto::GmParseStage(text, "data/stage01.dat", stage, &error)) {
+  if (!xelto::ParseStage(text, "data/stage01.dat", stage, &error)) {
     FUZZ_CHECK(!error.empty());
-    FUZZ_CHECK(stage.GmEventCount == 0);
+    FUZZ_CHECK(stage.eventCount == 0);
     return 0;
   }
-  FUZZ_CHECK(stage.GmEventCount >= 0 && stage.GmEventCount <= xelto::kMaxEvents);
-  FUZZ_CHECK(static_cast<size_t>(stage.GmEventCount) == xelto::GmSplitLines(text).size());
-  for (int32_t i = 0; i < stage.GmEventCount; ++i)
-    CheckEvent(stage.GmEvents[static_cast<size_t>(i)]);
+  FUZZ_CHECK(stage.eventCount >= 0 && stage.eventCount <= xelto::kMaxEvents);
+  FUZZ_CHECK(static_cast<size_t>(stage.eventCount) == xelto::SplitLines(text).size());
+  for (int32_t i = 0; i < stage.eventCount; ++i)
+    CheckEvent(stage.events[static_cast<size_t>(i)]);
   // Rows past the last line stay empty.
-  for (size_t i = static_cast<size_t>(stage.GmEventCount); i < stage.GmEvents.size(); ++i) {
-    const xelto::TGmEvent& e = stage.GmEvents[i];
+  for (size_t i = static_cast<size_t>(stage.eventCount); i < stage.events.size(); ++i) {
+    const xelto::StageEvent& e = stage.events[i];
     FUZZ_CHECK(e.Time == 0 && e.Kind == 0 && e.X == 0 && e.Y == 0 && e.Dir == 0 && e.Parent == 0 &&
                e.VX == 0);
   }

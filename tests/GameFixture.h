@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "update/GmObjMain.h"
-#include "world/GmGame.h"
-#include "world/GmGlobal.h"
-#include "world/GmObj.h"
+#include "game/Update.h"
+#include "world/Game.h"
+#include "world/World.h"
+#include "world/Objects.h"
 
 namespace xelto::test {
 
-struct RecordingServices final : IGmServices {
+struct RecordingServices final : GameServices {
   std::vector<int32_t> sounds;
   std::vector<std::string> music;  // "play NAME R" / "stop FADE"
   InputState input{};
   int32_t polls = 0;
 
   void PlaySound(int32_t n) override { sounds.push_back(n); }
-  void MusicPlay(GmTrack track, bool repeat) override {
-    music.push_back("play " + std::string(GmTrackName(track)) + (repeat ? " 1" : " 0"));
+  void MusicPlay(MusicTrack track, bool repeat) override {
+    music.push_back("play " + std::string(TrackName(track)) + (repeat ? " 1" : " 0"));
   }
   void MusicStop(int32_t fade) override { music.push_back("stop " + std::to_string(fade)); }
   InputState Poll() override {
@@ -29,33 +29,33 @@ struct RecordingServices final : IGmServices {
   }
 };
 
-// A world at program start (everything 0) with rank 1, ready for GmObjCreate and GmObjMain.
+// A world at program start (everything 0) with rank 1, ready for CreateObject and UpdateObjects.
 struct World {
-  GmWorld w{};
-  GmStage stage{};
+  WorldState w{};
+  StageScript stage{};
   RecordingServices svc;
-  GmGame g{w, stage, svc};
+  Game g{w, stage, svc};
 
   explicit World(int32_t rank = 1) {
-    w.GmRank = rank;
-    w.GmBtnShot = 0;
-    w.GmBtnDash = 1;
+    w.rank = rank;
+    w.shotButton = 0;
+    w.dashButton = 1;
   }
-  TGmObj& obj(int32_t slot) { return w.GmObjs[static_cast<size_t>(slot)]; }
+  GameObject& obj(int32_t slot) { return w.objects[static_cast<size_t>(slot)]; }
   // Creates an object and returns its record (the slot must be created).
-  TGmObj& create(uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent = 0,
+  GameObject& create(uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent = 0,
                  int32_t dir = 0, int32_t vx = 0) {
-    const int32_t slot = GmObjCreate(g, pool, kind, x, y, parent, dir, vx);
+    const int32_t slot = CreateObject(g, pool, kind, x, y, parent, dir, vx);
     return obj(slot < 0 ? 0 : slot);
   }
   int32_t liveCount() const {
     int32_t n = 0;
-    for (const auto& o : w.GmObjs) n += o.Used;
+    for (const auto& o : w.objects) n += o.Used;
     return n;
   }
   int32_t liveOfKind(int32_t kind) const {
     int32_t n = 0;
-    for (const auto& o : w.GmObjs) n += (o.Used && o.Kind == kind) ? 1 : 0;
+    for (const auto& o : w.objects) n += (o.Used && o.Kind == kind) ? 1 : 0;
     return n;
   }
 };

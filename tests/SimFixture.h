@@ -92,10 +92,10 @@ class Sim {
   void Finish() { run_->Finish(); }
   int64_t Frames() const { return run_->FramesRun(); }
 
-  GmWorld& World() { return run_->World(); }
-  TFrm_main& Frm() { return run_->Frm(); }
+  WorldState& World() { return run_->World(); }
+  GameShell& Shell() { return run_->Shell(); }
   FrameSession& Session() { return run_->Session(); }
-  TGmObj& Obj(int32_t slot) { return World().GmObjs[static_cast<size_t>(slot)]; }
+  GameObject& Obj(int32_t slot) { return World().objects[static_cast<size_t>(slot)]; }
 
   // Every trace line written so far, and only those that begin with `prefix`.
   std::vector<std::string> Lines(const std::string& prefix = "") {

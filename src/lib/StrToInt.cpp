@@ -5,7 +5,7 @@
 
 namespace xelto {
 
-std::optional<int32_t> GmStrToInt(std::string_view text) {
+std::optional<int32_t> ToInt32(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -23,7 +23,7 @@ std::optional<int32_t> GmStrToInt(std::string_view text) {
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::string GmNotIntegerMessage(std::string_view text) {
+std::string NotIntegerMessage(std::string_view text) {
   return "'" + std::string(text) + "' は整数ではありません";
 }
 

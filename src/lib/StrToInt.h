@@ -10,12 +10,12 @@
 namespace xelto {
 
 // An optionally signed decimal integer that fits in 32 bits, and nothing else.
-std::optional<int32_t> GmStrToInt(std::string_view text);
+std::optional<int32_t> ToInt32(std::string_view text);
 
 // The message of a failed conversion: "'TEXT' は整数ではありません".
-std::string GmNotIntegerMessage(std::string_view text);
+std::string NotIntegerMessage(std::string_view text);
 
-// What is wrong with `text` that GmStrToInt refused, in English: "is not a whole number", or for
+// What is wrong with `text` that ToInt32 refused, in English: "is not a whole number", or for
 // digits that do not fit, "is not a whole number from -2147483648 to 2147483647".
 std::string NotWholeNumberWhy(std::string_view text);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 
@@ -13,7 +13,7 @@ bool Pressed(const FrameInput& in) { return !in.keys.empty() || in.state != Inpu
 }  // namespace
 
 bool AttractMode::Idle(const FrameInput& in) {
-  if (s_.World().GmState != kStateTitle || Pressed(in)) {
+  if (s_.World().state != kStateTitle || Pressed(in)) {
     Forget();
     idle_ = 0;
     return false;

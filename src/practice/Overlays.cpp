@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "motion/GmAtari.h"
+#include "game/Collide.h"
 #include "render/FontText.h"
-#include "world/GmGame.h"
+#include "world/Game.h"
 
 namespace xelto {
 
@@ -14,10 +14,10 @@ namespace {
 constexpr int32_t kBandPlain = 0;
 constexpr int32_t kBandAccent = 2;
 
-// What GmHitBox needs of the services: nothing is called.
-struct NoServices final : IGmServices {
+// What HitBox needs of the services: nothing is called.
+struct NoServices final : GameServices {
   void PlaySound(int32_t) override {}
-  void MusicPlay(GmTrack, bool) override {}
+  void MusicPlay(MusicTrack, bool) override {}
   void MusicStop(int32_t) override {}
   InputState Poll() override { return {}; }
 };
@@ -47,13 +47,13 @@ void Fill(BackBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t c)
   }
 }
 
-void HitBoxes(BackBuffer& b, GmWorld& w, const GmStage& stage) {
+void HitBoxes(BackBuffer& b, WorldState& w, const StageScript& stage) {
   NoServices none;
-  const GmGame g{w, stage, none};
+  const Game g{w, stage, none};
   for (int32_t s = 0; s < kObjSlots; ++s) {
-    const TGmObj& o = w.GmObjs[static_cast<size_t>(s)];
+    const GameObject& o = w.objects[static_cast<size_t>(s)];
     if (o.Used == 0) continue;
-    const TGmObjType& t = GmType(o.Kind);
+    const ObjectType& t = TypeOf(o.Kind);
     uint16_t colour = 0;
     if (s == 0) {
       colour = kBoxShip;
@@ -66,12 +66,12 @@ void HitBoxes(BackBuffer& b, GmWorld& w, const GmStage& stage) {
     } else if (t.Contact == 1 || o.HP != 0) {
       colour = kBoxEnemy;
     }
-    if (colour != 0) Outline(b, GmHitBox(g, o), colour);
+    if (colour != 0) Outline(b, HitBox(g, o), colour);
   }
 }
 
 // The stick as a 3 x 3 grid of cells and the two buttons, at the bottom left.
-void Input(BackBuffer& b, const GmWorld& w, const InputState& in, const Surface& font) {
+void Input(BackBuffer& b, const WorldState& w, const InputState& in, const Surface& font) {
   constexpr int32_t x0 = 4, y0 = 206, cell = 7;
   const uint16_t off = Rgb565(60, 60, 60), on = Rgb565(255, 255, 255);
   for (int32_t dy = -1; dy <= 1; ++dy) {
@@ -81,20 +81,20 @@ void Input(BackBuffer& b, const GmWorld& w, const InputState& in, const Surface&
     }
   }
   auto held = [&in](int32_t n) { return n >= 0 && n < 32 && ((in.buttons >> n) & 1u) != 0; };
-  Fill(b, x0 + 30, y0 + 8, 10, cell, held(w.GmBtnShot) ? Rgb565(255, 80, 80) : off);
-  Fill(b, x0 + 44, y0 + 8, 10, cell, held(w.GmBtnDash) ? Rgb565(80, 160, 255) : off);
+  Fill(b, x0 + 30, y0 + 8, 10, cell, held(w.shotButton) ? Rgb565(255, 80, 80) : off);
+  Fill(b, x0 + 44, y0 + 8, 10, cell, held(w.dashButton) ? Rgb565(80, 160, 255) : off);
   DrawFontText(b, 4, 25, "S D", kBandPlain, font, false);
 }
 
 }  // namespace
 
-void DrawStudyOverlays(BackBuffer& picture, GmWorld& world, const GmStage& stage,
+void DrawStudyOverlays(BackBuffer& picture, WorldState& world, const StageScript& stage,
                        const Surface& font, const StudyOverlays& on, const StudyStatus& status) {
   if (on.hitBoxes) HitBoxes(picture, world, stage);
   if (on.input) Input(picture, world, status.input, font);
   char buf[48];
   if (on.rankAndClock) {
-    std::snprintf(buf, sizeof buf, "RANK %d CLOCK %d", world.GmRank, world.GmEventTime);
+    std::snprintf(buf, sizeof buf, "RANK %d CLOCK %d", world.rank, world.stageClock);
     DrawFontText(picture, 0, 3, buf, kBandPlain, font, false);
     std::snprintf(buf, sizeof buf, "FRAME %lld", static_cast<long long>(status.frame));
     DrawFontText(picture, 0, 4, buf, kBandPlain, font, false);

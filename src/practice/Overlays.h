@@ -8,7 +8,7 @@
 
 #include "platform/Platform.h"
 #include "render/Pixels.h"
-#include "world/GmGlobal.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -35,7 +35,7 @@ struct StudyStatus {
 
 // Draws the overlays that are on, and the practice line ("PRACTICE", the speed, the notice),
 // over `picture`.
-void DrawStudyOverlays(BackBuffer& picture, GmWorld& world, const GmStage& stage,
+void DrawStudyOverlays(BackBuffer& picture, WorldState& world, const StageScript& stage,
                        const Surface& font, const StudyOverlays& on, const StudyStatus& status);
 
 }  // namespace xelto

@@ -38,20 +38,20 @@ std::function<bool(FrameSession&, std::string*)> PracticePlaybackStart(const Rep
 }
 
 bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
-  GmWorld& w = s_.World();
-  const int32_t hiScore = w.GmHiScore, rank = w.GmRank;
-  const uint32_t seed = w.GmRandSeed;
+  WorldState& w = s_.World();
+  const int32_t hiScore = w.hiScore, rank = w.rank;
+  const uint32_t seed = w.seed;
   s_.SetRecording(false);
   if (!MakeStartState(s_, choice, error)) {
     // Back to the title screen the game was on, with the rank it offered.
-    s_.Game().PracticeRules() = {};
-    w.GmState = kStateTitle;
-    w.GmHiScore = hiScore;
-    w.GmRank = rank;
+    s_.Shell().Practice() = {};
+    w.state = kStateTitle;
+    w.hiScore = hiScore;
+    w.rank = rank;
     s_.SetRecording(true);
     return false;
   }
-  w.GmHiScore = hiScore;
+  w.hiScore = hiScore;
   choice_ = choice;
   seed_ = seed;
   date_ = UtcDate();
@@ -70,16 +70,16 @@ bool PracticeSession::Begin(const PracticeChoice& choice, std::string* error) {
 }
 
 Replay PracticeSession::Record() const {
-  const GmWorld& w = s_.World();
+  const WorldState& w = s_.World();
   Replay r;
   r.seed = seed_;
   r.rank = choice_.rank;
-  r.shot = w.GmBtnShot;
-  r.dash = w.GmBtnDash;
-  r.stage = s_.Game().StageFingerprint();
+  r.shot = w.shotButton;
+  r.dash = w.dashButton;
+  r.stage = s_.Shell().StageFingerprint();
   r.date = date_;
   r.frames = rewind_.Frames();
-  r.score = w.GmScore;
+  r.score = w.score;
   r.cleared = rewind_.Cleared();
   r.final = rewind_.LastHash();
   r.input = rewind_.History();
@@ -99,11 +99,11 @@ void PracticeSession::Leave() {
   // A game of no frames, or one longer than a replay holds, leaves no replay.
   if (keep_ && rewind_.Frames() > 0 && rewind_.Frames() <= kReplayMaxFrames) keep_(Record());
   active_ = false;
-  s_.Game().PracticeRules() = {};
-  s_.Game().SetQuiet(false);
-  s_.World().GmHiScore = hiScore_;
+  s_.Shell().Practice() = {};
+  s_.Shell().SetQuiet(false);
+  s_.World().hiScore = hiScore_;
   // The title screen offers the rank it offered before.
-  s_.World().GmRank = titleRank_;
+  s_.World().rank = titleRank_;
   s_.SetRecording(true);
   slots_ = {};
 }
@@ -131,7 +131,7 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
   KeepHiScore();
   last_ = played;
   rewind_.Record(played, s_.World());
-  if (s_.World().GmState == kStateTitle) {
+  if (s_.World().state == kStateTitle) {
     Leave();
     return PracticeStep::kLeft;
   }
@@ -141,7 +141,7 @@ PracticeStep PracticeSession::Frame(const FrameInput& in, const PracticeControls
 // The head-up display raises the hi score with the score in the frame it draws; between frames
 // the world holds the player's own again, so that an end of the program in any way (a signal, a
 // lost display) saves that one.
-void PracticeSession::KeepHiScore() { s_.World().GmHiScore = hiScore_; }
+void PracticeSession::KeepHiScore() { s_.World().hiScore = hiScore_; }
 
 void PracticeSession::RerunUnseen(const FrameInput& in) { s_.RunFrame(in, FrameMode::kUnseen); }
 
@@ -151,7 +151,7 @@ bool PracticeSession::StepBack() {
   const int64_t target = rewind_.Frames() - 1;
   if (target < 1 || target - 1 < rewind_.Earliest()) return false;
   const FrameInput in = rewind_.Input(target);
-  s_.Game().SetQuiet(true);
+  s_.Shell().SetQuiet(true);
   rewind_.GoBack(target - 1, s_.World(), [this](const FrameInput& f) { RerunUnseen(f); });
   s_.RunFrame(in, FrameMode::kQuiet);
   KeepHiScore();

@@ -77,7 +77,7 @@ class PracticeSession {
 
  private:
   struct Slot {
-    GmWorld world;
+    WorldState world;
     RewindBuffer history;
   };
 

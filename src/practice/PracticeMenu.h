@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "practice/StartPoints.h"
-#include "shell/ShellScreen.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/ReplayFormat.h"
+#include "files/ReplayFormat.h"
 
 namespace xelto {
 

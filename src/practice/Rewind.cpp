@@ -2,25 +2,25 @@
 
 #include <algorithm>
 
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 
-void RewindBuffer::Reset(const GmWorld& start) {
+void RewindBuffer::Reset(const WorldState& start) {
   snapshots_.clear();
   input_.clear();
   hashes_.clear();
   clearedAt_ = -1;
-  lastHash_ = GmStateHash(start);
+  lastHash_ = StateHash(start);
   snapshots_.push_back({0, start});
 }
 
-void RewindBuffer::Record(const FrameInput& in, const GmWorld& after) {
+void RewindBuffer::Record(const FrameInput& in, const WorldState& after) {
   input_.push_back(in);
   const int64_t n = Frames();
-  lastHash_ = GmStateHash(after);
+  lastHash_ = StateHash(after);
   if (n % kReplayHashEvery == 0) hashes_.emplace_back(n, lastHash_);
-  if (clearedAt_ < 0 && after.GmState == kStateClear) clearedAt_ = n;
+  if (clearedAt_ < 0 && after.state == kStateClear) clearedAt_ = n;
   if (n % kSnapshotEvery != 0) return;
   snapshots_.push_back({n, after});
   // The oldest copy still needed is the latest at or before the earliest frame in reach.
@@ -32,7 +32,7 @@ int64_t RewindBuffer::Earliest() const {
   return std::max(base, Frames() - kReachFrames);
 }
 
-bool RewindBuffer::GoBack(int64_t to, GmWorld& world,
+bool RewindBuffer::GoBack(int64_t to, WorldState& world,
                           const std::function<void(const FrameInput&)>& rerun) {
   if (snapshots_.empty() || to < Earliest() || to > Frames()) return false;
   while (snapshots_.back().frame > to) snapshots_.pop_back();
@@ -42,7 +42,7 @@ bool RewindBuffer::GoBack(int64_t to, GmWorld& world,
   input_.resize(static_cast<size_t>(to));
   std::erase_if(hashes_, [to](const auto& h) { return h.first > to; });
   if (clearedAt_ > to) clearedAt_ = -1;
-  lastHash_ = GmStateHash(world);
+  lastHash_ = StateHash(world);
   return true;
 }
 

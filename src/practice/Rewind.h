@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/InputScript.h"
-#include "world/GmGlobal.h"
+#include "files/InputScript.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -23,9 +23,9 @@ class RewindBuffer {
   static constexpr int64_t kReachFrames = 600;
 
   // A new history whose frame 0 is `start` (nothing run yet).
-  void Reset(const GmWorld& start);
+  void Reset(const WorldState& start);
   // Frame Frames()+1 has run with `in` and left `after`.
-  void Record(const FrameInput& in, const GmWorld& after);
+  void Record(const FrameInput& in, const WorldState& after);
 
   // The frames run since the start.
   int64_t Frames() const { return static_cast<int64_t>(input_.size()); }
@@ -41,7 +41,7 @@ class RewindBuffer {
   // latest copy at or before it, then `rerun` runs each recorded frame after the copy up to `to`
   // (it must run one frame of the game with that input, unseen). The later frames are forgotten.
   // False, with nothing changed, for a frame out of reach.
-  bool GoBack(int64_t to, GmWorld& world, const std::function<void(const FrameInput&)>& rerun);
+  bool GoBack(int64_t to, WorldState& world, const std::function<void(const FrameInput&)>& rerun);
 
   // What the history holds in memory: the copies and the recorded input.
   size_t Bytes() const;
@@ -57,7 +57,7 @@ class RewindBuffer {
  private:
   struct Snapshot {
     int64_t frame;
-    GmWorld world;
+    WorldState world;
   };
   std::deque<Snapshot> snapshots_;
   std::vector<FrameInput> input_;

@@ -25,25 +25,25 @@ bool WithinReach(int32_t clock) {
   return int64_t{clock} * kClockFrames + kSpareFrames <= kMostStartFrames;
 }
 
-bool ShipControlled(const GmWorld& w) {
-  const TGmObj& ship = w.GmObjs[0];
+bool ShipControlled(const WorldState& w) {
+  const GameObject& ship = w.objects[0];
   return ship.Used != 0 && ship.Kind == kKindShip && ship.Mode >= kShipControl;
 }
 
 }  // namespace
 
-std::vector<StartPoint> StartPoints(const GmStage& stage) {
-  const int32_t count = std::clamp(stage.GmEventCount, 0, kMaxEvents);
+std::vector<StartPoint> StartPoints(const StageScript& stage) {
+  const int32_t count = std::clamp(stage.eventCount, 0, kMaxEvents);
   int32_t boss = -1;
   for (int32_t i = 0; i < count && boss < 0; ++i) {
-    if (stage.GmEvents[static_cast<size_t>(i)].Kind == kBossCore) boss = i;
+    if (stage.events[static_cast<size_t>(i)].Kind == kBossCore) boss = i;
   }
-  auto event = [&stage](int32_t i) -> const TGmEvent& {
-    return stage.GmEvents[static_cast<size_t>(i)];
+  auto event = [&stage](int32_t i) -> const StageEvent& {
+    return stage.events[static_cast<size_t>(i)];
   };
   std::vector<StartPoint> points{{"STAGE", 0, -1}};
   for (int32_t i = 0; i < count; ++i) {
-    const TGmEvent& e = event(i);
+    const StageEvent& e = event(i);
     if (e.Kind != kScrollCommand || e.Time <= points.back().clock || !WithinReach(e.Time)) continue;
     if (boss >= 0 && e.Time >= event(boss).Time) continue;
     points.push_back({"CHECKPOINT " + std::to_string(points.size()), e.Time, i});
@@ -60,7 +60,7 @@ std::optional<int32_t> StartPointOf(std::string_view text, const std::vector<Sta
       return static_cast<int32_t>(points.size() - 1);
     return std::nullopt;
   }
-  const auto n = GmStrToInt(std::string(text));
+  const auto n = ToInt32(std::string(text));
   const int32_t checkpoints = static_cast<int32_t>(points.size()) - 1 -
                               (points.size() > 1 && points.back().name == "BOSS" ? 1 : 0);
   if (!n || *n < 1 || *n > checkpoints) return std::nullopt;
@@ -85,33 +85,33 @@ bool MakeStartState(FrameSession& session, const PracticeChoice& c, std::string*
     if (error) *error = why;
     return false;
   };
-  TFrm_main& frm = session.Game();
+  GameShell& frm = session.Shell();
   const std::vector<StartPoint> points = StartPoints(frm.Stage());
   if (const auto wrong = CheckChoice(c, points)) return fail(*wrong);
   const StartPoint& point = points[static_cast<size_t>(c.start)];
   const int32_t clock = point.clock;
-  GmWorld& w = session.World();
-  w.GmRank = c.rank;
+  WorldState& w = session.World();
+  w.rank = c.rank;
   frm.StartGame();
   // The title's latches as its button leaves them, whatever the title screen had seen.
-  w.FStickLatch = 1;
-  w.FButtonLatch = 1;
-  frm.PracticeRules() = {.protectShip = true, .unlimitedLives = true};
+  w.stickLatch = 1;
+  w.buttonLatch = 1;
+  frm.Practice() = {.protectShip = true, .unlimitedLives = true};
   const int64_t most = int64_t{clock} * kClockFrames + kSpareFrames;
   const FrameInput nothing{};
   auto reached = [&] {
-    return w.GmEventIndex > point.event && w.GmEventTime > clock && ShipControlled(w);
+    return w.eventIndex > point.event && w.stageClock > clock && ShipControlled(w);
   };
   for (int64_t frame = 0; !reached(); ++frame) {
     if (frame >= most || !session.RunFrame(nothing, FrameMode::kUnseen) ||
-        (w.GmState != kStateStart && w.GmState != kStatePlay)) {
-      frm.PracticeRules() = {};
+        (w.state != kStateStart && w.state != kStatePlay)) {
+      frm.Practice() = {};
       return fail("the stage never reaches " + point.name);
     }
   }
-  frm.PracticeRules() = {.protectShip = false, .unlimitedLives = c.lives == kUnlimitedLives};
-  if (c.lives != kUnlimitedLives) w.GmLeft = c.lives;
-  TGmObj& ship = w.GmObjs[0];
+  frm.Practice() = {.protectShip = false, .unlimitedLives = c.lives == kUnlimitedLives};
+  if (c.lives != kUnlimitedLives) w.shipsLeft = c.lives;
+  GameObject& ship = w.objects[0];
   ship.Flash = kNewShipProtection;
   ship.Cnt6 = c.weapon.kind;
   ship.Cnt3 = c.weapon.volleys;

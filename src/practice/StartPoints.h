@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "session/FrameSession.h"
-#include "world/GmGlobal.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -30,7 +30,7 @@ struct StartPoint {
 
 // The stage's start points, in order: the beginning first, the boss last (when it has one). A
 // point more than ten minutes of play into the stage is none.
-std::vector<StartPoint> StartPoints(const GmStage& stage);
+std::vector<StartPoint> StartPoints(const StageScript& stage);
 
 // The ship's weapon at the start: the main shot (1 small, 2 medium, 3 large), the volleys on
 // the screen at once (2..4) and the shots of a volley (1..3). A new ship has 1, 2 and 1.

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "render/FontText.h"
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 
@@ -49,12 +49,12 @@ bool Theatre::Start(Replay r, std::string* error, int64_t reach) {
   auto input = std::move(r.input);
   ReplayPlayback prepare(r);
   r.input = std::move(input);
-  GmWorld& w = s_.World();
-  before_ = std::make_unique<GmWorld>(w);
+  WorldState& w = s_.World();
+  before_ = std::make_unique<WorldState>(w);
   s_.SetRecording(false);
   std::string why;
   checking_ = true;  // Refuse puts everything back from here on
-  if (!prepare.Prepare(w, s_.Game().StageFingerprint(), &why)) return Refuse(why, error);
+  if (!prepare.Prepare(w, s_.Shell().StageFingerprint(), &why)) return Refuse(why, error);
   if (const auto start = PracticePlaybackStart(r); start && !start(s_, &why))
     return Refuse(why, error);
   // Through once, unseen and quiet: the game must go as recorded, and the states are kept.
@@ -68,7 +68,7 @@ bool Theatre::Start(Replay r, std::string* error, int64_t reach) {
   spread_.push_back({0, w});
   frame_ = 0;
   hash_ = 0;
-  s_.Game().SetQuiet(true);
+  s_.Shell().SetQuiet(true);
   return true;
 }
 
@@ -76,7 +76,7 @@ TheatreCheck Theatre::Check(double budgetMs, std::string* error) {
   if (!checking_) return active_ ? TheatreCheck::kReady : TheatreCheck::kRefused;
   using Clock = std::chrono::steady_clock;
   const auto began = Clock::now();
-  GmWorld& w = s_.World();
+  WorldState& w = s_.World();
   const int64_t frames = Frames();
   auto refuse = [&](int64_t k) {
     Refuse("replay out of sync at frame " + std::to_string(k), error);
@@ -85,13 +85,13 @@ TheatreCheck Theatre::Check(double budgetMs, std::string* error) {
   for (int64_t k = frame_ + 1; k <= last_; ++k) {
     const FrameInput& in = r_.input[static_cast<size_t>(k - 1)];
     // Esc on the pause screen would end the program: no recorded game has it.
-    const bool esc = std::find(in.keys.begin(), in.keys.end(), kVkEscape) != in.keys.end();
-    if (w.GmState == kStatePause && esc) return refuse(k);
+    const bool esc = std::find(in.keys.begin(), in.keys.end(), kKeyEscape) != in.keys.end();
+    if (w.state == kStatePause && esc) return refuse(k);
     if (!s_.RunFrame(in, FrameMode::kUnseen)) return refuse(k);
     frame_ = k;
-    if (w.GmState == kStateTitle && k < frames) return refuse(k);
+    if (w.state == kStateTitle && k < frames) return refuse(k);
     if (hash_ < r_.hashes.size() && r_.hashes[hash_].first == k) {
-      if (GmStateHash(w) != r_.hashes[hash_].second) return refuse(k);
+      if (StateHash(w) != r_.hashes[hash_].second) return refuse(k);
       ++hash_;
     }
     if (k % every_ == 0) spread_.push_back({k, w});
@@ -102,9 +102,9 @@ TheatreCheck Theatre::Check(double budgetMs, std::string* error) {
     }
   }
   // A replay checked to its end ends in its final state.
-  if (last_ == frames && GmStateHash(w) != r_.final) return refuse(frames);
+  if (last_ == frames && StateHash(w) != r_.final) return refuse(frames);
   checking_ = false;
-  s_.Game().SetQuiet(false);
+  s_.Shell().SetQuiet(false);
   w = spread_.front().world;
   KeepHiScore();
   frame_ = 0;
@@ -131,8 +131,8 @@ void Theatre::Leave() {
 // The game as it was before the theatre began, and nothing of the replay kept.
 void Theatre::PutBack() {
   checking_ = active_ = false;
-  s_.Game().SetQuiet(false);
-  s_.Game().PracticeRules() = {};
+  s_.Shell().SetQuiet(false);
+  s_.Shell().Practice() = {};
   s_.World() = *before_;
   s_.SetRecording(true);
   spread_.clear();
@@ -173,7 +173,7 @@ void Theatre::RunSeen(FrameMode mode) {
 // latest kept state before it; frame `to` itself is run drawn, so that its picture is shown.
 void Theatre::SeekTo(int64_t to) {
   to = std::clamp<int64_t>(to, 1, last_);
-  s_.Game().SetQuiet(true);
+  s_.Shell().SetQuiet(true);
   if (frame_ > to - 1) {
     const Kept* from = &spread_[static_cast<size_t>(
         std::min<int64_t>((to - 1) / every_, static_cast<int64_t>(spread_.size()) - 1))];

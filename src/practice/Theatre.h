@@ -19,7 +19,7 @@
 #include "practice/Practice.h"
 #include "practice/ReplayShelf.h"
 #include "session/FrameSession.h"
-#include "shell/ShellScreen.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 
@@ -84,7 +84,7 @@ class Theatre {
  private:
   struct Kept {
     int64_t frame;  // the state after this frame
-    GmWorld world;
+    WorldState world;
   };
 
   bool Refuse(std::string why, std::string* error);
@@ -94,11 +94,11 @@ class Theatre {
   void RunSeen(FrameMode mode);
   void SeekTo(int64_t frame);
   void KeepNear();
-  void KeepHiScore() { s_.World().GmHiScore = before_->GmHiScore; }
+  void KeepHiScore() { s_.World().hiScore = before_->hiScore; }
 
   FrameSession& s_;
   Replay r_;
-  std::unique_ptr<GmWorld> before_;  // the world when the theatre began
+  std::unique_ptr<WorldState> before_;  // the world when the theatre began
   std::vector<Kept> spread_;         // after frames 0, every_, 2 * every_, ...
   std::deque<Kept> near_;            // after multiples of 120 near the playing position, in order
   int64_t every_ = kSnapshotEvery;   // the spread states' spacing

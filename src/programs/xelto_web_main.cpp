@@ -17,9 +17,9 @@
 #include "backends/web/WebPlatform.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "frontends/web/PageGame.h"
-#include "shell/GameFolders.h"
-#include "shell/GmReplay.h"
-#include "shell/InputScript.h"
+#include "files/GameFolders.h"
+#include "shell/Replays.h"
+#include "files/InputScript.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void Timedemo() {
     if (!ran) break;
   }
   const int64_t frames = run.FramesRun();
-  const uint64_t hash = GmStateHash(run.World());
+  const uint64_t hash = StateHash(run.World());
   run.Finish();
   gPage->display.Present(run.Picture());
   gPage->display.Show();
@@ -140,14 +140,14 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_play_replay(const char* path) {
 EMSCRIPTEN_KEEPALIVE const char* xelto_state() {
   if (!gPage || !gPage->game || !gPage->game->World()) return "{}";
   const PageGame& game = *gPage->game;
-  const GmWorld& w = *game.World();
-  const TGmObj& ship = w.GmObjs[0];
+  const WorldState& w = *game.World();
+  const GameObject& ship = w.objects[0];
   char buf[256];
   std::snprintf(buf, sizeof buf,
                 "{\"frames\":%lld,\"state\":%d,\"score\":%d,\"hi\":%d,\"left\":%d,\"rank\":%d,"
                 "\"ship\":%d,\"x\":%d,\"y\":%d,\"playback\":%d,\"ended\":%d}",
-                static_cast<long long>(game.Frames()), w.GmState, w.GmScore, w.GmHiScore, w.GmLeft,
-                w.GmRank, ship.Used, ship.X / 32, ship.Y / 32, game.Playback() ? 1 : 0,
+                static_cast<long long>(game.Frames()), w.state, w.score, w.hiScore, w.shipsLeft,
+                w.rank, ship.Used, ship.X / 32, ship.Y / 32, game.Playback() ? 1 : 0,
                 game.Ended() ? 1 : 0);
   gPage->answer = buf;
   return gPage->answer.c_str();

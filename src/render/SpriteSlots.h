@@ -1,5 +1,5 @@
 // The sprite registry's slots: what the game sets for each sprite it shows. The slots are game
-// state (GmWorld::GmSprites); the registry (render/Sprites.h) draws them.
+// state (WorldState::sprites); the registry (render/Sprites.h) draws them.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@ inline constexpr int32_t kSpriteSlots = 512;
 inline constexpr int32_t kShapeEntries = 512;
 
 // One slot of the sprite registry. The level doubles as the ownership mark: 0 = free.
-struct TDDDDSprReg {
+struct SpriteSlot {
   int32_t Shape;
   int32_t X, Y;  // top-left pixel of the drawn rectangle
   int32_t Level;

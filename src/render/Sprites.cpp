@@ -28,13 +28,13 @@ int32_t SpriteRegistry::ShapeHeight(int32_t shape) const {
 }
 
 void SpriteRegistry::DrawAll(BackBuffer& back,
-                             std::span<const TDDDDSprReg, kSpriteSlots> slots) const {
+                             std::span<const SpriteSlot, kSpriteSlots> slots) const {
   // Gathering from the top slot down and drawing each level's list in order puts the lower slot
   // in front among equals; higher levels are drawn later and cover lower ones.
   std::array<std::array<uint16_t, kSpriteSlots>, kLevels> lists;
   std::array<int32_t, kLevels> counts{};
   for (int32_t i = kSpriteSlots - 1; i >= 0; --i) {
-    const TDDDDSprReg& s = slots[static_cast<size_t>(i)];
+    const SpriteSlot& s = slots[static_cast<size_t>(i)];
     if (!s.Visible || !InRange(s.Level, kLevels) || !InRange(s.Shape, kShapeEntries)) continue;
     if (!entries_[static_cast<size_t>(s.Shape)].surface) continue;
     const auto level = static_cast<size_t>(s.Level);
@@ -42,7 +42,7 @@ void SpriteRegistry::DrawAll(BackBuffer& back,
   }
   for (size_t level = 0; level < kLevels; ++level) {
     for (int32_t k = 0; k < counts[level]; ++k) {
-      const TDDDDSprReg& s = slots[lists[level][static_cast<size_t>(k)]];
+      const SpriteSlot& s = slots[lists[level][static_cast<size_t>(k)]];
       const Entry& e = entries_[static_cast<size_t>(s.Shape)];
       e.surface->DrawKeyed(back, e.rect, s.X, s.Y);
     }

@@ -1,5 +1,5 @@
 // The sprite registry's drawing and the scrolling background layers. The slots themselves are
-// game state (GmWorld::GmSprites); these classes hold the shape entries and pictures.
+// game state (WorldState::sprites); these classes hold the shape entries and pictures.
 #pragma once
 
 #include <array>
@@ -23,7 +23,7 @@ class SpriteRegistry {
 
   // Draws every visible slot: levels 0..7 in rising order, and within a level the lower slot
   // number in front. Slots with a shape outside 0..511 or an empty entry draw nothing.
-  void DrawAll(BackBuffer& back, std::span<const TDDDDSprReg, kSpriteSlots> slots) const;
+  void DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots) const;
 
  private:
   struct Entry {

@@ -22,9 +22,9 @@ FrameSession::~FrameSession() = default;
 
 bool FrameSession::Start() {
   try {
-    frm_.FormCreate();
+    frm_.LoadMusic();
     // A failed start-up has shown its message.
-    if (!frm_.DDDD1Init()) return false;
+    if (!frm_.Start()) return false;
   } catch (const std::exception& e) {
     devices_.box.Error(e.what());
     return false;
@@ -57,8 +57,8 @@ bool FrameSession::Running() const {
 }
 
 bool FrameSession::Pausing(const std::vector<uint16_t>& keys) const {
-  const bool escaping = std::find(keys.begin(), keys.end(), kVkEscape) != keys.end();
-  return escaping || World().GmState == kStatePause;
+  const bool escaping = std::find(keys.begin(), keys.end(), kKeyEscape) != keys.end();
+  return escaping || World().state == kStatePause;
 }
 
 bool FrameSession::RunFrame(const FrameInput& player, FrameMode mode) {
@@ -85,7 +85,7 @@ void FrameSession::HandleKeys(const std::vector<uint16_t>& keys) {
   keys_.clear();
   for (uint16_t key : keys) {
     if (keys_.size() < kReplayMaxKeys) keys_.push_back(key);
-    frm_.FormKeyDown(key);
+    frm_.KeyDown(key);
     if (frm_.Terminated()) break;
   }
 }
@@ -103,7 +103,7 @@ void FrameSession::Step(const FrameInput& in, FrameMode mode) {
       frm_.StepUnseen();
     } else {
       frm_.SetQuiet(mode == FrameMode::kQuiet);
-      frm_.AppIdle();
+      frm_.Frame();
       frm_.SetQuiet(false);
     }
     if (record && recorder_->EndFrame(frm_.World())) setup_.onReplay(recorder_->Completed());
@@ -121,7 +121,7 @@ void FrameSession::End() {
   if (ended_) return;
   ended_ = true;
   if (recorder_ && recorder_->Finish()) setup_.onReplay(recorder_->Completed());
-  frm_.FormDestroy();
+  frm_.End();
 }
 
 void FrameSession::Sound(int32_t n) { calls_.push_back({FrameCall::Kind::Sound, n, {}, false}); }

@@ -15,7 +15,7 @@
 //   2. the input state, latched for the frame: every poll of the game reads it;
 //   3. the music player's 10 ms timer, once for every 10 ms the platform clock has moved on;
 //   4. the recorder sees the world the frame step will find, and the frame's input;
-//   5. the frame step AppIdle: the game's update, the picture, the present;
+//   5. the frame step Frame: the game's update, the picture, the present;
 //   6. the recorder sees the world after it, and hands on a game that ended;
 //   7. a replay played back checks the state against its hashes.
 // Steps 1 and 3 touch nothing in common: the keys change only the game state, the timer only the
@@ -42,9 +42,9 @@
 
 #include "audio/MusicPlayer.h"
 #include "platform/Platform.h"
-#include "shell/GmMain.h"
-#include "shell/GmReplay.h"
-#include "shell/InputScript.h"
+#include "shell/GameShell.h"
+#include "shell/Replays.h"
+#include "files/InputScript.h"
 
 namespace xelto {
 
@@ -84,7 +84,7 @@ struct SessionSetup {
 // How a frame runs. Seen: as in play. Quiet: drawn and shown, but neither the sound effects nor
 // the music's calls reach the devices (a rewind's frames, shown backwards). Unseen: the rules
 // alone, nothing drawn or shown, no sound effect (a re-run of recorded frames, a practice
-// start); the music's calls reach the player unless the game is quiet (TFrm_main::SetQuiet).
+// start); the music's calls reach the player unless the game is quiet (GameShell::SetQuiet).
 // Only seen frames run the music's timer: it stands still through the others.
 enum class FrameMode { kSeen, kQuiet, kUnseen };
 
@@ -129,10 +129,10 @@ class FrameSession final : private ICallLog {
   const BackBuffer& Picture() const { return frm_.Back(); }
   std::span<const FrameCall> Calls() const { return calls_; }
   // The whole game state: a copy is a save state.
-  GmWorld& World() { return frm_.World(); }
-  const GmWorld& World() const { return frm_.World(); }
+  WorldState& World() { return frm_.World(); }
+  const WorldState& World() const { return frm_.World(); }
   // The main window's rules (the frame step, the keys, the settings read at start-up).
-  TFrm_main& Game() { return frm_; }
+  GameShell& Shell() { return frm_; }
   // The replay being played back, or null.
   const ReplayPlayback* Playback() const { return playback_.get(); }
 
@@ -165,7 +165,7 @@ class FrameSession final : private ICallLog {
   SessionSetup setup_;
   FrameInputDevice input_;
   Platform game_;  // the devices as the game sees them: the input is the frame's
-  TFrm_main frm_;
+  GameShell frm_;
   std::unique_ptr<ReplayPlayback> playback_;
   std::unique_ptr<ReplayRecorder> recorder_;
   TenMsTimer timer_;

@@ -40,7 +40,7 @@ void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> event
   }
   *picture_ = session.Picture();
   if (!stack_.empty()) {
-    ScreenCanvas canvas(*picture_, session.Game().Font());
+    ScreenCanvas canvas(*picture_, session.Shell().Font());
     stack_.back()->Draw(canvas);
   }
   display_.Present(*picture_);

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "session/FrameSession.h"
-#include "shell/ShellScreen.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 

@@ -1,16 +1,16 @@
 #include "shell/PadKeys.h"
 
-#include "shell/GmMain.h"
+#include "shell/GameShell.h"
 
 namespace xelto {
 
 std::optional<uint16_t> PadKeys::StartPressed(bool paused) {
-  if (!paused) return kVkEscape;
+  if (!paused) return kKeyEscape;
   if (backHeld_) {
     startWithBack_ = true;
-    return kVkEscape;
+    return kKeyEscape;
   }
-  return kVkResume;
+  return kKeyReturn;
 }
 
 std::optional<uint16_t> PadKeys::BackPressed(bool) {
@@ -25,7 +25,7 @@ std::optional<uint16_t> PadKeys::BackReleased(bool paused) {
   const bool wasHeld = backHeld_;
   backHeld_ = false;
   if (!wasHeld || startWithBack_ || !paused) return std::nullopt;
-  return kVkR;
+  return kKeyR;
 }
 
 }  // namespace xelto

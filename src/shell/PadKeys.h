@@ -11,7 +11,7 @@
 namespace xelto {
 
 // The key the pause screen's "any other key" resumes on, as a Windows virtual-key code (Enter).
-inline constexpr uint16_t kVkResume = 13;
+inline constexpr uint16_t kKeyReturn = 13;
 
 class PadKeys {
  public:

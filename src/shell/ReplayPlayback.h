@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "shell/ReplayFormat.h"
-#include "world/GmGlobal.h"
+#include "files/ReplayFormat.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -19,13 +19,13 @@ class ReplayPlayback {
   const Replay& replay() const { return r_; }
 
   // Checks the stage and sets the world up as it was when the game started.
-  bool Prepare(GmWorld& w, uint64_t stageFingerprint, std::string* error);
+  bool Prepare(WorldState& w, uint64_t stageFingerprint, std::string* error);
   bool Done() const { return next_ >= r_.input.size(); }
   const FrameInput& Next() { return r_.input[next_++]; }
   // After each frame: false with "replay out of sync at frame N" when the state differs from its
   // hash (after every 300th frame and after the last), or the game came back to the title
   // screen before the replay's last frame.
-  bool Check(const GmWorld& w, std::string* error);
+  bool Check(const WorldState& w, std::string* error);
   // The game itself ended the program (Esc on the pause screen) before the replay's last frame
   // had run and been checked: true, with "replay out of sync at frame N", the frame whose keys
   // ended it.

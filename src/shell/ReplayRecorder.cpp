@@ -6,25 +6,25 @@
 
 namespace xelto {
 
-void ReplayRecorder::BeginFrame(const GmWorld& before, const FrameInput& input) {
+void ReplayRecorder::BeginFrame(const WorldState& before, const FrameInput& input) {
   justCompleted_ = false;
   // A key brought the title screen back before this frame: the game ended with the last frame.
-  if (recording_ && before.GmState == kStateTitle) Complete();
+  if (recording_ && before.state == kStateTitle) Complete();
   frame_ = input;
-  titleBefore_ = before.GmState == kStateTitle;
-  seedBefore_ = before.GmRandSeed;
+  titleBefore_ = before.state == kStateTitle;
+  seedBefore_ = before.seed;
 }
 
-bool ReplayRecorder::EndFrame(const GmWorld& after) {
+bool ReplayRecorder::EndFrame(const WorldState& after) {
   if (titleBefore_) {
-    if (after.GmState == kStateStart) {
+    if (after.state == kStateStart) {
       // The game starts in this frame. Its keys only led to the title screen, where a replay
       // begins anyway.
       current_ = Replay{};
       current_.seed = seedBefore_;
-      current_.rank = after.GmRank;
-      current_.shot = after.GmBtnShot;
-      current_.dash = after.GmBtnDash;
+      current_.rank = after.rank;
+      current_.shot = after.shotButton;
+      current_.dash = after.dashButton;
       current_.stage = stage_;
       current_.date = UtcNow("%Y-%m-%dT%H:%M:%SZ");
       current_.input.push_back({frame_.state, {}});
@@ -37,14 +37,14 @@ bool ReplayRecorder::EndFrame(const GmWorld& after) {
   if (!recording_) return justCompleted_;
   current_.input.push_back(frame_);
   Track(after);
-  if (after.GmState == kStateTitle || Recorded() >= kReplayMaxFrames) Complete();
+  if (after.state == kStateTitle || Recorded() >= kReplayMaxFrames) Complete();
   return justCompleted_;
 }
 
-void ReplayRecorder::Track(const GmWorld& after) {
-  lastHash_ = GmStateHash(after);
-  lastScore_ = after.GmScore;
-  if (after.GmState == kStateClear) cleared_ = true;
+void ReplayRecorder::Track(const WorldState& after) {
+  lastHash_ = StateHash(after);
+  lastScore_ = after.score;
+  if (after.state == kStateClear) cleared_ = true;
   if (current_.input.size() % kReplayHashEvery == 0) {
     current_.hashes.emplace_back(static_cast<int64_t>(current_.input.size()), lastHash_);
   }

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "shell/ReplayFormat.h"
-#include "world/GmGlobal.h"
+#include "files/ReplayFormat.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -16,9 +16,9 @@ class ReplayRecorder {
 
   // Called right before the frame step (after the frame's keys) with the world as the step
   // will find it and the frame's input.
-  void BeginFrame(const GmWorld& before, const FrameInput& input);
+  void BeginFrame(const WorldState& before, const FrameInput& input);
   // Called after the frame step; true when a game's recording was completed in this frame.
-  bool EndFrame(const GmWorld& after);
+  bool EndFrame(const WorldState& after);
   // The program ends: completes a game still being recorded; true when there was one.
   bool Finish();
 
@@ -27,7 +27,7 @@ class ReplayRecorder {
   const Replay& Completed() const { return completed_; }
 
  private:
-  void Track(const GmWorld& after);
+  void Track(const WorldState& after);
   void Complete();
 
   uint64_t stage_;

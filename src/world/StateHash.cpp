@@ -6,22 +6,22 @@ namespace xelto {
 
 namespace {
 
-void AddWorld(Fnv& f, const GmWorld& w) {
+void AddWorld(Fnv& f, const WorldState& w) {
   for (const int64_t v :
-       {int64_t{w.GmState}, int64_t{w.GmStateCnt}, int64_t{w.GmScore}, int64_t{w.GmLeft},
-        int64_t{w.GmRank}, int64_t{w.GmScrollSpeed}, int64_t{w.GmBtnShot}, int64_t{w.GmBtnDash},
-        int64_t{w.GmEventIndex}, int64_t{w.GmEventTime}, int64_t{w.GmEventFrame},
-        int64_t{w.GmRandSeed}, int64_t{w.FBgCnt}, int64_t{w.FStickLatch}, int64_t{w.FButtonLatch},
-        int64_t{w.GmBgFront.X}, int64_t{w.GmBgFront.Y}, int64_t{w.GmBgBack.X},
-        int64_t{w.GmBgBack.Y}}) {
+       {int64_t{w.state}, int64_t{w.bannerFrames}, int64_t{w.score}, int64_t{w.shipsLeft},
+        int64_t{w.rank}, int64_t{w.scrollSpeed}, int64_t{w.shotButton}, int64_t{w.dashButton},
+        int64_t{w.eventIndex}, int64_t{w.stageClock}, int64_t{w.stageFrame},
+        int64_t{w.seed}, int64_t{w.rearLayerCount}, int64_t{w.stickLatch}, int64_t{w.buttonLatch},
+        int64_t{w.frontLayer.X}, int64_t{w.frontLayer.Y}, int64_t{w.rearLayer.X},
+        int64_t{w.rearLayer.Y}}) {
     f.Add(v);
   }
-  if (w.GmState == kStatePause) f.Add(w.FSavedState);
+  if (w.state == kStatePause) f.Add(w.pausedState);
 }
 
-void AddObject(Fnv& f, size_t slot, const TGmObj& o) {
+void AddObject(Fnv& f, size_t slot, const GameObject& o) {
   f.Add(static_cast<int64_t>(slot));
-  // Every field of TGmObj in its order but Used (only live objects come here).
+  // Every field of GameObject in its order but Used (only live objects come here).
   // clang-format off
   for (const int32_t v : {o.Index, o.Parent, o.Kind, o.Spr, o.Shape, o.Anim, o.Mode, o.Latch,
                           o.Work1, o.Work2, o.Work3, o.Work4, o.Work5, o.Work6,
@@ -33,7 +33,7 @@ void AddObject(Fnv& f, size_t slot, const TGmObj& o) {
   // clang-format on
 }
 
-void AddSprite(Fnv& f, const TDDDDSprReg& spr) {
+void AddSprite(Fnv& f, const SpriteSlot& spr) {
   f.Add(spr.Shape);
   f.Add(spr.Level);
   f.Add(spr.Visible);
@@ -41,14 +41,14 @@ void AddSprite(Fnv& f, const TDDDDSprReg& spr) {
 
 }  // namespace
 
-uint64_t GmStateHash(const GmWorld& w) {
+uint64_t StateHash(const WorldState& w) {
   Fnv f;
   AddWorld(f, w);
-  for (size_t s = 0; s < w.GmObjs.size(); ++s) {
-    const TGmObj& o = w.GmObjs[s];
+  for (size_t s = 0; s < w.objects.size(); ++s) {
+    const GameObject& o = w.objects[s];
     if (o.Used == 0) continue;
     AddObject(f, s, o);
-    if (o.Spr >= 0 && o.Spr < kSpriteSlots) AddSprite(f, w.GmSprites[static_cast<size_t>(o.Spr)]);
+    if (o.Spr >= 0 && o.Spr < kSpriteSlots) AddSprite(f, w.sprites[static_cast<size_t>(o.Spr)]);
   }
   return f.Value();
 }

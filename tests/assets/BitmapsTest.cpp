@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "render/Pixels.h"
-#include "world/GmShapes.h"
+#include "world/Shapes.h"
 
 namespace {
 
-using xelto::GmShapes;
-using xelto::GmSurfaceFiles;
+using xelto::kShapes;
+using xelto::kSurfaceFiles;
 
 // A 24-bit BMP read by hand, independent of the game's loader.
 struct Picture {
@@ -63,7 +63,7 @@ class Bitmaps : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     pics_ = new std::vector<Picture>();
-    for (const auto& s : GmSurfaceFiles) pics_->push_back(ReadBmp(s.file));
+    for (const auto& s : kSurfaceFiles) pics_->push_back(ReadBmp(s.file));
   }
   static void TearDownTestSuite() {
     delete pics_;
@@ -75,7 +75,7 @@ class Bitmaps : public ::testing::Test {
 std::vector<Picture>* Bitmaps::pics_ = nullptr;
 
 bool InAnyShape(int32_t surface, int32_t x, int32_t y) {
-  for (const auto& s : GmShapes)
+  for (const auto& s : kShapes)
     if (s.surface == surface && x >= s.rect.left && x < s.rect.right && y >= s.rect.top &&
         y < s.rect.bottom)
       return true;
@@ -83,23 +83,23 @@ bool InAnyShape(int32_t surface, int32_t x, int32_t y) {
 }
 
 bool HasShapes(int32_t surface) {
-  for (const auto& s : GmShapes)
+  for (const auto& s : kShapes)
     if (s.surface == surface) return true;
   return false;
 }
 
 TEST_F(Bitmaps, EveryFileIs24BitAtItsSize) {
-  for (size_t i = 0; i < GmSurfaceFiles.size(); ++i) {
-    SCOPED_TRACE(GmSurfaceFiles[i].file);
+  for (size_t i = 0; i < kSurfaceFiles.size(); ++i) {
+    SCOPED_TRACE(kSurfaceFiles[i].file);
     ASSERT_EQ(Pic(i).bpp, 24);
-    EXPECT_EQ(Pic(i).width, GmSurfaceFiles[i].width);
-    EXPECT_EQ(Pic(i).height, GmSurfaceFiles[i].height);
+    EXPECT_EQ(Pic(i).width, kSurfaceFiles[i].width);
+    EXPECT_EQ(Pic(i).height, kSurfaceFiles[i].height);
   }
 }
 
 TEST_F(Bitmaps, EveryShapeShowsSomething) {
-  for (size_t n = 0; n < GmShapes.size(); ++n) {
-    const auto& s = GmShapes[n];
+  for (size_t n = 0; n < kShapes.size(); ++n) {
+    const auto& s = kShapes[n];
     const Picture& p = Pic(static_cast<size_t>(s.surface));
     ASSERT_GE(p.width, s.rect.right) << "shape " << n;
     ASSERT_GE(p.height, s.rect.bottom) << "shape " << n;
@@ -112,7 +112,7 @@ TEST_F(Bitmaps, EveryShapeShowsSomething) {
 }
 
 TEST_F(Bitmaps, NothingLiesOutsideTheShapes) {
-  for (size_t i = 0; i < GmSurfaceFiles.size(); ++i) {
+  for (size_t i = 0; i < kSurfaceFiles.size(); ++i) {
     const auto surface = static_cast<int32_t>(i);
     if (!HasShapes(surface)) continue;
     const Picture& p = Pic(i);
@@ -120,27 +120,27 @@ TEST_F(Bitmaps, NothingLiesOutsideTheShapes) {
     for (int32_t y = 0; y < p.height; ++y)
       for (int32_t x = 0; x < p.width; ++x)
         if (p.At(x, y) != 0 && !InAnyShape(surface, x, y)) ++stray;
-    EXPECT_EQ(stray, 0) << GmSurfaceFiles[i].file;
+    EXPECT_EQ(stray, 0) << kSurfaceFiles[i].file;
   }
 }
 
 // A dark colour that becomes 0 in 16 bits would turn see-through in the game.
 TEST_F(Bitmaps, NoColourVanishesInSixteenBits) {
-  for (size_t i = 0; i < GmSurfaceFiles.size(); ++i) {
+  for (size_t i = 0; i < kSurfaceFiles.size(); ++i) {
     const Picture& p = Pic(i);
     int32_t vanishing = 0;
     for (uint32_t c : p.px)
       if (c != 0 && xelto::Rgb565(static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                                   static_cast<uint8_t>(c)) == 0)
         ++vanishing;
-    EXPECT_EQ(vanishing, 0) << GmSurfaceFiles[i].file;
+    EXPECT_EQ(vanishing, 0) << kSurfaceFiles[i].file;
   }
 }
 
 // All pictures share one small master palette.
 TEST_F(Bitmaps, OnePaletteForAllPictures) {
   std::set<uint32_t> colours;
-  for (size_t i = 0; i < GmSurfaceFiles.size(); ++i)
+  for (size_t i = 0; i < kSurfaceFiles.size(); ++i)
     colours.insert(Pic(i).px.begin(), Pic(i).px.end());
   EXPECT_LE(colours.size(), 40u);
   EXPECT_GE(colours.size(), 16u);

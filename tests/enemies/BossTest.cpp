@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EnemySteps.h"
-#include "lib/mygamelib1.h"
+#include "lib/Directions.h"
 
 namespace xelto::test {
 namespace {
@@ -30,7 +30,7 @@ struct BodyFrame {
 };
 
 // Runs the body (core and parts) for `frames` frames and records per frame what it created.
-std::vector<BodyFrame> RunBody(World& t, TGmObj& core, int32_t frames) {
+std::vector<BodyFrame> RunBody(World& t, GameObject& core, int32_t frames) {
   std::vector<BodyFrame> out;
   for (int32_t f = 1; f <= frames; ++f) {
     const int32_t a = t.liveOfKind(kKindBullet), m = t.liveOfKind(kKindMissile),
@@ -71,7 +71,7 @@ TEST_P(BossCycle, PhaseLengthsAndFireRatesFollowTheRank) {
   const int32_t r = GetParam();
   World t(r);
   PlaceShip(t, 60, 100);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   const auto fr = RunBody(t, core, 3000);
   const auto ph = Phases(fr);
   ASSERT_GE(ph.size(), 10u);
@@ -147,25 +147,25 @@ INSTANTIATE_TEST_SUITE_P(Ranks, BossCycle, ::testing::Values(1, 5),
 TEST(Boss, AimedBulletGoesFromTheCoreTowardTheShip) {
   World t(5);
   PlaceShip(t, 60, 200);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
-  for (int32_t f = 0; f < 41; ++f) GmBoss(t.g, core);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
+  for (int32_t f = 0; f < 41; ++f) BossCore(t.g, core);
   const auto bullets = SlotsOfKind(t, kKindBullet);
   ASSERT_EQ(bullets.size(), 1u);
-  const TGmObj& b = t.obj(bullets[0]);
+  const GameObject& b = t.obj(bullets[0]);
   EXPECT_EQ(b.Parent, core.Index);
   EXPECT_EQ(b.X, core.X);
   EXPECT_EQ(b.Y, core.Y);
-  EXPECT_EQ(b.Dir, GetDir64(core.X, core.Y, t.obj(0).X, t.obj(0).Y));
+  EXPECT_EQ(b.Dir, DirectionTo(core.X, core.Y, t.obj(0).X, t.obj(0).Y));
 }
 
 TEST(Boss, BuildsEightPartsInOrderAndCirclesFromItsThirdFrameWhenAlreadyHome) {
   World t(1);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 280 * 32, 130 * 32, 0, 0);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 280 * 32, 130 * 32, 0, 0);
   StepBody(t);
   EXPECT_EQ(core.Mode, 1);
   EXPECT_EQ(core.X, 280 * 32) << "the build frame does not move";
   for (int32_t k = 0; k < 8; ++k) {
-    const TGmObj& p = t.obj(core.Index + 1 + k);
+    const GameObject& p = t.obj(core.Index + 1 + k);
     EXPECT_EQ(p.Kind, kKindArmUpper + k);
     EXPECT_EQ(p.Parent, core.Index);
   }
@@ -186,7 +186,7 @@ TEST(Boss, BuildsEightPartsInOrderAndCirclesFromItsThirdFrameWhenAlreadyHome) {
 TEST(Boss, CircleStartsAtTheStageHeadingAndLaterCirclesAtZero) {
   World t(1);
   PlaceShip(t, 100, 130);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 280 * 32, 130 * 32, 0, 40);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 280 * 32, 130 * 32, 0, 40);
   for (int32_t f = 0; f < 5; ++f) StepBody(t);
   EXPECT_EQ(core.Dir, 41);
   for (int32_t f = 0; core.Mode != 7; ++f) {
@@ -202,7 +202,7 @@ TEST(Boss, CircleStartsAtTheStageHeadingAndLaterCirclesAtZero) {
 TEST(Boss, HomeReturnMovesWholePixelsAndMeetsThePointExactly) {
   World t(1);
   PlaceShip(t, 40, 220);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32 + 17, 130 * 32 + 5, 0, 0);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32 + 17, 130 * 32 + 5, 0, 0);
   for (int32_t f = 0; core.Mode != 4; ++f) {
     ASSERT_LT(f, 2000) << "the return home never came";
     StepBody(t);
@@ -243,12 +243,12 @@ PartPlace ExpectedPlace(int32_t kind, int32_t p) {
 TEST(BossPart, FollowsTheCoreAtTheSwingingOffsets) {
   World t(1);
   PlaceShip(t, 40, 120);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32 + 7, 130 * 32 + 3, 0, 0);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32 + 7, 130 * 32 + 3, 0, 0);
   std::map<int32_t, std::pair<int32_t, int32_t>> range;  // kind -> min, max y offset seen
   for (int32_t f = 1; f <= 400; ++f) {
     StepBody(t);
     for (int32_t k = 21; k <= 28; ++k) {
-      const TGmObj& p = t.obj(core.Index + k - 20);
+      const GameObject& p = t.obj(core.Index + k - 20);
       // The phase was advanced after placing: the place used the phase before.
       const int32_t phase = (f - 1) / 2 % 64;
       ASSERT_EQ(p.Cnt, f / 2 % 64) << k << " " << f;
@@ -270,15 +270,15 @@ TEST(BossPart, FollowsTheCoreAtTheSwingingOffsets) {
 TEST(BossPart, SpreadGoesOutAtAimMinusFourAimAndPlusFour) {
   World t(5);
   PlaceShip(t, 200, 126);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 61; ++f) StepBody(t);
   const auto bullets = SlotsOfKind(t, kKindBossBullet);
   ASSERT_EQ(bullets.size(), 6u);
   for (size_t arm = 0; arm < 2; ++arm) {
-    const TGmObj& a = t.obj(core.Index + 1 + static_cast<int32_t>(arm));
-    const int32_t aim = GetDir64(a.X, a.Y, t.obj(0).X, t.obj(0).Y);
+    const GameObject& a = t.obj(core.Index + 1 + static_cast<int32_t>(arm));
+    const int32_t aim = DirectionTo(a.X, a.Y, t.obj(0).X, t.obj(0).Y);
     for (size_t k = 0; k < 3; ++k) {
-      const TGmObj& b = t.obj(bullets[arm * 3 + k]);
+      const GameObject& b = t.obj(bullets[arm * 3 + k]);
       EXPECT_EQ(b.Parent, a.Index);
       EXPECT_EQ(b.X, a.X);
       EXPECT_EQ(b.Y, a.Y);
@@ -289,16 +289,16 @@ TEST(BossPart, SpreadGoesOutAtAimMinusFourAimAndPlusFour) {
 
 TEST(BossPart, SpreadWrapsAroundDirectionZero) {
   World t(5);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 60; ++f) StepBody(t);
   // Aim straight right from the upper arm: 60, 0, 4.
-  const TGmObj& arm = t.obj(core.Index + 1);
+  const GameObject& arm = t.obj(core.Index + 1);
   t.obj(0).X = arm.X + 100000;
   t.obj(0).Y = arm.Y;
   StepBody(t);
   const auto bullets = SlotsOfKind(t, kKindBossBullet);
   ASSERT_EQ(bullets.size(), 6u);
-  const int32_t aim = GetDir64(arm.X, arm.Y, t.obj(0).X, t.obj(0).Y);
+  const int32_t aim = DirectionTo(arm.X, arm.Y, t.obj(0).X, t.obj(0).Y);
   ASSERT_EQ(aim, 0);
   EXPECT_EQ(t.obj(bullets[0]).Dir, 60);
   EXPECT_EQ(t.obj(bullets[1]).Dir, 0);
@@ -313,13 +313,13 @@ TEST(BossPart, ADestroyedArmLeavesTheRestOfTheBodyUnchanged) {
   }
   const int32_t coreSlot = 33;
   for (int32_t f = 1; f <= 1500; ++f) {
-    if (f == 100) GmObjDelete(hurt.g, hurt.obj(coreSlot + 1), true);  // the upper arm
+    if (f == 100) DeleteObject(hurt.g, hurt.obj(coreSlot + 1), true);  // the upper arm
     StepBody(whole);
     StepBody(hurt);
     for (int32_t s = coreSlot; s <= coreSlot + 8; ++s) {
       if (f >= 100 && s == coreSlot + 1) continue;
-      const TGmObj& a = whole.obj(s);
-      const TGmObj& b = hurt.obj(s);
+      const GameObject& a = whole.obj(s);
+      const GameObject& b = hurt.obj(s);
       ASSERT_EQ(a.Kind, b.Kind) << s;
       ASSERT_EQ(a.Used, b.Used) << s << " " << f;
       ASSERT_EQ(a.X, b.X) << s << " " << f;
@@ -332,7 +332,7 @@ TEST(BossPart, ADestroyedArmLeavesTheRestOfTheBodyUnchanged) {
   EXPECT_EQ(2 * (hurt.liveOfKind(kKindBossBullet) - 6), whole.liveOfKind(kKindBossBullet) - 6)
       << "after the first spread only the lower arm fires";
   EXPECT_GT(whole.liveOfKind(kKindBossBullet), 12);
-  EXPECT_EQ(hurt.w.GmRandSeed, whole.w.GmRandSeed);
+  EXPECT_EQ(hurt.w.seed, whole.w.seed);
 }
 
 uint32_t AdvanceSeed(uint32_t seed, int32_t draws) {
@@ -343,7 +343,7 @@ uint32_t AdvanceSeed(uint32_t seed, int32_t draws) {
 TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
   World t(3);
   PlaceShip(t, 60, 100);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
   for (int32_t f = 0; f < 100; ++f) StepBody(t);
   ASSERT_EQ(core.Mode, 2);
   core.HP = 32;  // still fights
@@ -354,16 +354,16 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
   StepBody(t);  // its normal step still runs, then it is struck down
   EXPECT_EQ(core.Mode, 8);
   EXPECT_EQ(core.HP, 0);
-  const uint32_t seed = t.w.GmRandSeed;
-  const TGmObj before = core;
+  const uint32_t seed = t.w.seed;
+  const GameObject before = core;
 
   // The draws of the first burst, in the order y, direction, x.
-  const auto scratch = std::make_unique<GmWorld>(t.w);
+  const auto scratch = std::make_unique<WorldState>(t.w);
   int32_t first[5][3];
   for (auto& e : first) {
-    e[0] = GmRandom(*scratch, 128);
-    e[1] = GmRandom(*scratch, 63);
-    e[2] = GmRandom(*scratch, 64);
+    e[0] = Random(*scratch, 128);
+    e[1] = Random(*scratch, 63);
+    e[2] = Random(*scratch, 64);
   }
 
   int32_t frames = 0;
@@ -381,7 +381,7 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
       }
     }
     if (core.Used) {
-      EXPECT_EQ(t.w.GmState, 0) << frames;
+      EXPECT_EQ(t.w.state, 0) << frames;
     }
     const int32_t parts = t.liveOfKind(kKindArmUpper) + t.liveOfKind(kKindShieldUpper1) +
                           t.liveOfKind(kKindShieldLower3);
@@ -399,12 +399,12 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
   EXPECT_EQ(std::count(t.svc.sounds.begin(), t.svc.sounds.end(), kSoundExplosion), 34);
   EXPECT_EQ(t.svc.sounds.size(), 34u);
   EXPECT_EQ(t.svc.music, (std::vector<std::string>{"play odn203 0"}));
-  EXPECT_EQ(t.w.GmState, 4);
-  EXPECT_EQ(t.w.GmRandSeed, AdvanceSeed(seed, 165 * 3));
+  EXPECT_EQ(t.w.state, 4);
+  EXPECT_EQ(t.w.seed, AdvanceSeed(seed, 165 * 3));
 
   const auto explosions = SlotsOfKind(t, kKindExplosion);
   for (size_t k = 0; k < 5; ++k) {
-    const TGmObj& e = t.obj(explosions[k]);
+    const GameObject& e = t.obj(explosions[k]);
     EXPECT_EQ(e.X, before.X - first[k][2] * 32) << k;
     EXPECT_EQ(e.Y, before.Y - 2048 + first[k][0] * 32) << k;
     EXPECT_EQ(e.Dir, first[k][1]) << k;
@@ -415,17 +415,17 @@ TEST(Boss, DeathSequenceRunsOnePlus297PlusThreeFrames) {
 TEST(Boss, DeathSequenceThroughTheFrameUpdate) {
   World t(1);
   PlaceShip(t, 60, 100);
-  TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
-  for (int32_t f = 0; f < 50; ++f) GmObjMain(t.g);
+  GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
+  for (int32_t f = 0; f < 50; ++f) UpdateObjects(t.g);
   core.HP = 20;
-  GmObjMain(t.g);
+  UpdateObjects(t.g);
   ASSERT_EQ(core.Mode, 8);
   int32_t frames = 0;
-  while (t.w.GmState != 4 && frames < 400) {
-    GmObjMain(t.g);
+  while (t.w.state != 4 && frames < 400) {
+    UpdateObjects(t.g);
     ++frames;
     if (frames <= 2) {
-      EXPECT_EQ(t.w.GmSprites[static_cast<size_t>(core.Spr)].Visible, frames == 1 ? 0 : 1)
+      EXPECT_EQ(t.w.sprites[static_cast<size_t>(core.Spr)].Visible, frames == 1 ? 0 : 1)
           << "blinks from the struck-down frame";
     }
   }
@@ -438,14 +438,14 @@ TEST(Boss, DeathSequenceThroughTheFrameUpdate) {
 
 TEST(BossMissile, TurnsTowardTheShipEveryThirdFrameUntil120FramesOld) {
   World t(1);
-  TGmObj& m = t.create(kPoolEnemy, kKindMissile, 160 * 32, 120 * 32, 0, 31);
+  GameObject& m = t.create(kPoolEnemy, kKindMissile, 160 * 32, 120 * 32, 0, 31);
   std::vector<int32_t> dirs;
   for (int32_t f = 1; f <= 300; ++f) {
     // The ship due right until frame 100, due left afterwards.
     t.obj(0).X = m.X + (f <= 100 ? 100000 : -100000);
     t.obj(0).Y = m.Y;
     const int32_t x = m.X, y = m.Y;
-    GmBossMissile(t.g, m);
+    BossMissile(t.g, m);
     if (f <= 2) {
       EXPECT_EQ(m.X, x) << "stands still until its first turn";
       EXPECT_EQ(m.Y, y);
@@ -468,16 +468,16 @@ TEST(BossMissile, TurnsTowardTheShipEveryThirdFrameUntil120FramesOld) {
 TEST(BossMissile, LeavesAPuffSixteenPixelsBehindEveryThirdFrame) {
   World t(1);
   PlaceShip(t, 300, 120);
-  TGmObj& m = t.create(kPoolEnemy, kKindMissile, 160 * 32, 120 * 32, 0, 40);
+  GameObject& m = t.create(kPoolEnemy, kKindMissile, 160 * 32, 120 * 32, 0, 40);
   std::vector<int32_t> puffFrames;
   for (int32_t f = 1; f <= 12; ++f) {
     const int32_t x = m.X, y = m.Y, dir = m.Dir;
     const auto before = SlotsOfKind(t, kKindSmoke);
-    GmBossMissile(t.g, m);
+    BossMissile(t.g, m);
     const auto after = SlotsOfKind(t, kKindSmoke);
     if (after.size() > before.size()) {
       puffFrames.push_back(f);
-      const TGmObj& p = t.obj(after.back());
+      const GameObject& p = t.obj(after.back());
       EXPECT_EQ(p.X, x - Dx(dir) * 16);
       EXPECT_EQ(p.Y, y - Dy(dir) * 16);
       EXPECT_EQ(p.Parent, 0);
@@ -488,10 +488,10 @@ TEST(BossMissile, LeavesAPuffSixteenPixelsBehindEveryThirdFrame) {
 
 TEST(MissileSmoke, ShownAtFirstThenEveryOtherFrameAndGoneAtThe68thUpdate) {
   World t(1);
-  TGmObj& p = t.create(kPoolEnemy, kKindSmoke, 160 * 32, 120 * 32);
-  const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(p.Spr)];
+  GameObject& p = t.create(kPoolEnemy, kKindSmoke, 160 * 32, 120 * 32);
+  const SpriteSlot& spr = t.w.sprites[static_cast<size_t>(p.Spr)];
   for (int32_t u = 1; u <= 67; ++u) {
-    GmObjMain(t.g);
+    UpdateObjects(t.g);
     ASSERT_EQ(p.Used, 1) << u;
     EXPECT_EQ(spr.Visible, u % 2 == 1 ? 1 : 0) << u;
     const int32_t frame = u <= 16 ? 0 : (u - 17) / 17 + 1;
@@ -499,7 +499,7 @@ TEST(MissileSmoke, ShownAtFirstThenEveryOtherFrameAndGoneAtThe68thUpdate) {
     EXPECT_EQ(spr.Shape, 97 + frame) << u;
   }
   EXPECT_EQ(p.Flash, 65536 - 67);
-  GmObjMain(t.g);
+  UpdateObjects(t.g);
   EXPECT_EQ(p.Used, 0);
   EXPECT_EQ(t.liveCount(), 0);
 }

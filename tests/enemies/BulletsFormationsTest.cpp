@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EnemySteps.h"
-#include "lib/mygamelib1.h"
+#include "lib/Directions.h"
 
 namespace xelto::test {
 namespace {
@@ -24,8 +24,8 @@ TEST_P(BulletSpeed, BothKindsFlyRankPlusOneCappedAtFour) {
   for (const int32_t kind : {kKindBullet, kKindBossBullet}) {
     for (const int32_t dir : {0, 8, 16, 32, 40, 63}) {
       World t(rank);
-      TGmObj& b = t.create(kPoolEnemy, kind, 4000, 3000, 0, dir);
-      const Behaviour step = kind == kKindBullet ? GmEnemyBullet : GmBossBullet;
+      GameObject& b = t.create(kPoolEnemy, kind, 4000, 3000, 0, dir);
+      const Behaviour step = kind == kKindBullet ? EnemyBullet : BossBullet;
       for (int32_t f = 0; f < 10; ++f) step(t.g, b);
       EXPECT_EQ(b.X, 4000 + 10 * DirX[static_cast<size_t>(dir)] * speed) << kind << " " << dir;
       EXPECT_EQ(b.Y, 3000 + 10 * DirY[static_cast<size_t>(dir)] * speed) << kind << " " << dir;
@@ -43,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(Ranks, BulletSpeed,
 
 TEST(EnemyBullet, ReadsDirEveryFrameSoATurnedBulletFliesBack) {
   World t(1);
-  TGmObj& b = t.create(kPoolEnemy, kKindBullet, 4000, 3000, 0, 0);
-  GmEnemyBullet(t.g, b);
+  GameObject& b = t.create(kPoolEnemy, kKindBullet, 4000, 3000, 0, 0);
+  EnemyBullet(t.g, b);
   b.Dir = 32;  // turned back by a dash afterimage
-  GmEnemyBullet(t.g, b);
+  EnemyBullet(t.g, b);
   EXPECT_EQ(b.X, 4000);
   EXPECT_EQ(b.Y, 3000);
 }
@@ -61,11 +61,11 @@ class BulletShapes : public ::testing::TestWithParam<ShapeCycleCase> {};
 TEST_P(BulletShapes, FirstShapeFourUpdatesThenFiveEachAndWrap) {
   const auto [kind, first, last] = GetParam();
   World t(1);
-  TGmObj& b = t.create(kPoolEnemy, kind, 5000, 4000, 0, 0);
+  GameObject& b = t.create(kPoolEnemy, kind, 5000, 4000, 0, 0);
   const int32_t frames = last - first + 1;
   std::vector<int32_t> shown;
   for (int32_t u = 1; u <= 5 * frames * 2 + 3; ++u) {
-    (kind == kKindBullet ? GmEnemyBullet : GmBossBullet)(t.g, b);
+    (kind == kKindBullet ? EnemyBullet : BossBullet)(t.g, b);
     shown.push_back(b.Shape + b.Anim);
   }
   // Runs of equal shapes: 4 of the first, 5 of every later one, and round again.
@@ -100,20 +100,20 @@ class Spawner : public ::testing::TestWithParam<SpawnerCase> {};
 TEST_P(Spawner, ReleasesOnScheduleAndEndsWithTheLast) {
   const SpawnerCase& c = GetParam();
   World t(1);
-  TGmObj& sp = t.create(kPoolEnemy, kKindSpawner, 6400, 3200, c.parent, 19, c.vx);
+  GameObject& sp = t.create(kPoolEnemy, kKindSpawner, 6400, 3200, c.parent, 19, c.vx);
   const int32_t spSlot = sp.Index;
   std::vector<int32_t> releases;
   int32_t endFrame = 0;
   for (int32_t f = 1; f <= 40 && sp.Used; ++f) {
     const int32_t before = t.liveOfKind(kKindSine);
-    GmEnemySpawner(t.g, sp);
+    EnemySpawner(t.g, sp);
     if (t.liveOfKind(kKindSine) > before) releases.push_back(f);
     if (!sp.Used) endFrame = f;
   }
   EXPECT_EQ(releases, c.releaseFrames);
   EXPECT_EQ(endFrame, c.releaseFrames.back()) << "deletes itself in the frame of its last release";
   for (const int32_t s : SlotsOfKind(t, kKindSine)) {
-    const TGmObj& o = t.obj(s);
+    const GameObject& o = t.obj(s);
     EXPECT_NE(s, spSlot);
     EXPECT_EQ(o.X, 6400);
     EXPECT_EQ(o.Y, 3200);
@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Schedules, Spawner,
 TEST(Spawner, TypeOutsideTheTableIsNeverCreatedButStillCounted) {
   for (const int32_t kind : {0, 33, -1, 1000, INT32_MIN}) {
     World t(1);
-    TGmObj& sp = t.create(kPoolEnemy, kKindSpawner, 6400, 3200, 1, kind, 1);
-    for (int32_t f = 0; f < 4; ++f) GmEnemySpawner(t.g, sp);
+    GameObject& sp = t.create(kPoolEnemy, kKindSpawner, 6400, 3200, 1, kind, 1);
+    for (int32_t f = 0; f < 4; ++f) EnemySpawner(t.g, sp);
     EXPECT_EQ(sp.Used, 0) << kind;
     EXPECT_EQ(t.liveCount(), 0) << kind;
   }
@@ -147,10 +147,10 @@ TEST(Spawner, TypeOutsideTheTableIsNeverCreatedButStillCounted) {
 
 // Runs a formation alone for its 165 frames of releases; returns the members' slots in release
 // order.
-std::vector<int32_t> ReleaseFormation(World& t, TGmObj& form, std::vector<int32_t>* frames) {
+std::vector<int32_t> ReleaseFormation(World& t, GameObject& form, std::vector<int32_t>* frames) {
   std::vector<int32_t> members;
   for (int32_t f = 1; f <= 300; ++f) {
-    GmEnemyFormation(t.g, form);
+    EnemyFormation(t.g, form);
     for (const int32_t s : SlotsOfKind(t, kKindWave)) {
       if (std::find(members.begin(), members.end(), s) == members.end()) {
         members.push_back(s);
@@ -163,7 +163,7 @@ std::vector<int32_t> ReleaseFormation(World& t, TGmObj& form, std::vector<int32_
 
 TEST(Formation, ReleasesFiveMembersEvery33FramesThenWaits) {
   World t(1);
-  TGmObj& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
+  GameObject& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
   std::vector<int32_t> frames;
   const auto members = ReleaseFormation(t, form, &frames);
   EXPECT_EQ(frames, (std::vector<int32_t>{33, 66, 99, 132, 165}));
@@ -187,14 +187,14 @@ class FormationEnd : public ::testing::TestWithParam<FormationEndCase> {};
 TEST_P(FormationEnd, ItemOnlyWhenAllFiveAreShotDownThenTheFormationGoes) {
   const FormationEndCase& c = GetParam();
   World t(1);
-  TGmObj& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
+  GameObject& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
   const auto members = ReleaseFormation(t, form, nullptr);
   ASSERT_EQ(members.size(), 5u);
   for (size_t i = 0; i < 5; ++i) {
-    TGmObj& m = t.obj(members[i]);
+    GameObject& m = t.obj(members[i]);
     m.X = 1000 + 320 * static_cast<int32_t>(i);
     m.Y = 2000 + 64 * static_cast<int32_t>(i);
-    GmObjDelete(t.g, m, c.byPlayer[i]);
+    DeleteObject(t.g, m, c.byPlayer[i]);
     // Still there until its next update, whatever the counts.
     EXPECT_EQ(form.Used, 1);
   }
@@ -206,7 +206,7 @@ TEST_P(FormationEnd, ItemOnlyWhenAllFiveAreShotDownThenTheFormationGoes) {
   } else {
     EXPECT_TRUE(items.empty());
   }
-  GmEnemyFormation(t.g, form);
+  EnemyFormation(t.g, form);
   EXPECT_EQ(form.Used, 0);
   EXPECT_EQ(t.liveOfKind(kKindWave), 0) << "nothing released on the way out";
 }
@@ -225,21 +225,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Formation, WaitsWhileAMemberIsStillAlive) {
   World t(1);
-  TGmObj& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
+  GameObject& form = t.create(kPoolEnemy, kKindFormation, 9600, 2400);
   const auto members = ReleaseFormation(t, form, nullptr);
-  for (size_t i = 0; i < 4; ++i) GmObjDelete(t.g, t.obj(members[i]), true);
-  for (int32_t f = 0; f < 100; ++f) GmEnemyFormation(t.g, form);
+  for (size_t i = 0; i < 4; ++i) DeleteObject(t.g, t.obj(members[i]), true);
+  for (int32_t f = 0; f < 100; ++f) EnemyFormation(t.g, form);
   EXPECT_EQ(form.Used, 1);
   EXPECT_EQ(t.liveOfKind(kKindWave), 1);
 }
 
 TEST(WaveEnemy, FliesLeftOnAWaveThatTurnsDownFirst) {
   World t(1);
-  TGmObj& m = t.create(kPoolEnemy, kKindWave, 9600, 4000, 0, 32);
+  GameObject& m = t.create(kPoolEnemy, kKindWave, 9600, 4000, 0, 32);
   std::vector<int32_t> dy;
   for (int32_t f = 1; f <= 192; ++f) {
     const int32_t y = m.Y;
-    GmEnemyWave(t.g, m);
+    WaveEnemy(t.g, m);
     dy.push_back(m.Y - y);
     EXPECT_EQ(m.VX, -32);
     EXPECT_EQ(m.X, 9600 - 32 * f);
@@ -253,10 +253,10 @@ TEST(WaveEnemy, FliesLeftOnAWaveThatTurnsDownFirst) {
 
 TEST(WaveEnemy, AnimationStepsEveryFifthUpdate) {
   World t(1);
-  TGmObj& m = t.create(kPoolEnemy, kKindWave, 9600, 4000, 0, 32);
+  GameObject& m = t.create(kPoolEnemy, kKindWave, 9600, 4000, 0, 32);
   std::vector<int32_t> anims;
   for (int32_t f = 1; f <= 45; ++f) {
-    GmEnemyWave(t.g, m);
+    WaveEnemy(t.g, m);
     if (f % 5 == 4) {
       EXPECT_EQ(m.Anim, anims.empty() ? 0 : anims.back()) << "changes only at 5k";
     }
@@ -280,34 +280,34 @@ TEST(EnemyWords, ExtremeStageValuesStayWithinTheTables) {
       World t(1);
       t.obj(0).X = INT32_MAX;
       t.obj(0).Y = INT32_MIN;
-      TGmObj& o = t.create(kPoolEnemy, kind, INT32_MAX - 5, INT32_MIN + 5, v, v, v);
+      GameObject& o = t.create(kPoolEnemy, kind, INT32_MAX - 5, INT32_MIN + 5, v, v, v);
       o.Cnt = o.Cnt2 = o.Cnt3 = o.Cnt4 = o.Cnt5 = o.Cnt7 = o.FireCnt = v;
       o.Anim = v;
       for (int32_t f = 0; f < 300 && o.Used; ++f) {
         for (int32_t s = 0; s < kObjSlots; ++s) {
-          TGmObj& x = t.obj(s);
+          GameObject& x = t.obj(s);
           if (!x.Used) continue;
           switch (x.Kind) {
-            case 3: GmEnemyWave(t.g, x); break;
-            case 8: GmEnemyFormation(t.g, x); break;
-            case 13: GmEnemyHoming(t.g, x); break;
-            case 14: GmEnemyBullet(t.g, x); break;
-            case 15: GmEnemyHover(t.g, x); break;
-            case 16: GmEnemyDive(t.g, x); break;
-            case 17: GmEnemyZigzag(t.g, x); break;
-            case 18: GmEnemySpawner(t.g, x); break;
-            case 19: GmEnemySine(t.g, x); break;
-            case 20: GmEnemyLoop(t.g, x); break;
-            case 30: GmBossMissile(t.g, x); break;
-            case 31: GmMissileSmoke(t.g, x); break;
-            case 32: GmBossBullet(t.g, x); break;
+            case 3: WaveEnemy(t.g, x); break;
+            case 8: EnemyFormation(t.g, x); break;
+            case 13: HomingEnemy(t.g, x); break;
+            case 14: EnemyBullet(t.g, x); break;
+            case 15: HoverEnemy(t.g, x); break;
+            case 16: DiveEnemy(t.g, x); break;
+            case 17: ZigzagEnemy(t.g, x); break;
+            case 18: EnemySpawner(t.g, x); break;
+            case 19: SineEnemy(t.g, x); break;
+            case 20: LoopEnemy(t.g, x); break;
+            case 30: BossMissile(t.g, x); break;
+            case 31: MissileSmoke(t.g, x); break;
+            case 32: BossBullet(t.g, x); break;
             default:
               if (const Behaviour b = BossFamily(x.Kind)) b(t.g, x);
               break;
           }
         }
       }
-      for (const auto& x : t.w.GmObjs) {
+      for (const auto& x : t.w.objects) {
         if (x.Used) {
           EXPECT_GE(x.Kind, 1);
           EXPECT_LT(x.Kind, kTypeCount);
@@ -320,7 +320,7 @@ TEST(EnemyWords, ExtremeStageValuesStayWithinTheTables) {
 TEST(EnemyWords, BossAtOddRanksKeepsItsArithmeticSafe) {
   for (const int32_t rank : {0, -1, 33, 99, INT32_MAX, INT32_MIN}) {
     World t(rank);
-    TGmObj& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
+    GameObject& core = t.create(kPoolEnemy, kKindBossCore, 300 * 32, 130 * 32, 0, 0);
     for (int32_t f = 0; f < 2000 && core.Used; ++f) StepBody(t);
     EXPECT_EQ(core.Used, 1) << rank;
   }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "enemies/GmObjEnemy.h"
+#include "game/Enemies.h"
 
 namespace xelto::test {
 
-using Behaviour = void (*)(GmGame&, TGmObj&);
+using Behaviour = void (*)(Game&, GameObject&);
 
 // Puts the ship's record (live or not, the enemies aim at it either way) at a pixel position.
 inline void PlaceShip(World& t, int32_t px, int32_t py) {
@@ -20,8 +20,8 @@ inline void PlaceShip(World& t, int32_t px, int32_t py) {
 
 // The boss's own behaviours, by type; nullptr for every other type.
 inline Behaviour BossFamily(int32_t kind) {
-  if (kind >= kKindArmUpper && kind <= kKindShieldLower3) return GmBossPart;
-  if (kind == kKindBossCore) return GmBoss;
+  if (kind >= kKindArmUpper && kind <= kKindShieldLower3) return BossPart;
+  if (kind == kKindBossCore) return BossCore;
   return nullptr;
 }
 
@@ -29,7 +29,7 @@ inline Behaviour BossFamily(int32_t kind) {
 // the core and its parts only (missiles, bullets and explosions stay where they were created).
 inline void StepBody(World& t) {
   for (int32_t s = 0; s < kObjSlots; ++s) {
-    TGmObj& o = t.obj(s);
+    GameObject& o = t.obj(s);
     if (o.Used == 0) continue;
     if (const Behaviour b = BossFamily(o.Kind)) b(t.g, o);
   }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EnemySteps.h"
-#include "lib/mygamelib1.h"
+#include "lib/Directions.h"
 
 namespace xelto::test {
 namespace {
@@ -17,20 +17,20 @@ struct SteerCase {
   int32_t d, a, want;
 };
 
-TEST(GmSteerStep, TurnsTheShorterWayAndDownWhenOpposite) {
+TEST(SteerStep, TurnsTheShorterWayAndDownWhenOpposite) {
   const std::vector<SteerCase> cases = {{10, 20, 11}, {10, 50, 9},  {0, 63, 63}, {63, 0, 0},
                                         {10, 42, 9},  {42, 10, 41}, {5, 5, 5},   {0, 32, 63},
                                         {32, 0, 31},  {50, 10, 51}, {1, 33, 0},  {62, 30, 61},
                                         {0, 1, 1},    {63, 62, 62}};
   for (const auto& c : cases) {
-    EXPECT_EQ(GmSteerStep(c.d, c.a), c.want) << c.d << " -> " << c.a;
+    EXPECT_EQ(SteerStep(c.d, c.a), c.want) << c.d << " -> " << c.a;
   }
 }
 
-TEST(GmSteerStep, StaysInRangeForEveryPair) {
+TEST(SteerStep, StaysInRangeForEveryPair) {
   for (int32_t d = 0; d < 64; ++d) {
     for (int32_t a = 0; a < 64; ++a) {
-      const int32_t n = GmSteerStep(d, a);
+      const int32_t n = SteerStep(d, a);
       ASSERT_GE(n, 0);
       ASSERT_LE(n, 63);
       const int32_t moved = (n - d + 64) % 64;
@@ -42,17 +42,17 @@ TEST(GmSteerStep, StaysInRangeForEveryPair) {
 TEST(HomingEnemy, FirstFourFramesWithTheStageSpeed) {
   World t(1);
   PlaceShip(t, 20, 200);
-  TGmObj& e = t.create(kPoolEnemy, kKindHoming, 9600, 3200, 0, 32, -48);
+  GameObject& e = t.create(kPoolEnemy, kKindHoming, 9600, 3200, 0, 32, -48);
   for (int32_t f = 1; f <= 4; ++f) {
-    GmEnemyHoming(t.g, e);
+    HomingEnemy(t.g, e);
     EXPECT_EQ(e.X, 9600 - 48 * f);
     EXPECT_EQ(e.Y, 3200);
     EXPECT_EQ(e.Dir, 32);
     EXPECT_EQ(e.Anim, 8);
   }
-  const int32_t aim = GetDir64(e.X, e.Y, t.obj(0).X, t.obj(0).Y);
+  const int32_t aim = DirectionTo(e.X, e.Y, t.obj(0).X, t.obj(0).Y);
   ASSERT_GT(aim, 32);
-  GmEnemyHoming(t.g, e);
+  HomingEnemy(t.g, e);
   EXPECT_EQ(e.Dir, 33);
   EXPECT_EQ(e.VX, Dx(33) * 2);
   EXPECT_EQ(e.VY, Dy(33) * 2);
@@ -63,7 +63,7 @@ TEST(HomingEnemy, FirstFourFramesWithTheStageSpeed) {
 
 TEST(HomingEnemy, TurnsEveryFifthFrameUntil595ThenFliesStraight) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindHoming, 9600, 3200, 0, 0, 0);
+  GameObject& e = t.create(kPoolEnemy, kKindHoming, 9600, 3200, 0, 0, 0);
   std::vector<int32_t> turns;
   for (int32_t f = 1; f <= 800; ++f) {
     // Keep the ship a quarter turn to the enemy's left, so that it always wants to turn.
@@ -71,7 +71,7 @@ TEST(HomingEnemy, TurnsEveryFifthFrameUntil595ThenFliesStraight) {
     t.obj(0).X = e.X + Dx(side) * 100;
     t.obj(0).Y = e.Y + Dy(side) * 100;
     const int32_t dir = e.Dir, x = e.X, y = e.Y, vx = e.VX, vy = e.VY;
-    GmEnemyHoming(t.g, e);
+    HomingEnemy(t.g, e);
     if (e.Dir != dir) turns.push_back(f);
     if (f >= 600) {
       EXPECT_EQ(e.Dir, dir);
@@ -90,20 +90,20 @@ TEST(HomingEnemy, TargetExactlyBehindTurnsToTheLowerNumber) {
   World t(1);
   PlaceShip(t, 10, 100);
   // Heading right, the ship to its left.
-  TGmObj& e = t.create(kPoolEnemy, kKindHoming, 200 * 32, 100 * 32, 0, 0, 0);
-  for (int32_t f = 0; f < 5; ++f) GmEnemyHoming(t.g, e);
+  GameObject& e = t.create(kPoolEnemy, kKindHoming, 200 * 32, 100 * 32, 0, 0, 0);
+  for (int32_t f = 0; f < 5; ++f) HomingEnemy(t.g, e);
   EXPECT_EQ(e.Dir, 63);
 }
 
 TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindHover, 300 * 32, 120 * 32, 0, 0);
+  GameObject& e = t.create(kPoolEnemy, kKindHover, 300 * 32, 120 * 32, 0, 0);
   int32_t f = 0;
   // Entering at one pixel per frame; the switch comes with the move to x 239.
   while (e.Mode == kHoverEnter) {
     ASSERT_LT(f, 2000) << "still entering";
     const int32_t x = e.X;
-    GmEnemyHover(t.g, e);
+    HoverEnemy(t.g, e);
     ++f;
     EXPECT_EQ(e.X, x - 32);
     EXPECT_EQ(e.Y, 120 * 32);
@@ -117,7 +117,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   while (e.Mode == kHoverSwing) {
     ASSERT_LT(hoverFrames, 2000) << "still hovering";
     const int32_t y = e.Y;
-    GmEnemyHover(t.g, e);
+    HoverEnemy(t.g, e);
     ++hoverFrames;
     EXPECT_EQ(e.X, hoverX);
     dy.push_back(e.Y - y);
@@ -135,7 +135,7 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
   EXPECT_LT(maxY - minY, 110 * 32);
   for (int32_t k = 1; k <= 50; ++k) {
     const int32_t x = e.X, y = e.Y;
-    GmEnemyHover(t.g, e);
+    HoverEnemy(t.g, e);
     EXPECT_EQ(e.X, x - 64);
     EXPECT_EQ(e.Y, y);
     EXPECT_EQ(e.Mode, kHoverLeave);
@@ -145,8 +145,8 @@ TEST(HoverEnemy, EntersHoversSixHundredAndOneFramesAndLeaves) {
 TEST(HoverEnemy, CreatedLeftOfTheLineHoversFromItsFirstFrame) {
   for (const int32_t px : {240, 200}) {
     World t(1);
-    TGmObj& e = t.create(kPoolEnemy, kKindHover, px * 32, 120 * 32, 0, 0);
-    GmEnemyHover(t.g, e);
+    GameObject& e = t.create(kPoolEnemy, kKindHover, px * 32, 120 * 32, 0, 0);
+    HoverEnemy(t.g, e);
     EXPECT_EQ(e.Mode, kHoverSwing) << px;
     EXPECT_EQ(e.X, px * 32 - 32) << px;
   }
@@ -154,10 +154,10 @@ TEST(HoverEnemy, CreatedLeftOfTheLineHoversFromItsFirstFrame) {
 
 TEST(HoverEnemy, AnimationFollowsTheTableEveryThirdFrame) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindHover, 300 * 32, 120 * 32, 0, 0);
+  GameObject& e = t.create(kPoolEnemy, kKindHover, 300 * 32, 120 * 32, 0, 0);
   std::vector<int32_t> shapes;
   for (int32_t f = 1; f <= 27; ++f) {
-    GmEnemyHover(t.g, e);
+    HoverEnemy(t.g, e);
     if (f % 3 == 0) shapes.push_back(e.Shape + e.Anim);
   }
   EXPECT_EQ(shapes, (std::vector<int32_t>{57, 58, 59, 58, 57, 58, 59, 58, 57}));
@@ -166,12 +166,12 @@ TEST(HoverEnemy, AnimationFollowsTheTableEveryThirdFrame) {
 TEST(DiveEnemy, TakesTheVerticalAimOnceOnPassingX240) {
   World t(1);
   PlaceShip(t, 100, 200);
-  TGmObj& e = t.create(kPoolEnemy, kKindDive, 260 * 32, 40 * 32);
+  GameObject& e = t.create(kPoolEnemy, kKindDive, 260 * 32, 40 * 32);
   int32_t diveFrame = 0;
   for (int32_t f = 1; f <= 100; ++f) {
     const int32_t x = e.X, y = e.Y, mode = e.Mode;
-    const int32_t aim = GetDir64(x, y, t.obj(0).X, t.obj(0).Y);
-    GmEnemyDive(t.g, e);
+    const int32_t aim = DirectionTo(x, y, t.obj(0).X, t.obj(0).Y);
+    DiveEnemy(t.g, e);
     EXPECT_EQ(e.X, x - 48);
     if (mode == kDiveLevel && e.Mode == kDiveAimed) {
       diveFrame = f;
@@ -188,12 +188,12 @@ TEST(DiveEnemy, TakesTheVerticalAimOnceOnPassingX240) {
 TEST(DiveEnemy, CreatedLeftOfTheLineDivesAtOnceAndFlaps) {
   World t(1);
   PlaceShip(t, 20, 20);
-  TGmObj& e = t.create(kPoolEnemy, kKindDive, 200 * 32, 200 * 32);
+  GameObject& e = t.create(kPoolEnemy, kKindDive, 200 * 32, 200 * 32);
   std::vector<int32_t> anims;
   for (int32_t f = 1; f <= 12; ++f) {
-    GmEnemyDive(t.g, e);
+    DiveEnemy(t.g, e);
     if (f == 1) {
-      EXPECT_EQ(e.VY, Dy(GetDir64(200 * 32, 200 * 32, 20 * 32, 20 * 32)));
+      EXPECT_EQ(e.VY, Dy(DirectionTo(200 * 32, 200 * 32, 20 * 32, 20 * 32)));
     }
     anims.push_back(e.Anim);
   }
@@ -202,7 +202,7 @@ TEST(DiveEnemy, CreatedLeftOfTheLineDivesAtOnceAndFlaps) {
 
 TEST(ZigzagEnemy, TakesItsCoursesEvery61FramesAndKeepsDueRight) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindZigzag, 300 * 32, 100 * 32, 0, 0, -20);
+  GameObject& e = t.create(kPoolEnemy, kKindZigzag, 300 * 32, 100 * 32, 0, 0, -20);
   // Course in force from each frame on.
   struct Leg {
     int32_t from, dir;
@@ -210,7 +210,7 @@ TEST(ZigzagEnemy, TakesItsCoursesEvery61FramesAndKeepsDueRight) {
   const std::vector<Leg> legs = {{61, 32}, {122, 32}, {183, 56}, {244, 32}, {305, 56}, {366, 0}};
   for (int32_t f = 1; f <= 700; ++f) {
     const int32_t x = e.X, y = e.Y;
-    GmEnemyZigzag(t.g, e);
+    ZigzagEnemy(t.g, e);
     int32_t vx = -20, vy = 0;
     for (const Leg& l : legs) {
       if (f >= l.from) vx = Dx(l.dir), vy = Dy(l.dir);
@@ -225,10 +225,10 @@ TEST(ZigzagEnemy, TakesItsCoursesEvery61FramesAndKeepsDueRight) {
 
 TEST(ZigzagEnemy, StandsStillWithoutStageSpeedAndSpinsItsBlades) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindZigzag, 300 * 32, 100 * 32, 0, 0, 0);
+  GameObject& e = t.create(kPoolEnemy, kKindZigzag, 300 * 32, 100 * 32, 0, 0, 0);
   std::vector<int32_t> anims;
   for (int32_t f = 1; f <= 60; ++f) {
-    GmEnemyZigzag(t.g, e);
+    ZigzagEnemy(t.g, e);
     EXPECT_EQ(e.X, 300 * 32);
     EXPECT_EQ(e.Y, 100 * 32);
     if (f % 5 == 0) anims.push_back(e.Anim);
@@ -238,12 +238,12 @@ TEST(ZigzagEnemy, StandsStillWithoutStageSpeedAndSpinsItsBlades) {
 
 TEST(SineEnemy, FliesLeftOnA128FrameWave) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindSine, 330 * 32, 120 * 32, 0, 0);
+  GameObject& e = t.create(kPoolEnemy, kKindSine, 330 * 32, 120 * 32, 0, 0);
   std::vector<int32_t> dy, anims;
   int32_t minY = e.Y, maxY = e.Y;
   for (int32_t f = 1; f <= 128; ++f) {
     const int32_t y = e.Y;
-    GmEnemySine(t.g, e);
+    SineEnemy(t.g, e);
     EXPECT_EQ(e.X, 330 * 32 - 32 * f);
     dy.push_back(e.Y - y);
     anims.push_back(e.Anim);
@@ -263,12 +263,12 @@ TEST(SineEnemy, FliesLeftOnA128FrameWave) {
 TEST(LoopEnemy, FourLoopsAfter121StraightFramesEachAndNoFifth) {
   World t(1);
   PlaceShip(t, 20, 60);
-  TGmObj& e = t.create(kPoolEnemy, kKindLoop, 330 * 32, 120 * 32, 0, 32);
+  GameObject& e = t.create(kPoolEnemy, kKindLoop, 330 * 32, 120 * 32, 0, 32);
   std::vector<int32_t> loopsAt;  // straight frames flown when a spin starts
   int32_t spinFrames = 0, straight = 0;
   for (int32_t f = 1; f <= 5000; ++f) {
     const int32_t mode = e.Mode, x = e.X, y = e.Y, dir = e.Dir;
-    GmEnemyLoop(t.g, e);
+    LoopEnemy(t.g, e);
     if (mode == kLoopStraight) {
       ++straight;
       EXPECT_EQ(e.X, x + Dx(dir));
@@ -291,11 +291,11 @@ TEST(LoopEnemy, FourLoopsAfter121StraightFramesEachAndNoFifth) {
 
 TEST(LoopEnemy, AlreadyFacingAfterTheSpinWaitsOneFrame) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindLoop, 300 * 32, 120 * 32, 0, 32);
+  GameObject& e = t.create(kPoolEnemy, kKindLoop, 300 * 32, 120 * 32, 0, 32);
   PlaceShip(t, 10, 120);  // due left all along
   std::vector<int32_t> xs, modes;
   for (int32_t f = 1; f <= 190; ++f) {
-    GmEnemyLoop(t.g, e);
+    LoopEnemy(t.g, e);
     xs.push_back(e.X);
     modes.push_back(e.Mode);
   }
@@ -313,17 +313,17 @@ TEST(LoopEnemy, AlreadyFacingAfterTheSpinWaitsOneFrame) {
 
 TEST(LoopEnemy, KeepsTurningUpwardUntilFacingTheNotedDirection) {
   World t(1);
-  TGmObj& e = t.create(kPoolEnemy, kKindLoop, 300 * 32, 120 * 32, 0, 32);
+  GameObject& e = t.create(kPoolEnemy, kKindLoop, 300 * 32, 120 * 32, 0, 32);
   // Where it stops after 121 frames; the ship straight above that point.
   PlaceShip(t, 300 - 121, 20);
   int32_t turnFrames = 0;
-  for (int32_t f = 1; f <= 185; ++f) GmEnemyLoop(t.g, e);
+  for (int32_t f = 1; f <= 185; ++f) LoopEnemy(t.g, e);
   ASSERT_EQ(e.Mode, kLoopFaceShip);
   EXPECT_EQ(e.Cnt2, 16);
   EXPECT_EQ(e.Dir, 32);
   while (e.Mode == kLoopFaceShip) {
     ASSERT_LT(turnFrames, 2000) << "still turning";
-    GmEnemyLoop(t.g, e);
+    LoopEnemy(t.g, e);
     ++turnFrames;
   }
   EXPECT_EQ(turnFrames, 49) << "48 turns 33..63, 0..16 and the frame that finds it facing";

@@ -61,7 +61,7 @@ TEST_P(PictureDigestOfClear, EveryFrameDrawsAsRecorded) {
   const FrameInput none{};
   for (size_t k = 0; k < 12500; ++k) {
     if (!run.Step(k < input.size() ? input[k] : none)) break;
-    digest.Add(run.Frm().Back());
+    digest.Add(run.Shell().Back());
   }
   run.Finish();
   std::remove(ini);

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "lib/mygamelib1.h"
+#include "lib/Directions.h"
 
 namespace xelto {
 namespace {
@@ -40,7 +40,7 @@ TEST(Directions, GetDir64CountsStepsByTheRatioOfTheDistances) {
       {17, -1, 0}, {-5, 2, 36}, {10240, -32, 0}, {10, 10, 56}, {30, -10, 4},
   };
   for (const Aim& c : cases) {
-    EXPECT_EQ(GetDir64(100, 200, 100 + c.dx, 200 + c.dy), c.dir) << c.dx << "," << c.dy;
+    EXPECT_EQ(DirectionTo(100, 200, 100 + c.dx, 200 + c.dy), c.dir) << c.dx << "," << c.dy;
   }
 }
 
@@ -48,7 +48,7 @@ TEST(Directions, GetDir64StaysInRangeForExtremeVectors) {
   const int32_t v[] = {INT32_MIN, -100000, -1, 0, 1, 100000, INT32_MAX};
   for (int32_t a : v) {
     for (int32_t b : v) {
-      const int32_t d = GetDir64(0, 0, a, b);
+      const int32_t d = DirectionTo(0, 0, a, b);
       EXPECT_GE(d, 0);
       EXPECT_LE(d, 63);
     }
@@ -56,9 +56,9 @@ TEST(Directions, GetDir64StaysInRangeForExtremeVectors) {
 }
 
 TEST(Directions, CompareIntIsTheUnitStepTowardTheTarget) {
-  EXPECT_EQ(CompareInt(280, 280), 0);
-  EXPECT_EQ(CompareInt(0, 280), 1);
-  EXPECT_EQ(CompareInt(300, 280), -1);
+  EXPECT_EQ(StepToward(280, 280), 0);
+  EXPECT_EQ(StepToward(0, 280), 1);
+  EXPECT_EQ(StepToward(300, 280), -1);
 }
 
 TEST(RectHitTest, BoxesMustShareAPixel) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "ShipFlight.h"
-#include "player/GmObjMy.h"
-#include "world/GmGlobal.h"
+#include "game/Ship.h"
+#include "world/World.h"
 
 namespace xelto::test {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kX0 = 5120;  // the middle of the screen, far from any cull margin
 constexpr int32_t kY0 = 3840;
 
-TEST(GmMyShot, FliesTwelveAcrossAndEightTimesTheTablesYPerUpdate) {
+TEST(PlayerShot, FliesTwelveAcrossAndEightTimesTheTablesYPerUpdate) {
   struct Case {
     int32_t kind, dir, dx, dy;
   };
@@ -26,18 +26,18 @@ TEST(GmMyShot, FliesTwelveAcrossAndEightTimesTheTablesYPerUpdate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.kind << " direction " << c.dir);
     World t;
-    TGmObj& shot = t.create(kPoolPlayer, c.kind, kX0, kY0, 0, c.dir);
-    GmMyShot(t.g, shot);
+    GameObject& shot = t.create(kPoolPlayer, c.kind, kX0, kY0, 0, c.dir);
+    PlayerShot(t.g, shot);
     EXPECT_EQ(shot.X, kX0 + c.dx);
     EXPECT_EQ(shot.Y, kY0 + c.dy);
-    for (int k = 1; k < 10; ++k) GmMyShot(t.g, shot);
+    for (int k = 1; k < 10; ++k) PlayerShot(t.g, shot);
     EXPECT_EQ(shot.X, kX0 + 10 * c.dx);
     EXPECT_EQ(shot.Y, kY0 + 10 * c.dy);
     EXPECT_TRUE(shot.Used);
   }
 }
 
-TEST(GmMyEffects, LifetimePicturesAndMovementThroughTheFrameUpdate) {
+TEST(PlayerEffects, LifetimePicturesAndMovementThroughTheFrameUpdate) {
   struct Case {
     const char* what;
     uint8_t pool;
@@ -58,41 +58,41 @@ TEST(GmMyEffects, LifetimePicturesAndMovementThroughTheFrameUpdate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     World t;
-    TGmObj& o = t.create(c.pool, c.kind, kX0, kY0, 0, c.dir);
-    const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(o.Spr)];
+    GameObject& o = t.create(c.pool, c.kind, kX0, kY0, 0, c.dir);
+    const SpriteSlot& spr = t.w.sprites[static_cast<size_t>(o.Spr)];
     for (int k = 1; k < c.deletedOn; ++k) {
-      GmObjMain(t.g);
+      UpdateObjects(t.g);
       SCOPED_TRACE(k);
       ASSERT_TRUE(o.Used);
       const int32_t anim = c.animEvery != 0 ? k / c.animEvery : c.animFixed;
       EXPECT_EQ(o.Anim, anim);
-      EXPECT_EQ(spr.Shape, GmObjTypes[static_cast<size_t>(c.kind)].BaseShape + anim);
+      EXPECT_EQ(spr.Shape, kObjectTypes[static_cast<size_t>(c.kind)].BaseShape + anim);
       EXPECT_EQ(o.X, kX0 + k * c.dx);
       EXPECT_EQ(o.Y, kY0 + k * c.dy);
     }
-    GmObjMain(t.g);
+    UpdateObjects(t.g);
     EXPECT_FALSE(o.Used);
     EXPECT_EQ(t.liveCount(), 0);
     EXPECT_TRUE(t.svc.sounds.empty());
   }
 }
 
-TEST(GmPickupLabel, BlinksForSixtyFramesShowingFirst) {
+TEST(PickupLabel, BlinksForSixtyFramesShowingFirst) {
   World t;
-  TGmObj& label = t.create(kPoolEnemy, kKindLabel, kX0, kY0, 0, 4);
-  const TDDDDSprReg& spr = t.w.GmSprites[static_cast<size_t>(label.Spr)];
+  GameObject& label = t.create(kPoolEnemy, kKindLabel, kX0, kY0, 0, 4);
+  const SpriteSlot& spr = t.w.sprites[static_cast<size_t>(label.Spr)];
   for (int k = 1; k <= 60; ++k) {
-    GmObjMain(t.g);
+    UpdateObjects(t.g);
     ASSERT_TRUE(label.Used) << k;
     EXPECT_EQ(spr.Shape, 46) << k;
     EXPECT_EQ(spr.Visible, k % 2) << k;
     EXPECT_EQ(label.Flash, 60 - k) << k;
   }
-  GmObjMain(t.g);
+  UpdateObjects(t.g);
   EXPECT_FALSE(label.Used);
 }
 
-TEST(GmMuzzleFlash, FollowsTheMovingShipAndEndsOnItsSixthUpdate) {
+TEST(MuzzleFlash, FollowsTheMovingShipAndEndsOnItsSixthUpdate) {
   ShipFlight f;
   f.toControl();
   const InputState moves[] = {Stick(1, 1, kShot), Stick(1, 1), Stick(-1, 0), Stick(0, -1),
@@ -101,29 +101,29 @@ TEST(GmMuzzleFlash, FollowsTheMovingShipAndEndsOnItsSixthUpdate) {
   for (int k = 0; k < 5; ++k) {
     f.frame(moves[k]);
     SCOPED_TRACE(k + 1);
-    const TGmObj& flash = f.t.obj(33);
+    const GameObject& flash = f.t.obj(33);
     ASSERT_TRUE(flash.Used);
     ASSERT_EQ(flash.Kind, kKindMuzzleFlash);
     EXPECT_EQ(flash.X, f.ship().X + 736);
     EXPECT_EQ(flash.Y, f.ship().Y);
     EXPECT_EQ(flash.Anim, anims[k]);
-    EXPECT_EQ(f.t.w.GmSprites[static_cast<size_t>(flash.Spr)].Shape, 3 + anims[k]);
+    EXPECT_EQ(f.t.w.sprites[static_cast<size_t>(flash.Spr)].Shape, 3 + anims[k]);
   }
   f.frame();
   EXPECT_EQ(f.t.liveOfKind(kKindMuzzleFlash), 0);
 }
 
-TEST(GmMuzzleFlash, KeepsToTheLastPlaceOfALostShip) {
+TEST(MuzzleFlash, KeepsToTheLastPlaceOfALostShip) {
   World t;
-  TGmObj& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
-  TGmObj& flash = t.create(kPoolEnemy, kKindMuzzleFlash, 0, 0);
-  GmObjDelete(t.g, ship, false);
-  GmMuzzleFlash(t.g, flash);
+  GameObject& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
+  GameObject& flash = t.create(kPoolEnemy, kKindMuzzleFlash, 0, 0);
+  DeleteObject(t.g, ship, false);
+  MuzzleFlash(t.g, flash);
   EXPECT_EQ(flash.X, 6736);
   EXPECT_EQ(flash.Y, 4000);
 }
 
-TEST(GmPowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
+TEST(PowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
   struct Moment {
     int update;
     int32_t dx, dy, vx, vy, cnt2;
@@ -136,12 +136,12 @@ TEST(GmPowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
       {9, 148, -6, 31, -6, 3}, {189, -1667, -9, 31, 6, 63}, {192, -1598, -2, 31, 3, 0},
   };
   World t;
-  TGmObj& item = t.create(kPoolEnemy, kKindItem, kX0, kY0);
+  GameObject& item = t.create(kPoolEnemy, kKindItem, kX0, kY0);
   int done = 0;
   int32_t top = kY0, bottom = kY0;
   for (const Moment& m : moments) {
     for (; done < m.update; ++done) {
-      GmPowerItem(t.g, item);
+      PowerItem(t.g, item);
       top = std::min(top, item.Y);
       bottom = std::max(bottom, item.Y);
     }
@@ -157,7 +157,7 @@ TEST(GmPowerItem, TurnsItsHeadingEveryThreeUpdatesWithHalfSpeedDownwards) {
   EXPECT_EQ(bottom, kY0);
 }
 
-TEST(GmPowerItem, ShowsSortZeroFor120UpdatesThenEachSortFor121) {
+TEST(PowerItem, ShowsSortZeroFor120UpdatesThenEachSortFor121) {
   struct Moment {
     int update;
     int32_t sort;
@@ -165,21 +165,21 @@ TEST(GmPowerItem, ShowsSortZeroFor120UpdatesThenEachSortFor121) {
   const Moment moments[] = {{1, 0},   {120, 0}, {121, 1}, {241, 1}, {242, 2},
                             {362, 2}, {363, 3}, {483, 3}, {484, 0}, {605, 1}};
   World t;
-  TGmObj& item = t.create(kPoolEnemy, kKindItem, kX0, kY0);
+  GameObject& item = t.create(kPoolEnemy, kKindItem, kX0, kY0);
   int done = 0;
   for (const Moment& m : moments) {
-    for (; done < m.update; ++done) GmPowerItem(t.g, item);
+    for (; done < m.update; ++done) PowerItem(t.g, item);
     EXPECT_EQ(item.Anim, m.sort) << m.update;
   }
   EXPECT_TRUE(item.Used);
 }
 
-TEST(GmPowerItem, DriftsOffTheLeftAndIsCulledThere) {
+TEST(PowerItem, DriftsOffTheLeftAndIsCulledThere) {
   World t;
-  TGmObj& item = t.create(kPoolEnemy, kKindItem, 2 * 32, kY0);
+  GameObject& item = t.create(kPoolEnemy, kKindItem, 2 * 32, kY0);
   int updates = 0;
   while (item.Used && updates < 5000) {
-    GmObjMain(t.g);
+    UpdateObjects(t.g);
     ++updates;
   }
   EXPECT_FALSE(item.Used);

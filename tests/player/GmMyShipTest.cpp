@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ShipFlight.h"
-#include "player/GmObjMy.h"
+#include "game/Ship.h"
 
 namespace xelto::test {
 namespace {
@@ -27,7 +27,7 @@ std::vector<int> VolleyFrames(ShipFlight& f, int frames, Held held) {
   return fired;
 }
 
-TEST(GmMyShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) {
+TEST(PlayerShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) {
   struct Moment {
     int frame;
     int32_t mode, cnt, x, flash;
@@ -59,7 +59,7 @@ TEST(GmMyShip, WaitsSixtyOneFramesThenFliesInFortyNineWithShotHeldThroughout) {
   EXPECT_EQ(f.t.liveOfKind(kKindShotSmall), 1);  // the small shot of the first weapon
 }
 
-TEST(GmMyShip, SteersAtTwoPixelsAcrossAndOneAndAHalfDownWithoutNormalisingDiagonals) {
+TEST(PlayerShip, SteersAtTwoPixelsAcrossAndOneAndAHalfDownWithoutNormalisingDiagonals) {
   for (int32_t sx = -1; sx <= 1; ++sx) {
     for (int32_t sy = -1; sy <= 1; ++sy) {
       ShipFlight f;
@@ -75,7 +75,7 @@ TEST(GmMyShip, SteersAtTwoPixelsAcrossAndOneAndAHalfDownWithoutNormalisingDiagon
   }
 }
 
-TEST(GmMyShip, StopsShortOfEveryEdge) {
+TEST(PlayerShip, StopsShortOfEveryEdge) {
   // The centre of the 32 x 24 ship keeps within x 16..304 and y 12..228 pixels; a step that would
   // cross the band is not taken at all.
   struct Case {
@@ -107,7 +107,7 @@ TEST(GmMyShip, StopsShortOfEveryEdge) {
   }
 }
 
-TEST(GmMyShip, DashesOnlyWhenTheEdgesLeaveItMoving) {
+TEST(PlayerShip, DashesOnlyWhenTheEdgesLeaveItMoving) {
   struct Case {
     const char* what;
     int32_t x, sx, sy;
@@ -137,7 +137,7 @@ TEST(GmMyShip, DashesOnlyWhenTheEdgesLeaveItMoving) {
   }
 }
 
-TEST(GmMyShip, StartsMovingWhileHoldingDashAndDashesAtOnce) {
+TEST(PlayerShip, StartsMovingWhileHoldingDashAndDashesAtOnce) {
   ShipFlight f;
   f.toControl();
   f.frames(20, Stick(0, 0, kDash));
@@ -149,14 +149,14 @@ TEST(GmMyShip, StartsMovingWhileHoldingDashAndDashesAtOnce) {
   EXPECT_EQ(f.ship().VX, 64);
   EXPECT_EQ(f.ship().X, kControlX + 64);
   EXPECT_EQ(f.ship().Anim, 0);
-  EXPECT_EQ(f.t.w.GmSprites[static_cast<size_t>(f.ship().Spr)].Shape, 0);
+  EXPECT_EQ(f.t.w.sprites[static_cast<size_t>(f.ship().Spr)].Shape, 0);
   f.frame(Stick(1, 0, kDash));
   EXPECT_EQ(f.ship().Anim, 1);
-  EXPECT_EQ(f.t.w.GmSprites[static_cast<size_t>(f.ship().Spr)].Shape, 1);
+  EXPECT_EQ(f.t.w.sprites[static_cast<size_t>(f.ship().Spr)].Shape, 1);
   EXPECT_EQ(f.ship().VX, 68);
 }
 
-TEST(GmMyShip, DashLastsSixtyFramesLeavesTwentyAfterimagesAndNeedsARelease) {
+TEST(PlayerShip, DashLastsSixtyFramesLeavesTwentyAfterimagesAndNeedsARelease) {
   ShipFlight f;
   f.toControl();
   f.ship().X = 20 * 32;  // room for the whole dash to the right
@@ -171,7 +171,7 @@ TEST(GmMyShip, DashLastsSixtyFramesLeavesTwentyAfterimagesAndNeedsARelease) {
     EXPECT_EQ(f.ship().Mode, k < 60 ? 3 : 2);
     // A fresh afterimage has had its first update: it stands where the ship was before its step.
     for (int s = 1; s <= 32; ++s) {
-      const TGmObj& o = f.t.obj(s);
+      const GameObject& o = f.t.obj(s);
       if (o.Used && o.Kind == kKindDashImage && o.Cnt == 1) {
         imageFrames.push_back(k);
         EXPECT_EQ(o.X, x);
@@ -196,7 +196,7 @@ TEST(GmMyShip, DashLastsSixtyFramesLeavesTwentyAfterimagesAndNeedsARelease) {
   EXPECT_EQ(f.ship().Mode, 3);
 }
 
-TEST(GmMyShip, DashPushesFourUnitsAFrameUpToFourPixels) {
+TEST(PlayerShip, DashPushesFourUnitsAFrameUpToFourPixels) {
   struct Case {
     const char* what;
     int32_t x0, sx0, sy0, sx, sy, frames, vx, vy;
@@ -228,7 +228,7 @@ TEST(GmMyShip, DashPushesFourUnitsAFrameUpToFourPixels) {
   }
 }
 
-TEST(GmMyShip, LossDuringADashKeepsTheDashPictureAndTheLatchUntilReleasedInControl) {
+TEST(PlayerShip, LossDuringADashKeepsTheDashPictureAndTheLatchUntilReleasedInControl) {
   ShipFlight f;
   f.toControl();
   f.frame(Stick(1, 0, kDash));
@@ -240,7 +240,7 @@ TEST(GmMyShip, LossDuringADashKeepsTheDashPictureAndTheLatchUntilReleasedInContr
     f.frame();
     ASSERT_EQ(f.ship().Anim, 1) << k;
     ASSERT_EQ(f.ship().Latch, 1) << k;
-    ASSERT_EQ(f.t.w.GmSprites[static_cast<size_t>(f.ship().Spr)].Shape, 1) << k;
+    ASSERT_EQ(f.t.w.sprites[static_cast<size_t>(f.ship().Spr)].Shape, 1) << k;
   }
   ASSERT_EQ(f.ship().Mode, 2);
   EXPECT_EQ(f.ship().X, kControlX);
@@ -258,7 +258,7 @@ TEST(GmMyShip, LossDuringADashKeepsTheDashPictureAndTheLatchUntilReleasedInContr
   }
 }
 
-TEST(GmMyShip, DashIntoAnEdgeStopsShortAndCreepsUpToIt) {
+TEST(PlayerShip, DashIntoAnEdgeStopsShortAndCreepsUpToIt) {
   // The dash has no steering of its own, so only the final edge test keeps it on the screen; each
   // blocked frame costs the ship its speed on that axis, and it creeps on at 4 units a frame.
   struct Case {
@@ -289,10 +289,10 @@ TEST(GmMyShip, DashIntoAnEdgeStopsShortAndCreepsUpToIt) {
   }
 }
 
-TEST(GmMyShip, LossResetsTheWeaponAndWaitsSixtyOneFramesOnceItsShotsAreGone) {
+TEST(PlayerShip, LossResetsTheWeaponAndWaitsSixtyOneFramesOnceItsShotsAreGone) {
   ShipFlight f;
   f.toControl();
-  TGmObj& ship = f.ship();
+  GameObject& ship = f.ship();
   ship.Cnt3 = 4;
   ship.Cnt6 = 3;
   ship.Cnt7 = 1;
@@ -314,7 +314,7 @@ TEST(GmMyShip, LossResetsTheWeaponAndWaitsSixtyOneFramesOnceItsShotsAreGone) {
   EXPECT_EQ(ship.Mode, 1);
 }
 
-TEST(GmMyShip, ShotMeterAllowsCnt3VolleysOfCnt7Shots) {
+TEST(PlayerShip, ShotMeterAllowsCnt3VolleysOfCnt7Shots) {
   struct Case {
     int32_t cnt3, cnt6, cnt7;
     std::vector<int> volleys;
@@ -338,7 +338,7 @@ TEST(GmMyShip, ShotMeterAllowsCnt3VolleysOfCnt7Shots) {
   }
 }
 
-TEST(GmMyShip, ReleasingTheShotButtonClearsTheCooldown) {
+TEST(PlayerShip, ReleasingTheShotButtonClearsTheCooldown) {
   struct Case {
     const char* pattern;  // H held, R released, frame by frame
     std::vector<int> volleys;
@@ -365,7 +365,7 @@ TEST(GmMyShip, ReleasingTheShotButtonClearsTheCooldown) {
   }
 }
 
-TEST(GmMyShip, VolleyByWeaponKindAndShotsPerVolley) {
+TEST(PlayerShip, VolleyByWeaponKindAndShotsPerVolley) {
   struct Made {
     int32_t kind, dx, dir;
   };
@@ -386,16 +386,16 @@ TEST(GmMyShip, VolleyByWeaponKindAndShotsPerVolley) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cnt6 << "/" << c.cnt7);
     World t;
-    TGmObj& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
+    GameObject& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
     ship.Mode = 2;
     ship.Cnt3 = 4;
     ship.Cnt6 = c.cnt6;
     ship.Cnt7 = c.cnt7;
     t.svc.input = Stick(0, 0, kShot);
-    GmMyShip(t.g, ship);
+    PlayerShip(t.g, ship);
     std::vector<int32_t> kinds;
     for (size_t k = 0; k < c.shots.size(); ++k) {
-      const TGmObj& s = t.obj(static_cast<int32_t>(k) + 1);
+      const GameObject& s = t.obj(static_cast<int32_t>(k) + 1);
       ASSERT_TRUE(s.Used);
       EXPECT_EQ(s.Kind, c.shots[k].kind);
       EXPECT_EQ(s.X, 6000 + c.shots[k].dx);
@@ -417,16 +417,16 @@ TEST(GmMyShip, VolleyByWeaponKindAndShotsPerVolley) {
   }
 }
 
-TEST(GmMyShip, AnyOtherPhaseOnlyFiresAndMoves) {
+TEST(PlayerShip, AnyOtherPhaseOnlyFiresAndMoves) {
   World t;
-  TGmObj& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
+  GameObject& ship = t.create(kPoolShip, kKindShip, 6000, 4000);
   ship.Mode = 7;
   ship.Cnt3 = 2;
   ship.Cnt6 = 1;
   ship.Cnt7 = 1;
   ship.VX = 32;
   t.svc.input = Stick(-1, 1, kShot | kDash);
-  GmMyShip(t.g, ship);
+  PlayerShip(t.g, ship);
   EXPECT_EQ(ship.Mode, 7);
   EXPECT_EQ(ship.VX, 32);
   EXPECT_EQ(ship.VY, 0);

@@ -16,13 +16,13 @@ struct ShipFlight {
   World t;
 
   // The ship as the game reset places it: 32 pixels off the left edge, mid-height.
-  ShipFlight() { GmObjCreate(t.g, kPoolShip, kKindShip, -1024, 3840, 0, 0, 0); }
+  ShipFlight() { CreateObject(t.g, kPoolShip, kKindShip, -1024, 3840, 0, 0, 0); }
 
-  TGmObj& ship() { return t.obj(0); }
+  GameObject& ship() { return t.obj(0); }
 
   void frame(InputState in = {}) {
     t.svc.input = in;
-    GmObjMain(t.g);
+    UpdateObjects(t.g);
   }
   void frames(int n, InputState in = {}) {
     for (int k = 0; k < n; ++k) frame(in);

@@ -20,12 +20,12 @@
 #include "GameFixture.h"
 #include "SimFixture.h"
 #include "lib/FileIo.h"
-#include "motion/GmAtari.h"
+#include "game/Collide.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/PracticeMenu.h"
 #include "practice/Theatre.h"
-#include "world/GmStage.h"
+#include "world/Stage.h"
 
 namespace xelto {
 namespace {
@@ -77,16 +77,16 @@ struct PracticeRun {
   PracticeStep Play(int64_t k, PracticeControls controls = {}) {
     return practice.Frame(Played(k), controls);
   }
-  uint64_t Hash() { return GmStateHash(sim.World()); }
+  uint64_t Hash() { return StateHash(sim.World()); }
 
   test::Sim sim;
   PracticeSession practice;
 };
 
 int32_t BossPoint() {
-  GmStage stage;
+  StageScript stage;
   std::string error;
-  EXPECT_TRUE(GmParseStage(BuiltStage(), "stage", stage, &error)) << error;
+  EXPECT_TRUE(ParseStage(BuiltStage(), "stage", stage, &error)) << error;
   return static_cast<int32_t>(StartPoints(stage).size()) - 1;
 }
 
@@ -114,9 +114,9 @@ TEST(PracticeStartPoints, ComeFromTheScrollChangesBeforeTheBossAndTheBoss) {
        {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 2125}}},
   };
   for (const Case& c : cases) {
-    GmStage stage;
+    StageScript stage;
     std::string error;
-    ASSERT_TRUE(GmParseStage(c.stage, "stage", stage, &error)) << error;
+    ASSERT_TRUE(ParseStage(c.stage, "stage", stage, &error)) << error;
     std::vector<std::pair<std::string, int32_t>> got;
     for (const StartPoint& p : StartPoints(stage)) got.emplace_back(p.name, p.clock);
     EXPECT_EQ(got, c.points) << c.stage;
@@ -169,20 +169,20 @@ TEST(PracticeStart, TheBossStartIsTheSameStateInTwoRunsWithTheChoiceMadeIn) {
     PracticeRun p;
     ASSERT_TRUE(p.sim.started);
     ASSERT_TRUE(p.Begin(choice));
-    const GmWorld& w = p.sim.World();
-    EXPECT_EQ(w.GmState, kStatePlay);
-    EXPECT_EQ(w.GmRank, 5);
-    EXPECT_EQ(w.GmLeft, 7);
-    EXPECT_EQ(w.GmEventTime, 601);  // the boss's event has been carried out
-    EXPECT_EQ(w.GmObjs[0].Cnt6, 3);
-    EXPECT_EQ(w.GmObjs[0].Cnt3, 4);
-    EXPECT_EQ(w.GmObjs[0].Cnt7, 2);
-    EXPECT_EQ(w.GmObjs[0].Flash, 180);
+    const WorldState& w = p.sim.World();
+    EXPECT_EQ(w.state, kStatePlay);
+    EXPECT_EQ(w.rank, 5);
+    EXPECT_EQ(w.shipsLeft, 7);
+    EXPECT_EQ(w.stageClock, 601);  // the boss's event has been carried out
+    EXPECT_EQ(w.objects[0].Cnt6, 3);
+    EXPECT_EQ(w.objects[0].Cnt3, 4);
+    EXPECT_EQ(w.objects[0].Cnt7, 2);
+    EXPECT_EQ(w.objects[0].Flash, 180);
     int cores = 0;
-    for (const TGmObj& o : w.GmObjs) cores += o.Used && o.Kind == kKindBossCore;
+    for (const GameObject& o : w.objects) cores += o.Used && o.Kind == kKindBossCore;
     EXPECT_EQ(cores, 1);
     // The rules of the practice game: the ship no longer protected, its lives counted.
-    EXPECT_EQ(p.sim.Frm().PracticeRules(), GmPracticeRules{});
+    EXPECT_EQ(p.sim.Shell().Practice(), PracticeRules{});
     if (first) {
       EXPECT_EQ(p.Hash(), *first);
     }
@@ -193,12 +193,12 @@ TEST(PracticeStart, TheBossStartIsTheSameStateInTwoRunsWithTheChoiceMadeIn) {
 TEST(PracticeStart, TheStageStartIsANormalGameStartWithTheShipIn) {
   PracticeRun p;
   ASSERT_TRUE(p.Begin({.start = 0, .rank = 3, .lives = kUnlimitedLives}));
-  const GmWorld& w = p.sim.World();
-  EXPECT_EQ(w.GmState, kStateStart);
-  EXPECT_EQ(w.GmScore, 0);
-  EXPECT_GE(w.GmObjs[0].Mode, 2);  // under the player's control
-  EXPECT_EQ(p.sim.Frm().PracticeRules(),
-            (GmPracticeRules{.protectShip = false, .unlimitedLives = true}));
+  const WorldState& w = p.sim.World();
+  EXPECT_EQ(w.state, kStateStart);
+  EXPECT_EQ(w.score, 0);
+  EXPECT_GE(w.objects[0].Mode, 2);  // under the player's control
+  EXPECT_EQ(p.sim.Shell().Practice(),
+            (PracticeRules{.protectShip = false, .unlimitedLives = true}));
 }
 
 TEST(PracticeStart, AStageThatNeverGetsThereLeavesTheTitleScreenAsItWas) {
@@ -212,30 +212,30 @@ TEST(PracticeStart, AStageThatNeverGetsThereLeavesTheTitleScreenAsItWas) {
   EXPECT_FALSE(practice.Begin({.start = 1, .rank = 9}, &error));
   EXPECT_EQ(error, "the stage never reaches BOSS");
   EXPECT_FALSE(practice.Active());
-  EXPECT_EQ(sim.World().GmState, kStateTitle);
-  EXPECT_EQ(sim.World().GmRank, 4);
-  EXPECT_EQ(sim.Frm().PracticeRules(), GmPracticeRules{});
+  EXPECT_EQ(sim.World().state, kStateTitle);
+  EXPECT_EQ(sim.World().rank, 4);
+  EXPECT_EQ(sim.Shell().Practice(), PracticeRules{});
 }
 
 // The rules practice may change, on a ship hit by a bullet.
 TEST(PracticeRules, ProtectionAndUnlimitedLivesOnAHit) {
   struct Case {
-    GmPracticeRules rules;
+    PracticeRules rules;
     int32_t left;  // ships left after the hit
     int32_t mode;  // the ship's phase: 0 when it was lost
   };
   for (const Case& c :
        {Case{{}, 2, 0}, Case{{.protectShip = true}, 3, 2}, Case{{.unlimitedLives = true}, 3, 0}}) {
     test::World t(1);
-    t.w.GmLeft = 3;
-    t.w.GmState = kStatePlay;
+    t.w.shipsLeft = 3;
+    t.w.state = kStatePlay;
     t.g.practice = c.rules;
-    TGmObj& ship = t.create(kPoolShip, 1, 160 * 32, 120 * 32);
+    GameObject& ship = t.create(kPoolShip, 1, 160 * 32, 120 * 32);
     ship.Mode = 2;
     ship.Flash = 0;
-    TGmObj& bullet = t.create(kPoolEnemy, 14, 160 * 32, 120 * 32);
-    GmHitPlayer(t.g, bullet);
-    EXPECT_EQ(t.w.GmLeft, c.left);
+    GameObject& bullet = t.create(kPoolEnemy, 14, 160 * 32, 120 * 32);
+    HitShip(t.g, bullet);
+    EXPECT_EQ(t.w.shipsLeft, c.left);
     EXPECT_EQ(t.obj(0).Mode, c.mode);
   }
 }
@@ -276,7 +276,7 @@ TEST(PracticeRewind, ReachesTenSecondsBackAndNoFurtherInLittleMemory) {
   for (int64_t k = 1; k <= kPlayed; ++k) p.Play(k);
   const size_t bytes = p.practice.History().Bytes();
   std::printf("rewind history after %lld frames: %zu bytes (%zu bytes a world)\n",
-              static_cast<long long>(kPlayed), bytes, sizeof(GmWorld));
+              static_cast<long long>(kPlayed), bytes, sizeof(WorldState));
   EXPECT_LT(bytes, size_t{32} << 20);
   int64_t back = 0;
   while (p.practice.Frame({}, {.rewind = true}) == PracticeStep::kRewound) ++back;
@@ -336,7 +336,7 @@ TEST(PracticeSlowMotion, HalfAndQuarterSpeedRunAFrameEverySecondAndFourthTime) {
   }
   EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kHeld);
   EXPECT_EQ(p.practice.Frame({}, {}), PracticeStep::kLeft);
-  EXPECT_EQ(p.sim.World().GmState, kStateTitle);
+  EXPECT_EQ(p.sim.World().state, kStateTitle);
 }
 
 // The menu's items step round their bounds, and its last item starts the choice, or says why not.
@@ -388,13 +388,13 @@ TEST(PracticeOverlays, HitBoxesAreTheCollisionCodesBoxesInTheColoursOfTheirSides
   };
   std::vector<int32_t> slots;
   for (const Case& c : cases)
-    slots.push_back(GmObjCreate(t.g, c.pool, c.kind, c.x * 32, c.y * 32, 0, 0, 0));
+    slots.push_back(CreateObject(t.g, c.pool, c.kind, c.x * 32, c.y * 32, 0, 0, 0));
   BackBuffer picture;  // black
   Surface font(8, 8);
   DrawStudyOverlays(picture, t.w, t.stage, font, {.hitBoxes = true}, {});
   for (size_t i = 0; i < std::size(cases); ++i) {
     ASSERT_GE(slots[i], 0);
-    const Rect box = GmHitBox(t.g, t.obj(slots[i]));
+    const Rect box = HitBox(t.g, t.obj(slots[i]));
     ASSERT_LT(box.left, box.right) << "kind " << cases[i].kind;
     EXPECT_EQ(picture.At(box.left, box.top), cases[i].colour) << "kind " << cases[i].kind;
     EXPECT_EQ(picture.At(box.right - 1, box.bottom - 1), cases[i].colour)
@@ -415,16 +415,16 @@ TEST(PracticeApart, NeverWritesTheHiScoreNorRecordsAPlayersReplay) {
     s.onReplay = [&kept](const Replay& r) { kept.push_back(r); };
   });
   ASSERT_TRUE(p.sim.started);
-  p.sim.World().GmHiScore = 500;  // as if a game of the player's had made it
+  p.sim.World().hiScore = 500;  // as if a game of the player's had made it
   ASSERT_TRUE(p.Begin({.start = 1, .rank = 20, .lives = kUnlimitedLives, .weapon = {3, 4, 3}}));
   for (int64_t k = 1; k <= 2000; ++k) p.Play(k);
-  ASSERT_GT(p.sim.World().GmScore, 500);
-  EXPECT_EQ(p.sim.World().GmHiScore, 500);
+  ASSERT_GT(p.sim.World().score, 500);
+  EXPECT_EQ(p.sim.World().hiScore, 500);
   // R: back to the title screen, the end of practice.
   EXPECT_EQ(p.practice.Frame({{}, {82}}, {}), PracticeStep::kLeft);
   EXPECT_FALSE(p.practice.Active());
-  EXPECT_EQ(p.sim.World().GmHiScore, 500);
-  EXPECT_EQ(p.sim.World().GmRank, 1);  // the title offers its rank again
+  EXPECT_EQ(p.sim.World().hiScore, 500);
+  EXPECT_EQ(p.sim.World().rank, 1);  // the title offers its rank again
   EXPECT_TRUE(kept.empty());
   // The player's next game is recorded again.
   p.sim.Step(test::Press(1));
@@ -510,8 +510,8 @@ TEST(PracticeReplay, PlaysBackToItsRecordedFinalHashFromItsStartPoint) {
     }
     EXPECT_EQ(sim.Session().Status(), 0);
     EXPECT_TRUE(sim.Session().Playback()->Done());
-    EXPECT_EQ(GmStateHash(sim.World()), played.final);
-    EXPECT_EQ(sim.World().GmScore, played.score);
+    EXPECT_EQ(StateHash(sim.World()), played.final);
+    EXPECT_EQ(sim.World().score, played.score);
   }
 }
 
@@ -605,8 +605,8 @@ TEST(Theatre, PlaysAReplayToItsEndSeeksByStatesAndPutsTheTitleBack) {
   PracticeRun p(test::DefaultIni(7));
   p.sim.Steps(5, test::Press(0, 1));  // the title's rank moved to 8
   p.sim.Step();
-  p.sim.World().GmHiScore = 300;
-  const GmWorld title = p.sim.World();
+  p.sim.World().hiScore = 300;
+  const WorldState title = p.sim.World();
   Theatre theatre(p.sim.Session());
   std::string error;
   ASSERT_TRUE(theatre.Begin(r, &error)) << error;
@@ -625,12 +625,12 @@ TEST(Theatre, PlaysAReplayToItsEndSeeksByStatesAndPutsTheTitleBack) {
   EXPECT_EQ(theatre.FrameNo(), r.frames);
   EXPECT_EQ(displayFrames, (r.frames - 301 + 3) / 4);
   EXPECT_EQ(p.Hash(), r.final);
-  EXPECT_EQ(p.sim.World().GmHiScore, 300);  // a replay's score is never the hi score
+  EXPECT_EQ(p.sim.World().hiScore, 300);  // a replay's score is never the hi score
   theatre.Leave();
-  EXPECT_EQ(GmStateHash(p.sim.World()), GmStateHash(title));
-  EXPECT_EQ(p.sim.World().GmRank, 8);
-  EXPECT_EQ(p.sim.World().GmHiScore, 300);
-  EXPECT_EQ(p.sim.World().GmState, kStateTitle);
+  EXPECT_EQ(StateHash(p.sim.World()), StateHash(title));
+  EXPECT_EQ(p.sim.World().rank, 8);
+  EXPECT_EQ(p.sim.World().hiScore, 300);
+  EXPECT_EQ(p.sim.World().state, kStateTitle);
 }
 
 TEST(Theatre, RefusesAnotherStageADivergingGameAndAnEndOfTheProgram) {
@@ -737,7 +737,7 @@ Replay PausedGame(int64_t frames) {
 }
 
 constexpr size_t kMostStateBytes =
-    (Theatre::kSpreadStates + Theatre::kNearStates) * (sizeof(GmWorld) + 16);
+    (Theatre::kSpreadStates + Theatre::kNearStates) * (sizeof(WorldState) + 16);
 
 // However long the replay, a few megabytes of states; every seek lands on the recorded state.
 TEST(TheatreStates, FewWhateverTheLengthAndEverySeekLandsOnTheRecordedState) {
@@ -930,7 +930,7 @@ TEST(ReplayShelf, AChosenReplayIsReadAndCheckedOverFramesThenPlays) {
   PracticeRun p(test::DefaultIni(3));
   p.sim.Step();
   const uint64_t title = p.Hash();
-  ReplayShelf shelf(f.dir, p.sim.Session().Game().StageFingerprint());
+  ReplayShelf shelf(f.dir, p.sim.Session().Shell().StageFingerprint());
   Theatre theatre(p.sim.Session());
   std::vector<std::string> chosen, playing;
   auto name = [](std::vector<std::string>& to) {
@@ -1005,21 +1005,21 @@ TEST(Attract, TheCommittedDemoIsTheRankThreeClearAndPlaysBackToItsFinalHash) {
   while (sim.Session().Running()) sim.Step();
   EXPECT_EQ(sim.Session().Status(), 0);
   EXPECT_TRUE(sim.Session().Playback()->Done());
-  EXPECT_EQ(GmStateHash(sim.World()), demo.final);
+  EXPECT_EQ(StateHash(sim.World()), demo.final);
 }
 
 TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
   PracticeRun p(test::DefaultIni(4));
   const std::filesystem::path replays = p.sim.folder.Path("replays");
-  ReplayShelf shelf(replays, p.sim.Session().Game().StageFingerprint(), ReplayShelf::Mode::kCaller);
+  ReplayShelf shelf(replays, p.sim.Session().Shell().StageFingerprint(), ReplayShelf::Mode::kCaller);
   AttractMode attract(p.sim.Session(), shelf, BuiltDemo());
   // The title's rank moved to 6, a hi score of the player's.
   for (int k = 0; k < 2; ++k) {
     p.sim.Step(test::Press(0, 1));
     p.sim.Step();
   }
-  p.sim.World().GmHiScore = 500;
-  const GmWorld title = p.sim.World();
+  p.sim.World().hiScore = 500;
+  const WorldState title = p.sim.World();
   const FrameInput nothing{};
   auto idle = [&](int64_t frames) {
     for (int64_t k = 0; k < frames; ++k) {
@@ -1037,13 +1037,13 @@ TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
   ASSERT_TRUE(attract.Active());
   EXPECT_EQ(attract.Playing().Frames(), 11435);  // no game kept: the demo
   for (int k = 0; k < 600; ++k) ASSERT_TRUE(attract.Frame(nothing));
-  EXPECT_GT(p.sim.World().GmScore, 0);
+  EXPECT_GT(p.sim.World().score, 0);
   // Any press ends it: the title as it was left.
   EXPECT_FALSE(attract.Frame({test::Press(1), {}}));
   EXPECT_FALSE(attract.Active());
-  EXPECT_EQ(GmStateHash(p.sim.World()), GmStateHash(title));
-  EXPECT_EQ(p.sim.World().GmRank, 6);
-  EXPECT_EQ(p.sim.World().GmHiScore, 500);
+  EXPECT_EQ(StateHash(p.sim.World()), StateHash(title));
+  EXPECT_EQ(p.sim.World().rank, 6);
+  EXPECT_EQ(p.sim.World().hiScore, 500);
   // The fire button that ended it, still held, starts no game; pressed again, it does.
   for (const auto& [state, gameState] :
        std::vector<std::pair<InputState, int32_t>>{{test::Press(1), kStateTitle},
@@ -1053,7 +1053,7 @@ TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
     FrameInput in{state, {}};
     attract.HoldBack(in);
     p.sim.Step(in.state);
-    EXPECT_EQ(p.sim.World().GmState, gameState);
+    EXPECT_EQ(p.sim.World().state, gameState);
   }
   p.sim.World() = title;
 
@@ -1067,7 +1067,7 @@ TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
   int64_t shown = 0;
   while (attract.Frame(nothing)) ++shown;
   EXPECT_EQ(shown, std::min<int64_t>(mine.frames, AttractMode::kDemoFrames));
-  EXPECT_EQ(GmStateHash(p.sim.World()), GmStateHash(title));
+  EXPECT_EQ(StateHash(p.sim.World()), StateHash(title));
 }
 
 }  // namespace

@@ -16,10 +16,10 @@
 #include "audio/Smf.h"
 #include "lib/FileIo.h"
 #include "render/Pixels.h"
-#include "shell/GmReplay.h"
-#include "shell/IniFile.h"
-#include "shell/InputScript.h"
-#include "world/GmStage.h"
+#include "shell/Replays.h"
+#include "files/IniFile.h"
+#include "files/InputScript.h"
+#include "world/Stage.h"
 
 namespace xelto {
 namespace {
@@ -37,13 +37,13 @@ const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers = {
       {"settings", FileKind::kSettings,
        [](const std::string& p, std::string& said) {
-         const TIniFile ini(p);
+         const IniFile ini(p);
          said = ini.ReadError();
          return said.empty();
        }},
       {"stage", FileKind::kStage,
        [](const std::string& p, std::string& said) {
-         GmStage stage;
+         StageScript stage;
          return LoadStage(p, stage, &said);
        }},
       {"bitmap", FileKind::kBitmap,
@@ -164,12 +164,12 @@ TEST(BoundedReads, StageLinesAreCheckedBeforeTheyAreSplit) {
       {"4000 fields after the seventh", event + std::string(4000, ','), nullptr},
   };
   for (const auto& c : cases) {
-    GmStage stage;
+    StageScript stage;
     std::string error;
-    const bool loaded = GmParseStage(c.text, "s", stage, &error);
+    const bool loaded = ParseStage(c.text, "s", stage, &error);
     if (c.says == nullptr) {
       EXPECT_TRUE(loaded) << c.what << ": " << error;
-      EXPECT_EQ(stage.GmEvents[0].Kind, kCmdScroll) << c.what;
+      EXPECT_EQ(stage.events[0].Kind, kCmdScroll) << c.what;
     } else {
       EXPECT_FALSE(loaded) << c.what;
       EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;

@@ -12,7 +12,7 @@
 
 #include "FaultKit.h"
 #include "frontends/headless/HeadlessRun.h"
-#include "shell/IniFile.h"
+#include "files/IniFile.h"
 
 namespace xelto {
 namespace {
@@ -43,7 +43,7 @@ int PlayAndQuit(const fs::path& folder, int32_t hiScore) {
   HeadlessRun run((folder / "Xelto.ini").string());
   if (!run.Start()) return 2;
   run.Step({});
-  run.World().GmHiScore = hiScore;
+  run.World().hiScore = hiScore;
   run.Finish();
   return 0;
 }
@@ -267,7 +267,7 @@ TEST(HiScoreKilled, FileIsAlwaysOneWholeVersion) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      TIniFile ini(file.string());
+      IniFile ini(file.string());
       // The clock starts once the writer is about to save, so the kills fall across the saves.
       [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
       for (int64_t v = 1;; v = v * 3 + 1) {
@@ -300,7 +300,7 @@ TEST(HiScoreKilled, FileIsAlwaysOneWholeVersion) {
   std::printf("%d kills, the file changed between %d of them, %zu temporary files left behind\n",
               kKills, interrupted, stray.size());
   // The next save works with the leftovers there and clears them away: no writer holds them.
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
   std::string error;
   EXPECT_TRUE(ini.WriteString("env", "his", "5", &error)) << error;
   EXPECT_EQ(Slurp(file), Settings("5"));
@@ -330,7 +330,7 @@ TEST(HiScoreKilled, DeadWritersLeftoversAreClearedByTheNextSave) {
   const int held = ::open((dir / ".Xelto.ini.held12").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
   std::string error;
   ASSERT_TRUE(ini.WriteString("env", "his", "9", &error)) << error;
   auto left = StrayFiles(dir.path(), {"Xelto.ini"});

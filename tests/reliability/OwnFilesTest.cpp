@@ -8,7 +8,7 @@
 
 #include "FaultKit.h"
 #include "lib/AtomicWrite.h"
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 namespace {

@@ -11,8 +11,8 @@
 #include "audio/MusicPlayer.h"
 #include "audio/Smf.h"
 #include "frontends/headless/HeadlessRun.h"
-#include "shell/GmReplay.h"
-#include "shell/IniFile.h"
+#include "shell/Replays.h"
+#include "files/IniFile.h"
 
 namespace xelto {
 namespace {
@@ -35,8 +35,8 @@ constexpr std::array<std::pair<const char*, const char*>, 8> kOtherKeys = {{
 }};
 
 void ExpectOnlyHisChanges(const std::string& text, const std::string& what) {
-  const std::string written = TIniFile::WithValue(text, "env", "his", "-16777216");
-  const TIniFile a = TIniFile::FromText("", text), b = TIniFile::FromText("", written);
+  const std::string written = IniFile::WithValue(text, "env", "his", "-16777216");
+  const IniFile a = IniFile::FromText("", text), b = IniFile::FromText("", written);
   EXPECT_EQ(b.ReadString("env", "his", "?"), "-16777216") << what;
   for (const auto& [section, key] : kOtherKeys) {
     EXPECT_EQ(b.ReadString(section, key, "?"), a.ReadString(section, key, "?"))
@@ -47,12 +47,12 @@ void ExpectOnlyHisChanges(const std::string& text, const std::string& what) {
 // A last line that ends in a lone CR: the CR was read as part of the value, and appending the hi
 // score after it turned it into a CR LF, which changed the value read back.
 TEST(IniRegression, LoneCrAtTheEndIsALineEnd) {
-  EXPECT_EQ(TIniFile::FromText("", "[env]\n60fps=off\r").ReadString("env", "60fps", ""), "off");
-  EXPECT_EQ(TIniFile::WithValue("[env]\n60fps=off\r", "env", "his", "5"),
+  EXPECT_EQ(IniFile::FromText("", "[env]\n60fps=off\r").ReadString("env", "60fps", ""), "off");
+  EXPECT_EQ(IniFile::WithValue("[env]\n60fps=off\r", "env", "his", "5"),
             "[env]\n60fps=off\r\nhis=5");
-  EXPECT_EQ(TIniFile::WithValue("[disp]\nscale=2\r", "env", "his", "5"),
+  EXPECT_EQ(IniFile::WithValue("[disp]\nscale=2\r", "env", "his", "5"),
             "[disp]\nscale=2\r\n[env]\nhis=5\n");
-  EXPECT_EQ(TIniFile::WithValue("[env]\nhis=1\r", "env", "his", "5"), "[env]\nhis=5\r");
+  EXPECT_EQ(IniFile::WithValue("[env]\nhis=1\r", "env", "his", "5"), "[env]\nhis=5\r");
   for (const char* text : {"[env]\n60fps=off\r", "[env]\r\n60fps=on\r", "[disp]\nscale=3\r",
                            "[env]\ngamelv=2\r\r", "\r"}) {
     ExpectOnlyHisChanges(text, text);
@@ -243,7 +243,7 @@ TEST(BrokenMidi, TheGameGoesOnWithoutThatTrack) {
     HeadlessRun run((game / "Xelto.ini").string());
     if (!run.Start()) return 2;
     for (int f = 0; f < 60; ++f) run.Step({{0, 0, f == 1 ? 1u : 0u}, {}});
-    const bool playing = run.World().GmState == kStateStart;
+    const bool playing = run.World().state == kStateStart;
     run.Finish();
     return playing ? 0 : 4;
   });

@@ -48,7 +48,7 @@ TEST(DrawPaths, EveryWayDrawsEveryFrameOfTheClearAlike) {
       ASSERT_TRUE(runs[i]->Step(input[k]));
     }
     for (size_t i = 1; i < paths.size(); ++i) {
-      if (runs[i]->Frm().Back().px == runs[0]->Frm().Back().px) continue;
+      if (runs[i]->Shell().Back().px == runs[0]->Shell().Back().px) continue;
       if (differing++ == 0) first = static_cast<int64_t>(k) + 1;
       ADD_FAILURE() << DrawPathName(paths[i]) << " differs from " << DrawPathName(paths[0])
                     << " at frame " << k + 1;

@@ -113,7 +113,7 @@ struct Shapes {
   }
 };
 
-using Slots = std::array<TDDDDSprReg, kSpriteSlots>;
+using Slots = std::array<SpriteSlot, kSpriteSlots>;
 
 TEST(SpriteRegistry, ShapeSizesOfDefinedEmptyAndOutOfRangeEntries) {
   Shapes sh;
@@ -196,7 +196,7 @@ TEST(SpriteRegistry, ManySpritesMatchPaintingInLevelAndSlotOrder) {
       Rect{2, 3, 22, 19}};
   for (int32_t level = 0; level < 8; ++level) {
     for (int32_t i = kSpriteSlots - 1; i >= 0; --i) {
-      const TDDDDSprReg& s = slots[static_cast<size_t>(i)];
+      const SpriteSlot& s = slots[static_cast<size_t>(i)];
       if (s.Visible && s.Level == level) {
         const auto n = static_cast<size_t>(s.Shape);
         NaiveDraw(want, *surf[n], rect[n], s.X, s.Y);

@@ -7,7 +7,7 @@
 
 #include "backends/sdl/SdlInput.h"
 #include "backends/sdl/SdlKeys.h"
-#include "shell/Controls.h"
+#include "files/Controls.h"
 
 namespace xelto {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "SimFixture.h"
 #include "frontends/window/Window.h"
-#include "world/GmGlobal.h"
+#include "world/World.h"
 
 namespace xelto {
 namespace {
@@ -55,7 +55,7 @@ TEST(WindowPump, ThePadAndTheFocusAsTheGamesKeys) {
     if (!window.RunScreens()) session.RunFrame(in);
     return keys;
   };
-  const auto state = [&] { return session.World().GmState; };
+  const auto state = [&] { return session.World().state; };
   using V = std::vector<uint16_t>;
 
   EXPECT_EQ(frame([] {}), V{});

@@ -14,7 +14,7 @@
 namespace xelto {
 namespace {
 
-constexpr uint16_t kVkEscape = 27, kVkR = 82, kVkSpace = 32;
+constexpr uint16_t kKeyEscape = 27, kKeyR = 82, kKeySpace = 32;
 
 // The music output's calls, each with the frame it came in.
 struct LoggingMusic final : IMusicOutput {
@@ -91,11 +91,11 @@ std::vector<FrameInput> LongGameWithKeys() {
     FrameInput f{{static_cast<int32_t>(rand(3)) - 1, static_cast<int32_t>(rand(3)) - 1, rand(4)},
                  {}};
     const uint32_t roll = rand(1000);
-    if (roll < 4) f.keys = {kVkEscape};
-    if (roll == 4) f.keys = {kVkR};
-    if (roll == 5) f.keys = {kVkEscape, kVkSpace};
+    if (roll < 4) f.keys = {kKeyEscape};
+    if (roll == 4) f.keys = {kKeyR};
+    if (roll == 5) f.keys = {kKeyEscape, kKeySpace};
     in.push_back(f);
-    if (roll < 4) in.push_back({{}, {kVkSpace}});
+    if (roll < 4) in.push_back({{}, {kKeySpace}});
   }
   return in;
 }
@@ -124,10 +124,10 @@ TEST(FrameSession, TakingTheKeysBeforeTheMusicTimerPlaysTheSameGameAndMusic) {
   // The headless runner's old order, on the main window's rules alone: clock, timer, keys, step.
   Machine old;
   CallLog oldCalls;
-  TFrm_main frm(old.platform, ini.Path());
+  GameShell frm(old.platform, ini.Path());
   frm.SetCallLog(&oldCalls);
-  frm.FormCreate();
-  ASSERT_TRUE(frm.DDDD1Init());
+  frm.LoadMusic();
+  ASSERT_TRUE(frm.Start());
   uint32_t lastTimer = 0;
   int64_t ran = 0;
   for (const FrameInput& in : input) {
@@ -140,11 +140,11 @@ TEST(FrameSession, TakingTheKeysBeforeTheMusicTimerPlaysTheSameGameAndMusic) {
     old.input.state = in.state;
     oldCalls.calls.clear();
     for (uint16_t key : in.keys) {
-      frm.FormKeyDown(key);
+      frm.KeyDown(key);
       if (frm.Terminated()) break;
     }
     if (!frm.Running()) break;
-    frm.AppIdle();
+    frm.Frame();
     ++ran;
     old.trace.Frame(old.frame, frm.World(), oldCalls.calls);
   }
@@ -173,7 +173,7 @@ TEST(FrameSession, AWorldPutBackPlaysOnAsBeforeFrameByFrame) {
   HeadlessRun run(ini.Path());
   ASSERT_TRUE(run.Start());
   for (size_t k = 0; k < 3000; ++k) ASSERT_TRUE(run.Step(input[k]));
-  const GmWorld saved = run.World();
+  const WorldState saved = run.World();
   auto play = [&](std::vector<uint64_t>& pictures, std::vector<FrameCall>& calls) {
     for (size_t k = 3000; k < 3600; ++k) {
       ASSERT_TRUE(run.Step(input[k]));

@@ -80,8 +80,8 @@ Played Play(std::optional<int32_t> screenAt) {
     EXPECT_EQ(display.shown.px, frozen.px);
   }
   sim.Steps(30, Press(0, 0, 1));
-  sim.Step({}, {kVkEscape});
-  sim.Step({}, {kVkEscape});
+  sim.Step({}, {kKeyEscape});
+  sim.Step({}, {kKeyEscape});
   sim.Finish();
   out.trace = sim.Lines();
   return out;

@@ -2,14 +2,14 @@
 // that names the file, key and value), written back only where they changed, the key map with
 // rebound keys, the pad's rebound buttons, the keys that cannot be bound, and the options screen
 // binding a key as the player presses it.
-#include "shell/Controls.h"
+#include "files/Controls.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/OptionsScreen.h"
+#include "screens/OptionsScreen.h"
 
 namespace xelto {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t kK = 14, kW = 26, kX = 27, kP = 19;
 
 TEST(Options, ReadFromTheSectionBadValuesKeepTheirDefaults) {
-  const TIniFile ini = TIniFile::FromText(
+  const IniFile ini = IniFile::FromText(
       "Xelto.ini",
       "[options]\nmusic=3\neffects=11\nscale=9\nfullscreen=on\nkey_fire=k\nkey_up=W\n"
       "key_dash=F12\nkey_left=nosuchkey\nkey_pause=P\npad_fire=X\npad_dash=START\n");
@@ -44,7 +44,7 @@ TEST(Options, ReadFromTheSectionBadValuesKeepTheirDefaults) {
   };
   EXPECT_EQ(warnings, expected);
   // No section at all: everything as the game has always been.
-  EXPECT_EQ(ReadOptions(TIniFile::FromText("x.ini", "[env]\nhis=5\n"), nullptr), Options{});
+  EXPECT_EQ(ReadOptions(IniFile::FromText("x.ini", "[env]\nhis=5\n"), nullptr), Options{});
 }
 
 // Controls bound to one key are kept so, with one line for them all; the default fire and dash
@@ -63,7 +63,7 @@ TEST(Options, ControlsThatShareAKeyAreSaidOnce) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> warnings;
-    ReadOptions(TIniFile::FromText("Xelto.ini", c.text), &warnings);
+    ReadOptions(IniFile::FromText("Xelto.ini", c.text), &warnings);
     const std::vector<std::string> expected =
         *c.said ? std::vector<std::string>{std::string("Xelto.ini [options]: ") + c.said +
                                            "; a shared key gives all of its controls at once"}
@@ -84,8 +84,8 @@ TEST(Options, OnlyWhatChangedIsWrittenAndReadsBackTheSame) {
       {"effects", "0"}, {"key_fire", "K"}, {"pad_dash", "Y"}};
   EXPECT_EQ(changes, expected);
   std::string text = "[env]\nhis=100\n";
-  for (const auto& [k, v] : changes) text = TIniFile::WithValue(text, "options", k, v);
-  EXPECT_EQ(ReadOptions(TIniFile::FromText("x.ini", text), nullptr), now);
+  for (const auto& [k, v] : changes) text = IniFile::WithValue(text, "options", k, v);
+  EXPECT_EQ(ReadOptions(IniFile::FromText("x.ini", text), nullptr), now);
   // A key put back to its default is written empty, which reads as the default.
   Options back = now;
   back.keys[size_t(Control::Fire)] = 0;

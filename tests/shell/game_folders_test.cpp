@@ -11,8 +11,8 @@
 #include <string>
 
 #include "reliability/FaultKit.h"
-#include "shell/GameFolders.h"
-#include "shell/WindowOptions.h"
+#include "files/GameFolders.h"
+#include "files/WindowOptions.h"
 
 namespace xelto {
 namespace {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/IniFile.h"
+#include "files/IniFile.h"
 
 namespace xelto {
 namespace {
@@ -76,7 +76,7 @@ TEST(IniRead, FollowsTheSystemReader) {
       "fresh=1\n"
       "[last]\n"
       "tail=end";
-  const TIniFile ini = TIniFile::FromText("Xelto.ini", text);
+  const IniFile ini = IniFile::FromText("Xelto.ini", text);
   struct Case {
     const char* section;
     const char* key;
@@ -105,15 +105,15 @@ TEST(IniRead, FollowsTheSystemReader) {
 
 TEST(IniRead, MissingFileReadsAsDefaults) {
   TempDir dir;
-  const TIniFile ini((dir.path() / "Xelto.ini").string());
+  const IniFile ini((dir.path() / "Xelto.ini").string());
   EXPECT_EQ(ini.Text(), "");
   EXPECT_EQ(ini.ReadString("env", "his", "0"), "0");
 }
 
 TEST(IniRead, ByteOrderMarkIsNoPartOfTheFirstSection) {
   const std::string text = "\xEF\xBB\xBF[env]\r\nhis=3\r\n";
-  EXPECT_EQ(TIniFile::FromText("x", text).ReadString("env", "his", ""), "3");
-  EXPECT_EQ(TIniFile::WithValue(text, "env", "his", "4"), "\xEF\xBB\xBF[env]\r\nhis=4\r\n");
+  EXPECT_EQ(IniFile::FromText("x", text).ReadString("env", "his", ""), "3");
+  EXPECT_EQ(IniFile::WithValue(text, "env", "his", "4"), "\xEF\xBB\xBF[env]\r\nhis=4\r\n");
 }
 
 // Neither a folder nor a pipe in the file's place may hang or break start-up.
@@ -124,7 +124,7 @@ TEST(IniRead, SomethingElseInThePlaceOfTheFile) {
   fs::create_directory(folder);
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
   for (const fs::path& p : {folder, pipe}) {
-    const TIniFile ini(p.string());
+    const IniFile ini(p.string());
     EXPECT_EQ(ini.ReadString("env", "his", "d"), "d") << p;
   }
 }
@@ -136,19 +136,19 @@ TEST(IniRead, ALinkToNoFileSaysWhereItPoints) {
   const fs::path link = dir.path() / "Xelto.ini", hop = dir.path() / "hop.ini";
   fs::create_symlink(hop, link);
   fs::create_symlink("gone/Xelto.ini", hop);
-  const TIniFile ini(link.string());
+  const IniFile ini(link.string());
   EXPECT_EQ(ini.ReadError(), link.string() + ": a link to " +
                                  (dir.path() / "gone/Xelto.ini").string() +
                                  ", which does not exist");
   EXPECT_EQ(ini.ReadString("button", "shot", "d"), "d");
-  EXPECT_EQ(TIniFile((dir.path() / "missing.ini").string()).ReadError(), "");
+  EXPECT_EQ(IniFile((dir.path() / "missing.ini").string()).ReadError(), "");
 }
 
 TEST(IniRead, KeepsTheTextAsRead) {
   TempDir dir;
   const std::string text = "[env]\r\nhis=12\r\n\r\n; end\r\n";
   Spit(dir.path() / "Xelto.ini", text);
-  const TIniFile ini((dir.path() / "Xelto.ini").string());
+  const IniFile ini((dir.path() / "Xelto.ini").string());
   EXPECT_EQ(ini.Text(), text);
   EXPECT_EQ(ini.ReadString("env", "his", ""), "12");
 }
@@ -191,14 +191,14 @@ TEST(IniWithValue, ChangesOnlyTheValue) {
       {"empty text", "", "[env]\nhis=12345\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TIniFile::WithValue(c.before, "env", "his", "12345"), c.after) << c.name;
+    EXPECT_EQ(IniFile::WithValue(c.before, "env", "his", "12345"), c.after) << c.name;
   }
 }
 
 TEST(IniWithValue, ReadsBackWhatWasSet) {
   const std::string text = "[disp]\r\nfullscreen=on\r\n[env]\r\nhis=5\r\n";
   for (const char* section : {"env", "disp", "new"}) {
-    const TIniFile ini = TIniFile::FromText("x", TIniFile::WithValue(text, section, "his", "987"));
+    const IniFile ini = IniFile::FromText("x", IniFile::WithValue(text, section, "his", "987"));
     EXPECT_EQ(ini.ReadString(section, "his", ""), "987") << section;
     EXPECT_EQ(ini.ReadString("disp", "fullscreen", ""), "on") << section;
   }
@@ -226,12 +226,12 @@ TEST(IniWrite, HiScoreRoundTripKeepsEveryOtherByte) {
     TempDir dir;
     const fs::path file = dir.path() / "Xelto.ini";
     if (c.before) Spit(file, *c.before);
-    TIniFile ini(file.string());
+    IniFile ini(file.string());
     std::string error;
     ASSERT_TRUE(ini.WriteString("env", "his", "4200", &error)) << c.name << ": " << error;
     EXPECT_EQ(Slurp(file), c.after) << c.name;
     EXPECT_EQ(ini.Text(), c.after) << c.name;
-    EXPECT_EQ(TIniFile(file.string()).ReadString("env", "his", ""), "4200") << c.name;
+    EXPECT_EQ(IniFile(file.string()).ReadString("env", "his", ""), "4200") << c.name;
     EXPECT_EQ(dir.Entries(), 1u) << c.name << ": a temporary file was left behind";
   }
 }
@@ -241,7 +241,7 @@ TEST(IniWrite, KeepsPermissionsAndNewFileIsReadable) {
   const fs::path file = dir.path() / "Xelto.ini";
   Spit(file, "[env]\nhis=0\n");
   ::chmod(file.c_str(), 0640);
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
   std::string error;
   ASSERT_TRUE(ini.WriteString("env", "his", "1", &error)) << error;
   struct stat st {};
@@ -249,7 +249,7 @@ TEST(IniWrite, KeepsPermissionsAndNewFileIsReadable) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
   const fs::path fresh = dir.path() / "new.ini";
-  TIniFile created(fresh.string());
+  IniFile created(fresh.string());
   ASSERT_TRUE(created.WriteString("env", "his", "1", &error)) << error;
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);  // not mkstemp's private 0600
@@ -263,7 +263,7 @@ TEST(IniWrite, WritesThroughASymlink) {
   Spit(target, "[env]\r\nhis=0\r\n");
   fs::create_symlink("real/Xelto.ini", link);  // relative, resolved against the link's folder
 
-  TIniFile ini(link.string());
+  IniFile ini(link.string());
   std::string error;
   ASSERT_TRUE(ini.WriteString("env", "his", "99", &error)) << error;
   EXPECT_TRUE(fs::is_symlink(link));
@@ -277,7 +277,7 @@ TEST(IniWrite, DanglingSymlinkCreatesItsTarget) {
   TempDir dir;
   const fs::path link = dir.path() / "Xelto.ini";
   fs::create_symlink(dir.path() / "saved.ini", link);
-  TIniFile ini(link.string());
+  IniFile ini(link.string());
   std::string error;
   ASSERT_TRUE(ini.WriteString("env", "his", "7", &error)) << error;
   EXPECT_TRUE(fs::is_symlink(link));
@@ -290,13 +290,13 @@ TEST(IniWrite, RefusesWhatItCannotReplace) {
 
   const fs::path folder = dir.path() / "Xelto.ini";
   fs::create_directory(folder);
-  TIniFile onFolder(folder.string());
+  IniFile onFolder(folder.string());
   EXPECT_FALSE(onFolder.WriteString("env", "his", "1", &error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(folder));
 
   const fs::path nowhere = dir.path() / "no-such-folder" / "Xelto.ini";
-  TIniFile inNowhere(nowhere.string());
+  IniFile inNowhere(nowhere.string());
   error.clear();
   EXPECT_FALSE(inNowhere.WriteString("env", "his", "1", &error));
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
@@ -312,7 +312,7 @@ TEST(IniWrite, ReadOnlyFolderIsWrittenInPlace) {
   const fs::path file = dir.path() / "Xelto.ini";
   Spit(file, "[env]\r\nhis=5\r\n");
   ::chmod(dir.path().c_str(), 0555);
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
   std::string error, warning;
   EXPECT_TRUE(ini.WriteString("env", "his", "6", &error, &warning)) << error;
   ::chmod(dir.path().c_str(), 0755);
@@ -331,7 +331,7 @@ TEST(IniWrite, HardLinkedFileIsWrittenInPlace) {
   struct stat before {};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
   for (const char* value : {"1234567", "7"}) {
-    TIniFile ini(file.string());
+    IniFile ini(file.string());
     std::string error, warning;
     ASSERT_TRUE(ini.WriteString("env", "his", value, &error, &warning)) << error;
     const std::string expected = std::string("[env]\nhis=") + value + "\ngamelv=3\n";
@@ -352,8 +352,8 @@ TEST(IniWrite, UpdateSeesTheFileAsItIsNow) {
   TempDir dir;
   const fs::path file = dir.path() / "Xelto.ini";
   Spit(file, "[env]\nhis=200\n");
-  TIniFile mine(file.string());
-  TIniFile other(file.string());
+  IniFile mine(file.string());
+  IniFile other(file.string());
   std::string error;
   ASSERT_TRUE(other.WriteString("env", "his", "103900", &error)) << error;
 
@@ -383,7 +383,7 @@ TEST(IniWrite, ShortWriteLeavesTheOldFile) {
   const fs::path file = dir.path() / "Xelto.ini";
   const std::string before = "[env]\nhis=5\n";
   Spit(file, before);
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
 
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -407,7 +407,7 @@ TEST(IniWrite, ChangesTheFileAsItIsNow) {
   TempDir dir;
   const fs::path file = dir.path() / "Xelto.ini";
   Spit(file, "[env]\nhis=0\n");
-  TIniFile ini(file.string());
+  IniFile ini(file.string());
   Spit(file, "[env]\nhis=0\ngamelv=9\n");  // edited while the game ran
   std::string error;
   ASSERT_TRUE(ini.WriteString("env", "his", "3", &error)) << error;
@@ -416,7 +416,7 @@ TEST(IniWrite, ChangesTheFileAsItIsNow) {
 
 // ---- Integers ---------------------------------------------------------------------------------
 
-TEST(GmStrToInt, DecimalInt32Only) {
+TEST(ToInt32, DecimalInt32Only) {
   struct Case {
     const char* text;
     std::optional<int32_t> want;
@@ -444,13 +444,13 @@ TEST(GmStrToInt, DecimalInt32Only) {
       {"\xef\xbc\x95", std::nullopt},  // a full-width digit
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GmStrToInt(c.text), c.want) << "'" << c.text << "'";
+    EXPECT_EQ(ToInt32(c.text), c.want) << "'" << c.text << "'";
   }
 }
 
-TEST(GmStrToInt, Message) {
-  EXPECT_EQ(GmNotIntegerMessage("abc"), "'abc' は整数ではありません");
-  EXPECT_EQ(GmNotIntegerMessage(""), "'' は整数ではありません");
+TEST(ToInt32, Message) {
+  EXPECT_EQ(NotIntegerMessage("abc"), "'abc' は整数ではありません");
+  EXPECT_EQ(NotIntegerMessage(""), "'' は整数ではありません");
 }
 
 }  // namespace

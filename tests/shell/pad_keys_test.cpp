@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/GmMain.h"
+#include "shell/GameShell.h"
 #include "shell/PadKeys.h"
 
 namespace xelto {
@@ -30,12 +30,12 @@ TEST(PadKeys, StartPausesAndResumesBackGoesToTheTitleBothQuit) {
     bool paused;
     std::vector<uint16_t> keys;
   } cases[] = {
-      {"S", false, {kVkEscape}},         // pause
-      {"S", true, {kVkResume}},          // resume: not Esc, which would quit
-      {"Bb", true, {kVkR}},              // to the title, once Back is let go
+      {"S", false, {kKeyEscape}},         // pause
+      {"S", true, {kKeyReturn}},          // resume: not Esc, which would quit
+      {"Bb", true, {kKeyR}},              // to the title, once Back is let go
       {"B", true, {}},                   // not while it is held
-      {"BSb", true, {kVkEscape}},        // Back held, Start: quit, and no R after it
-      {"BbS", true, {kVkR, kVkResume}},  // one after the other is not together
+      {"BSb", true, {kKeyEscape}},        // Back held, Start: quit, and no R after it
+      {"BbS", true, {kKeyR, kKeyReturn}},  // one after the other is not together
       {"Bb", false, {}},                 // Back in play does nothing
       {"b", true, {}},                   // a release never pressed (held at the start)
   };

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "SimFixture.h"
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 namespace {
@@ -58,14 +58,14 @@ TEST(Replay, ARecordedGamePlaysBackToTheSameState) {
 
   Sim sim(kStage);
   ReplayPlayback pb(parsed);
-  ASSERT_TRUE(pb.Prepare(sim.World(), sim.Frm().StageFingerprint(), &error)) << error;
+  ASSERT_TRUE(pb.Prepare(sim.World(), sim.Shell().StageFingerprint(), &error)) << error;
   while (!pb.Done()) {
     const FrameInput& f = pb.Next();
     sim.Step(f.state, f.keys);
     ASSERT_TRUE(pb.Check(sim.World(), &error)) << error;
   }
-  EXPECT_EQ(GmStateHash(sim.World()), r.final);
-  EXPECT_EQ(sim.World().GmScore, r.score);
+  EXPECT_EQ(StateHash(sim.World()), r.final);
+  EXPECT_EQ(sim.World().score, r.score);
 }
 
 TEST(Replay, TheEndOfTheProgramCompletesTheGame) {
@@ -91,13 +91,13 @@ TEST(Replay, AChangedStageOrADivergingGameIsReported) {
   {
     Sim sim(kStage + "30,16,340,100,0,0,0\n");
     ReplayPlayback pb(r);
-    EXPECT_FALSE(pb.Prepare(sim.World(), sim.Frm().StageFingerprint(), &error));
+    EXPECT_FALSE(pb.Prepare(sim.World(), sim.Shell().StageFingerprint(), &error));
     EXPECT_EQ(error, "the stage file differs from the one this replay was recorded with");
   }
   r.input[150].state = {1, 1, 0};  // someone edited the input
   Sim sim(kStage);
   ReplayPlayback pb(r);
-  ASSERT_TRUE(pb.Prepare(sim.World(), sim.Frm().StageFingerprint(), &error));
+  ASSERT_TRUE(pb.Prepare(sim.World(), sim.Shell().StageFingerprint(), &error));
   bool ok = true;
   while (ok && !pb.Done()) {
     const FrameInput& f = pb.Next();

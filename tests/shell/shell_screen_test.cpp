@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ShellScreen.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 namespace {

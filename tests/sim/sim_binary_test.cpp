@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/GmReplay.h"
+#include "shell/Replays.h"
 
 namespace {
 

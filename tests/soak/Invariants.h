@@ -1,4 +1,4 @@
-// What the object world relies on between any two frames, checked on a whole GmWorld: the
+// What the object world relies on between any two frames, checked on a whole WorldState: the
 // sprite binding, the pools, directions and shapes in range, and the frame counters.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/GmGlobal.h"
+#include "world/World.h"
 
 namespace xelto::test {
 
@@ -27,11 +27,11 @@ inline std::string Slot(int32_t s) { return "slot " + std::to_string(s); }
 
 // `objMainRan` says whether this frame ran the object update (states 1..4); `before` is the
 // world as the previous frame left it. Returns the first broken invariant, or "".
-inline std::string CheckInvariants(const GmWorld& w, const GmWorld& before, bool objMainRan) {
+inline std::string CheckInvariants(const WorldState& w, const WorldState& before, bool objMainRan) {
   std::array<int32_t, kSpriteSlots> owner;
   owner.fill(-1);
   for (int32_t s = 0; s < kObjSlots; ++s) {
-    const TGmObj& o = w.GmObjs[static_cast<size_t>(s)];
+    const GameObject& o = w.objects[static_cast<size_t>(s)];
     if (o.Used > 1) return Slot(s) + ": Used is " + std::to_string(o.Used);
     if (o.Used == 0)
       continue;  // a free record may keep anything (a new game frees them as they are)
@@ -51,7 +51,7 @@ inline std::string CheckInvariants(const GmWorld& w, const GmWorld& before, bool
     }
     who = s;
     // 3. An owned sprite slot never reads as free.
-    const int32_t level = w.GmSprites[static_cast<size_t>(o.Spr)].Level;
+    const int32_t level = w.sprites[static_cast<size_t>(o.Spr)].Level;
     if (level < 1 || level > 7) {
       return Slot(s) + ": its sprite " + std::to_string(o.Spr) + " has level " +
              std::to_string(level);
@@ -68,7 +68,7 @@ inline std::string CheckInvariants(const GmWorld& w, const GmWorld& before, bool
     }
   }
   for (int32_t k = 0; k < kSpriteSlots; ++k) {
-    const TDDDDSprReg& spr = w.GmSprites[static_cast<size_t>(k)];
+    const SpriteSlot& spr = w.sprites[static_cast<size_t>(k)];
     // 6. A sprite slot no live object owns is free: level 0 (and so never drawn as taken).
     if (owner[static_cast<size_t>(k)] < 0 && spr.Level != 0) {
       return "sprite " + std::to_string(k) + " has level " + std::to_string(spr.Level) +
@@ -83,24 +83,24 @@ inline std::string CheckInvariants(const GmWorld& w, const GmWorld& before, bool
   // those, each still holding its sprite after its behaviour; objects made in slots already passed
   // are counted the next frame. Without an object update they stand still.
   if (objMainRan) {
-    if (w.GmSprCount < 0 || w.GmSprCount > w.GmObjCount || w.GmObjCount > kObjSlots) {
-      return "counters OBJ " + std::to_string(w.GmObjCount) + ", S P " +
-             std::to_string(w.GmSprCount);
+    if (w.spriteCount < 0 || w.spriteCount > w.objectCount || w.objectCount > kObjSlots) {
+      return "counters OBJ " + std::to_string(w.objectCount) + ", S P " +
+             std::to_string(w.spriteCount);
     }
     // The ship lived through the whole frame, so the walk met it with its sprite.
-    const TGmObj& ship = w.GmObjs[0];
-    const TGmObj& shipBefore = before.GmObjs[0];
-    if (ship.Used && shipBefore.Used && ship.Spr == shipBefore.Spr && w.GmSprCount < 1) {
+    const GameObject& ship = w.objects[0];
+    const GameObject& shipBefore = before.objects[0];
+    if (ship.Used && shipBefore.Used && ship.Spr == shipBefore.Spr && w.spriteCount < 1) {
       return "counters leave out the ship";
     }
-  } else if (w.GmState == kStateStart && w.GmObjCount == 0 && w.GmSprCount == 0) {
+  } else if (w.state == kStateStart && w.objectCount == 0 && w.spriteCount == 0) {
     // A new game begins with the counters at 0; the ship is counted by its first update.
-  } else if (w.GmObjCount != before.GmObjCount || w.GmSprCount != before.GmSprCount) {
+  } else if (w.objectCount != before.objectCount || w.spriteCount != before.spriteCount) {
     return "counters changed without an object update";
   }
   // 9. The stage cursor stays inside the table.
-  if (w.GmEventIndex < 0 || w.GmEventIndex > kMaxEvents) {
-    return "event cursor " + std::to_string(w.GmEventIndex);
+  if (w.eventIndex < 0 || w.eventIndex > kMaxEvents) {
+    return "event cursor " + std::to_string(w.eventIndex);
   }
   return "";
 }

@@ -11,7 +11,7 @@
 
 #include "Invariants.h"
 #include "SimFixture.h"
-#include "shell/GmMain.h"
+#include "shell/GameShell.h"
 
 namespace xelto {
 namespace {
@@ -34,8 +34,8 @@ constexpr int32_t kCoreFights = 2;    // the mode in which the fight proper begi
 constexpr int32_t kCoreRestarts = 7;  // the last of the fight's round, before it circles again
 constexpr int32_t kTopUpShips = 30;
 
-const TGmObj* FindCore(const GmWorld& w) {
-  for (const TGmObj& o : w.GmObjs) {
+const GameObject* FindCore(const WorldState& w) {
+  for (const GameObject& o : w.objects) {
     if (o.Used && o.Kind == kKindBossCore) return &o;
   }
   return nullptr;
@@ -52,8 +52,8 @@ class RandomPlayer {
   bool holdFire = false;
 
   // `windowKeys`: now and then the window's keys too (Esc, R, others).
-  FrameInput Next(const GmWorld& w, bool windowKeys) {
-    const int32_t state = w.GmState;
+  FrameInput Next(const WorldState& w, bool windowKeys) {
+    const int32_t state = w.state;
     FrameInput in;
     if (state == kStateTitle) {
       in.state.buttons = (titleToggle_ ^= 1u);
@@ -81,8 +81,8 @@ class RandomPlayer {
     // fire, so that the boss lives through all its moves.
     if (holdFire) {
       in.state.buttons &= ~1u;
-    } else if (const TGmObj* target = Target(w); target != nullptr && Pick(4) != 0) {
-      const int32_t dy = target->Y / 32 - w.GmObjs[0].Y / 32;
+    } else if (const GameObject* target = Target(w); target != nullptr && Pick(4) != 0) {
+      const int32_t dy = target->Y / 32 - w.objects[0].Y / 32;
       in.state.sy = dy > 4 ? 1 : dy < -4 ? -1 : 0;
       in.state.buttons |= 1u;
     }
@@ -90,11 +90,11 @@ class RandomPlayer {
     if (state == kStatePause) {
       // Mostly back to the game with some key; sometimes R, rarely Esc again (the program ends).
       const int32_t r = Pick(100);
-      in.keys.push_back(r == 0 ? kVkEscape : r < 10 ? kVkR : static_cast<uint16_t>(32 + Pick(60)));
+      in.keys.push_back(r == 0 ? kKeyEscape : r < 10 ? kKeyR : static_cast<uint16_t>(32 + Pick(60)));
     } else if (Pick(2500) == 0) {
-      in.keys.push_back(kVkEscape);
+      in.keys.push_back(kKeyEscape);
     } else if (Pick(20000) == 0) {
-      in.keys.push_back(kVkR);
+      in.keys.push_back(kKeyR);
     } else if (Pick(1500) == 0) {
       in.keys.push_back(static_cast<uint16_t>(Pick(256)));
     }
@@ -106,9 +106,9 @@ class RandomPlayer {
 
  private:
   // The boss core, else the first member of a formation.
-  static const TGmObj* Target(const GmWorld& w) {
-    if (const TGmObj* core = FindCore(w)) return core;
-    for (const TGmObj& o : w.GmObjs) {
+  static const GameObject* Target(const WorldState& w) {
+    if (const GameObject* core = FindCore(w)) return core;
+    for (const GameObject& o : w.objects) {
       if (o.Used && o.Kind == kKindWave) return &o;
     }
     return nullptr;
@@ -127,10 +127,10 @@ class RandomPlayer {
 constexpr int32_t kEventsPerSection = 8;
 constexpr int32_t kBossSection = (kMaxEvents + kEventsPerSection - 1) / kEventsPerSection;
 
-int32_t SectionOf(const GmWorld& w) {
-  const TGmObj* core = FindCore(w);
+int32_t SectionOf(const WorldState& w) {
+  const GameObject* core = FindCore(w);
   if (core != nullptr && core->Mode >= kCoreFights) return kBossSection;
-  return w.GmEventIndex / kEventsPerSection;
+  return w.eventIndex / kEventsPerSection;
 }
 
 struct SoakStats {
@@ -165,12 +165,12 @@ class SoakRun {
  public:
   SoakRun(int32_t rank, const std::string& ini) : rank_(rank), ini_(ini) { Restart(); }
 
-  const GmWorld& World() { return run_->World(); }
-  int32_t EventCount() { return run_->Frm().Stage().GmEventCount; }
+  const WorldState& World() { return run_->World(); }
+  int32_t EventCount() { return run_->Shell().Stage().eventCount; }
   bool Started() const { return started_; }
 
   // The world a save state holds, as if the program had just run up to it.
-  void Load(const GmWorld& w) {
+  void Load(const WorldState& w) {
     run_->World() = w;
     before_ = w;
     savedAt_ = -1;
@@ -181,7 +181,7 @@ class SoakRun {
   // to the boss whatever happens); otherwise a lost ship usually takes the world back a few
   // seconds, to a save state of the run, and the player tries again (one loss in 64 stands).
   bool Frame(RandomPlayer& player, bool topUp) {
-    const int32_t state = run_->World().GmState;
+    const int32_t state = run_->World().state;
     const FrameInput in = player.Next(run_->World(), !topUp);
     if (!run_->Step(in)) {
       // Esc on the pause screen ended the program: start it again, as a player would.
@@ -190,30 +190,30 @@ class SoakRun {
       ++stats.restarts;
       return started_;
     }
-    GmWorld& w = run_->World();
+    WorldState& w = run_->World();
     // The object update ran when the stage clock's frame divider moved on (it counts 0..15 in
     // every object update and in nothing else; a new game sets it to 0).
-    const bool newGame = state == kStateTitle && w.GmState == kStateStart;
-    const bool objMainRan = !newGame && w.GmEventFrame == (before_.GmEventFrame + 1) % 16;
+    const bool newGame = state == kStateTitle && w.state == kStateStart;
+    const bool objMainRan = !newGame && w.stageFrame == (before_.stageFrame + 1) % 16;
     const std::string broken = test::CheckInvariants(w, before_, objMainRan);
     EXPECT_EQ(broken, "") << "rank " << rank_ << ", frame " << stats.frames
-                          << " of this rank (state " << state << " -> " << w.GmState << ")";
-    EXPECT_EQ(w.GmRank, rank_) << "frame " << stats.frames;
-    if (!broken.empty() || w.GmRank != rank_) return false;
+                          << " of this rank (state " << state << " -> " << w.state << ")";
+    EXPECT_EQ(w.rank, rank_) << "frame " << stats.frames;
+    if (!broken.empty() || w.rank != rank_) return false;
     Count(state, w);
     // At high ranks several bullets can take a ship each in one frame.
-    if (topUp && w.GmState == kStatePlay && w.GmLeft < kTopUpShips) w.GmLeft = kTopUpShips;
-    if (!topUp && w.GmState == kStatePlay && w.GmLeft < before_.GmLeft && savedAt_ >= 0 &&
+    if (topUp && w.state == kStatePlay && w.shipsLeft < kTopUpShips) w.shipsLeft = kTopUpShips;
+    if (!topUp && w.state == kStatePlay && w.shipsLeft < before_.shipsLeft && savedAt_ >= 0 &&
         rewindRng_() % 64 != 0) {
       w = saves_[0];
       ++stats.rewinds;
-    } else if (w.GmState == kStatePlay && w.GmObjs[0].Used && w.GmObjs[0].Flash == 0 &&
+    } else if (w.state == kStatePlay && w.objects[0].Used && w.objects[0].Flash == 0 &&
                stats.frames % 180 == 0) {
       saves_[0] = savedAt_ >= 0 ? saves_[1] : w;
       saves_[1] = w;
       savedAt_ = stats.frames;
     }
-    if (w.GmState != kStatePlay) savedAt_ = -1;
+    if (w.state != kStatePlay) savedAt_ = -1;
     before_ = w;
     return true;
   }
@@ -231,13 +231,13 @@ class SoakRun {
     savedAt_ = -1;
   }
 
-  void Count(int32_t stateBefore, const GmWorld& w) {
+  void Count(int32_t stateBefore, const WorldState& w) {
     ++stats.frames;
-    if (stateBefore == kStateTitle && w.GmState == kStateStart) ++stats.games;
-    if (stateBefore != kStateClear && w.GmState == kStateClear) ++stats.clears;
-    stats.maxObjects = std::max(stats.maxObjects, w.GmObjCount);
-    stats.maxEventIndex = std::max(stats.maxEventIndex, w.GmEventIndex);
-    for (const TGmObj& o : w.GmObjs) {
+    if (stateBefore == kStateTitle && w.state == kStateStart) ++stats.games;
+    if (stateBefore != kStateClear && w.state == kStateClear) ++stats.clears;
+    stats.maxObjects = std::max(stats.maxObjects, w.objectCount);
+    stats.maxEventIndex = std::max(stats.maxEventIndex, w.eventIndex);
+    for (const GameObject& o : w.objects) {
       if (!o.Used || o.Kind < 0 || o.Kind >= kTypeCount) continue;
       stats.kindsSeen[static_cast<size_t>(o.Kind)] = true;
       if (o.Kind == kKindBossCore && o.Mode >= 0 && o.Mode < kCoreModes)
@@ -249,8 +249,8 @@ class SoakRun {
   std::string ini_;
   std::unique_ptr<HeadlessRun> run_;
   bool started_ = false;
-  GmWorld before_{};
-  std::array<GmWorld, 2> saves_{};
+  WorldState before_{};
+  std::array<WorldState, 2> saves_{};
   int64_t savedAt_ = -1;
   std::mt19937 rewindRng_{1};
 };
@@ -275,7 +275,7 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
   RandomPlayer player(static_cast<uint32_t>(rank) * 7919u + 1u);
   SoakRun soak(rank, folder.Path("Xelto.ini").string());
   ASSERT_TRUE(soak.Started());
-  std::vector<GmWorld> stageStates, bossStates;  // in the order play reached them
+  std::vector<WorldState> stageStates, bossStates;  // in the order play reached them
   std::array<bool, kBossSection> sectionKept{};
   std::array<bool, kCoreModes> modeKept{};
   // The road: from the title screen to the boss; then, holding fire, through all its moves (at
@@ -286,14 +286,14 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
   while (soak.stats.frames < frames) {
     player.holdFire = road == Road::kThroughItsMoves;
     if (!soak.Frame(player, true)) return;
-    const GmWorld& w = soak.World();
+    const WorldState& w = soak.World();
     const int32_t section = SectionOf(w);
-    const bool playing = w.GmState == kStatePlay && w.GmObjs[0].Used;
+    const bool playing = w.state == kStatePlay && w.objects[0].Used;
     if (playing && section < kBossSection && !sectionKept[static_cast<size_t>(section)]) {
       sectionKept[static_cast<size_t>(section)] = true;
       stageStates.push_back(w);
     }
-    if (const TGmObj* core = FindCore(w);
+    if (const GameObject* core = FindCore(w);
         playing && core != nullptr && core->Mode >= kCoreFights && core->Mode <= kCoreRestarts) {
       if (road == Road::kToTheBoss) road = Road::kThroughItsMoves;
       if (!modeKept[static_cast<size_t>(core->Mode)]) {
@@ -302,8 +302,8 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
       }
       if (core->Mode == kCoreRestarts) road = Road::kToItsEnd;
     }
-    cleared = cleared || w.GmState == kStateClear;
-    if (cleared && w.GmState == kStateTitle) break;
+    cleared = cleared || w.state == kStateClear;
+    if (cleared && w.state == kStateTitle) break;
   }
   const int64_t roadFrames = soak.stats.frames;
   // The soak proper, from the save states in turn, by the game's rules: every other episode from
@@ -316,14 +316,14 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
     const int64_t e = soak.stats.episodes;
     const bool boss = e % 2 == 0 && !bossStates.empty();
     player.holdFire = boss && e % 6 == 4;
-    GmWorld start = boss ? bossStates[nextBoss++ % bossStates.size()]
+    WorldState start = boss ? bossStates[nextBoss++ % bossStates.size()]
                          : stageStates[nextStage++ % stageStates.size()];
-    start.GmObjs[0].Cnt6 = static_cast<int32_t>(1 + e % 3);  // main weapon: small, medium, large
-    start.GmObjs[0].Cnt7 = static_cast<int32_t>(1 + e / 3 % 3);  // shots per volley
+    start.objects[0].Cnt6 = static_cast<int32_t>(1 + e % 3);  // main weapon: small, medium, large
+    start.objects[0].Cnt7 = static_cast<int32_t>(1 + e / 3 % 3);  // shots per volley
     soak.Load(start);
     for (int64_t f = 0; f < kEpisodeFrames && soak.stats.frames < frames; ++f) {
       if (!soak.Frame(player, false)) return;
-      if (soak.World().GmState == kStateTitle) break;
+      if (soak.World().state == kStateTitle) break;
     }
   }
   soak.Finish();

@@ -51,7 +51,7 @@ struct Page {
       game->AnimationFrame(now);
     }
   }
-  int32_t State() const { return game->World()->GmState; }
+  int32_t State() const { return game->World()->state; }
   std::vector<std::filesystem::path> Replays() const {
     std::vector<std::filesystem::path> out;
     if (std::filesystem::exists(folder.Path("replays"))) {
@@ -141,9 +141,9 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
   // Fire held until something is shot down and a little longer, then R: back to the title, the
   // game over.
   page.held.buttons = 1;
-  for (int k = 0; k < 1200 && page.game->World()->GmScore == 0; ++k) page.Animate(1);
+  for (int k = 0; k < 1200 && page.game->World()->score == 0; ++k) page.Animate(1);
   page.Animate(30);
-  const int32_t score = page.game->World()->GmScore;
+  const int32_t score = page.game->World()->score;
   ASSERT_GT(score, 0);
   page.held = {};
   const int before = page.filesChanged;
@@ -168,7 +168,7 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
   int32_t best = 0;
   for (int64_t k = 0; k <= length && page.game->Playback(); ++k) {
     page.Animate(1);
-    if (page.game->Playback()) best = std::max(best, page.game->World()->GmScore);
+    if (page.game->Playback()) best = std::max(best, page.game->World()->score);
   }
   EXPECT_EQ(best, score);
   page.Animate(2);
@@ -192,8 +192,8 @@ TEST(PageGame, SaveNowWritesTheHiScoreInTheMiddleOfAGame) {
   Page page;
   ASSERT_TRUE(page.game->Start());
   page.held.buttons = 1;
-  for (int k = 0; k < 1200 && page.game->World()->GmScore == 0; ++k) page.Animate(1);
-  const int32_t score = page.game->World()->GmScore;
+  for (int k = 0; k < 1200 && page.game->World()->score == 0; ++k) page.Animate(1);
+  const int32_t score = page.game->World()->score;
   ASSERT_GT(score, 0);
   page.game->SaveNow();
   EXPECT_NE(page.folder.Read("Xelto.ini").find("his=" + std::to_string(score)), std::string::npos);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "backends/web/WebKeys.h"
-#include "shell/Controls.h"
-#include "shell/ShellScreen.h"
+#include "files/Controls.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "world/GmStage.h"
+#include "world/Stage.h"
 
 namespace xelto {
 namespace {
@@ -22,7 +22,7 @@ constexpr const char* kFile = "data/stage01.dat";
 
 // ---- Lines ------------------------------------------------------------------------------------
 
-TEST(GmSplitLines, EveryLineEnd) {
+TEST(SplitLines, EveryLineEnd) {
   struct Case {
     std::string text;
     std::vector<std::string> want;
@@ -45,7 +45,7 @@ TEST(GmSplitLines, EveryLineEnd) {
       {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
   };
   for (const Case& c : cases) {
-    const auto lines = GmSplitLines(c.text);
+    const auto lines = SplitLines(c.text);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.want)
         << testing::PrintToString(c.text);
   }
@@ -53,7 +53,7 @@ TEST(GmSplitLines, EveryLineEnd) {
 
 // ---- Fields -----------------------------------------------------------------------------------
 
-TEST(GmSplitFields, LikeTheListSplitter) {
+TEST(SplitFields, LikeTheListSplitter) {
   struct Case {
     std::string line;
     std::vector<std::string> want;
@@ -86,22 +86,22 @@ TEST(GmSplitFields, LikeTheListSplitter) {
       {std::string("1,\0", 3), {"1", ""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GmSplitFields(c.line), c.want) << testing::PrintToString(c.line);
+    EXPECT_EQ(SplitFields(c.line), c.want) << testing::PrintToString(c.line);
   }
 }
 
 // ---- Parsing ----------------------------------------------------------------------------------
 
-std::string Parse(const std::string& text, GmStage& stage) {
+std::string Parse(const std::string& text, StageScript& stage) {
   std::string error;
-  if (GmParseStage(text, kFile, stage, &error)) return "";
+  if (ParseStage(text, kFile, stage, &error)) return "";
   EXPECT_FALSE(error.empty());
   return error;
 }
 
-TEST(GmParseStage, EventsInFileOrder) {
-  GmStage stage;
-  stage.GmEvents[5].Time = 99;  // leftovers of an earlier load are cleared
+TEST(ParseStage, EventsInFileOrder) {
+  StageScript stage;
+  stage.events[5].Time = 99;  // leftovers of an earlier load are cleared
   ASSERT_EQ(Parse("0,13,340,120,32,0,-32\r\n"
                   "  5 , 1000 , 2 , 0 , 0 , 0 , 0  \r\n"
                   "7 8 330 100 0 0 0 extra \"not a number\"\n"
@@ -109,8 +109,8 @@ TEST(GmParseStage, EventsInFileOrder) {
                   "-4,1003,-2147483648,2147483647,0,0,0",
                   stage),
             "");
-  ASSERT_EQ(stage.GmEventCount, 5);
-  const TGmEvent want[] = {
+  ASSERT_EQ(stage.eventCount, 5);
+  const StageEvent want[] = {
       {0, 13, 340, 120, 32, 0, -32},
       {5, 1000, 2, 0, 0, 0, 0},
       {7, 8, 330, 100, 0, 0, 0},
@@ -118,16 +118,16 @@ TEST(GmParseStage, EventsInFileOrder) {
       {-4, 1003, INT32_MIN, INT32_MAX, 0, 0, 0},
   };
   for (int i = 0; i < 5; ++i) {
-    const TGmEvent& e = stage.GmEvents[static_cast<size_t>(i)];
+    const StageEvent& e = stage.events[static_cast<size_t>(i)];
     EXPECT_EQ((std::array{e.Time, e.Kind, e.X, e.Y, e.Dir, e.Parent, e.VX}),
               (std::array{want[i].Time, want[i].Kind, want[i].X, want[i].Y, want[i].Dir,
                           want[i].Parent, want[i].VX}))
         << "line " << i + 1;
   }
-  EXPECT_EQ(stage.GmEvents[5].Time, 0);
+  EXPECT_EQ(stage.events[5].Time, 0);
 }
 
-TEST(GmParseStage, SeparatorsGiveTheSameEvent) {
+TEST(ParseStage, SeparatorsGiveTheSameEvent) {
   const char* lines[] = {
       "10,19,330,80,16,0,-48",            // bare commas
       "10, 19, 330, 80, 16, 0, -48",      // blanks after the commas
@@ -138,22 +138,22 @@ TEST(GmParseStage, SeparatorsGiveTheSameEvent) {
       "10,19,330,80,16,0,-48,1,2,3",      // more fields
   };
   for (const char* line : lines) {
-    GmStage stage;
+    StageScript stage;
     ASSERT_EQ(Parse(line, stage), "") << line;
-    const TGmEvent& e = stage.GmEvents[0];
+    const StageEvent& e = stage.events[0];
     EXPECT_EQ((std::array{e.Time, e.Kind, e.X, e.Y, e.Dir, e.Parent, e.VX}),
               (std::array{10, 19, 330, 80, 16, 0, -48}))
         << line;
   }
 }
 
-TEST(GmParseStage, EmptyFileHasNoEvents) {
-  GmStage stage;
+TEST(ParseStage, EmptyFileHasNoEvents) {
+  StageScript stage;
   EXPECT_EQ(Parse("", stage), "");
-  EXPECT_EQ(stage.GmEventCount, 0);
+  EXPECT_EQ(stage.eventCount, 0);
 }
 
-TEST(GmParseStage, SystemErrors) {
+TEST(ParseStage, SystemErrors) {
   struct Case {
     const char* text;
     const char* want;
@@ -178,7 +178,7 @@ TEST(GmParseStage, SystemErrors) {
       {"0,3,330,100,0,0,0\n0,3,x,100,0,0,0\n0,40,0,0,0,0,0", "'x' は整数ではありません"},
   };
   for (const Case& c : cases) {
-    GmStage stage;
+    StageScript stage;
     const std::string error = Parse(c.text, stage);
     // The game's own text is the first line; an English line follows it.
     EXPECT_EQ(error.substr(0, error.find('\n')), c.want)
@@ -187,7 +187,7 @@ TEST(GmParseStage, SystemErrors) {
 }
 
 // Below the game's text, in English: the file, the line, the field and what was read.
-TEST(GmParseStage, SystemErrorsSayWhereInEnglish) {
+TEST(ParseStage, SystemErrorsSayWhereInEnglish) {
   const struct {
     const char* text;
     std::string english;
@@ -200,13 +200,13 @@ TEST(GmParseStage, SystemErrorsSayWhereInEnglish) {
        "line 1: speed '4294967296' is not a whole number from -2147483648 to 2147483647"},
   };
   for (const auto& c : cases) {
-    GmStage stage;
+    StageScript stage;
     const std::string error = Parse(c.text, stage);
     EXPECT_EQ(error.substr(error.find('\n') + 1), std::string(kFile) + " " + c.english);
   }
 }
 
-TEST(GmParseStage, GameRefusals) {
+TEST(ParseStage, GameRefusals) {
   struct Case {
     const char* line;
     const char* want;  // "" = accepted
@@ -249,16 +249,16 @@ TEST(GmParseStage, GameRefusals) {
       {"0,18,330,100,32,2147483647,0", ""},
   };
   for (const Case& c : cases) {
-    GmStage stage;
+    StageScript stage;
     const std::string error = Parse(std::string("0,1000,4,0,0,0,0\r\n") + c.line + "\r\n", stage);
     EXPECT_EQ(error, c.want) << c.line;
     if (*c.want != '\0') {
-      EXPECT_EQ(stage.GmEventCount, 0) << "no half-loaded stage: " << c.line;
+      EXPECT_EQ(stage.eventCount, 0) << "no half-loaded stage: " << c.line;
     }
   }
 }
 
-TEST(GmParseStage, DirectionCheckedForEveryTypeThatUsesIt) {
+TEST(ParseStage, DirectionCheckedForEveryTypeThatUsesIt) {
   // Every type that steers, aims or picks its picture with Dir.
   constexpr std::array<int32_t, 14> kUsesDir = {
       kKindShotMedium, kKindWave,     kKindExplosion, kKindShotLarge, kKindShotSmall,
@@ -267,13 +267,13 @@ TEST(GmParseStage, DirectionCheckedForEveryTypeThatUsesIt) {
   for (int32_t kind = 1; kind < kTypeCount; ++kind) {
     if (kind == kKindSpawner) continue;  // the spawner's Dir is a type, checked above
     const bool usesDir = std::ranges::find(kUsesDir, kind) != kUsesDir.end();
-    GmStage stage;
+    StageScript stage;
     const std::string error = Parse("0," + std::to_string(kind) + ",0,0,64,0,0", stage);
     EXPECT_EQ(!error.empty(), usesDir) << "type " << kind << ": " << error;
   }
 }
 
-TEST(GmParseStage, ParentCheckedForEveryTypeThatFollowsIt) {
+TEST(ParseStage, ParentCheckedForEveryTypeThatFollowsIt) {
   // The ship's shots report to the ship, a wave enemy to its formation, the boss's parts follow
   // the core: each reads the object in its Parent slot.
   constexpr std::array<int32_t, 12> kUsesParent = {
@@ -283,24 +283,24 @@ TEST(GmParseStage, ParentCheckedForEveryTypeThatFollowsIt) {
   for (int32_t kind = 1; kind < kTypeCount; ++kind) {
     if (kind == kKindSpawner) continue;  // the spawner's Parent is its interval
     const bool usesParent = std::ranges::find(kUsesParent, kind) != kUsesParent.end();
-    GmStage stage;
+    StageScript stage;
     const std::string error = Parse("0," + std::to_string(kind) + ",0,0,0,512,0", stage);
     EXPECT_EQ(!error.empty(), usesParent) << "type " << kind << ": " << error;
   }
 }
 
-TEST(GmParseStage, AtMost512Lines) {
+TEST(ParseStage, AtMost512Lines) {
   std::string text;
   for (int i = 0; i < 512; ++i) text += std::to_string(i) + ",13,330,100,32,0,-32\n";
-  GmStage stage;
+  StageScript stage;
   ASSERT_EQ(Parse(text, stage), "");
-  EXPECT_EQ(stage.GmEventCount, 512);
-  EXPECT_EQ(stage.GmEvents[511].Time, 511);
+  EXPECT_EQ(stage.eventCount, 512);
+  EXPECT_EQ(stage.events[511].Time, 511);
 
   EXPECT_EQ(Parse(text + "512,13,330,100,32,0,-32", stage),
             "data/stage01.dat 513 行目: 行が多すぎます (512 行まで)");
-  EXPECT_EQ(stage.GmEventCount, 0);
-  EXPECT_EQ(stage.GmEvents[0].Kind, 0);
+  EXPECT_EQ(stage.eventCount, 0);
+  EXPECT_EQ(stage.events[0].Kind, 0);
   // An empty 513th line is a line too; a line end after the 512th is not.
   EXPECT_NE(Parse(text + "\n", stage), "");
 }
@@ -324,15 +324,15 @@ class StageFile : public testing::Test {
 
 TEST_F(StageFile, LoadsTheFile) {
   const std::string path = Write("stage01.dat", "0,13,340,120,32,0,-32\r\n5,1000,2,0,0,0,0\r\n");
-  GmStage stage;
+  StageScript stage;
   std::string error;
   ASSERT_TRUE(LoadStage(path, stage, &error)) << error;
-  EXPECT_EQ(stage.GmEventCount, 2);
-  EXPECT_EQ(stage.GmEvents[1].X, 2);
+  EXPECT_EQ(stage.eventCount, 2);
+  EXPECT_EQ(stage.events[1].X, 2);
 }
 
 TEST_F(StageFile, ErrorsNameThePath) {
-  GmStage stage;
+  StageScript stage;
   std::string error;
   const std::string missing = (dir_ / "nothing.dat").string();
   EXPECT_FALSE(LoadStage(missing, stage, &error));
@@ -349,7 +349,7 @@ TEST_F(StageFile, ErrorsNameThePath) {
   const std::string bad = Write("bad.dat", "0,13,340,120,32,0,-32\n0,40,0,0,0,0,0\n");
   EXPECT_FALSE(LoadStage(bad, stage, &error));
   EXPECT_EQ(error, bad + " 2 行目: 種類 40 は使えません (1..32 または 1000..)");
-  EXPECT_EQ(stage.GmEventCount, 0);
+  EXPECT_EQ(stage.eventCount, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The state hash against every field of the world: each field that decides how the game goes on
 // changes it, each field left out on purpose does not, and the lists below name every field of
-// GmWorld, TGmObj, TDDDDSprReg and GmBgScroll (a field added to one of them and not listed here
+// WorldState, GameObject, SpriteSlot and LayerScroll (a field added to one of them and not listed here
 // fails the count).
 #include <gtest/gtest.h>
 
@@ -36,25 +36,25 @@ constexpr size_t kLoose = 11;  // a sprite slot no live object owns
 
 // A world in play with one live object that owns a sprite, beside a slot and a sprite slot that
 // are not in use.
-GmWorld Fixture() {
-  GmWorld w{};
-  w.GmState = kStatePlay;
-  w.GmRank = 3;
-  w.GmBtnDash = 1;
-  w.GmRandSeed = 12345;
-  w.FSavedState = kStatePlay;
-  TGmObj& o = w.GmObjs[kLive];
+WorldState Fixture() {
+  WorldState w{};
+  w.state = kStatePlay;
+  w.rank = 3;
+  w.dashButton = 1;
+  w.seed = 12345;
+  w.pausedState = kStatePlay;
+  GameObject& o = w.objects[kLive];
   // clang-format off
   //         Index                         Parent Used Kind Spr                            Shape Anim Mode Latch
-  o = TGmObj{static_cast<int32_t>(kLive),  2,     1,   13,  static_cast<int32_t>(kSprite), 24,   1,   2,   1,
+  o = GameObject{static_cast<int32_t>(kLive),  2,     1,   13,  static_cast<int32_t>(kSprite), 24,   1,   2,   1,
   //         Work1..6           Cnt..Cnt7                   FireCnt Flash X     Y     VX   VY  Dir Pri HP Visible
              5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,     3,    3200, 4800, -64, 32, 40, 4,  4, 1};
   // clang-format on
-  w.GmObjs[kDead] = o;
-  w.GmObjs[kDead].Used = 0;
-  w.GmObjs[kDead].Spr = static_cast<int32_t>(kLoose);
-  w.GmSprites[kSprite] = {25, 92, 142, 4, 1};
-  w.GmSprites[kLoose] = {49, 10, 20, 3, 1};
+  w.objects[kDead] = o;
+  w.objects[kDead].Used = 0;
+  w.objects[kDead].Spr = static_cast<int32_t>(kLoose);
+  w.sprites[kSprite] = {25, 92, 142, 4, 1};
+  w.sprites[kLoose] = {49, 10, 20, 3, 1};
   return w;
 }
 
@@ -63,115 +63,115 @@ enum Hashed : bool { kOut = false, kIn = true };
 struct Row {
   const char* field;  // the field of the struct the row is about
   const char* what;
-  void (*change)(GmWorld&);
+  void (*change)(WorldState&);
   Hashed hashed;
 };
 
 template <auto Field>
-void Bump(GmWorld& w) {
+void Bump(WorldState& w) {
   ++(w.*Field);
 }
 template <auto Field>
-void BumpLive(GmWorld& w) {
-  ++(w.GmObjs[kLive].*Field);
+void BumpLive(WorldState& w) {
+  ++(w.objects[kLive].*Field);
 }
 template <auto Field>
-void BumpDead(GmWorld& w) {
-  ++(w.GmObjs[kDead].*Field);
+void BumpDead(WorldState& w) {
+  ++(w.objects[kDead].*Field);
 }
 template <auto Field>
-void BumpSprite(GmWorld& w) {
-  ++(w.GmSprites[kSprite].*Field);
+void BumpSprite(WorldState& w) {
+  ++(w.sprites[kSprite].*Field);
 }
 
 // clang-format off
 const Row kWorld[] = {
-  {"GmState",       "",                         Bump<&GmWorld::GmState>,       kIn},
-  {"GmStateCnt",    "",                         Bump<&GmWorld::GmStateCnt>,    kIn},
-  {"GmScore",       "",                         Bump<&GmWorld::GmScore>,       kIn},
-  {"GmHiScore",     "a replay plays the same whatever the hi score", Bump<&GmWorld::GmHiScore>, kOut},
-  {"GmLeft",        "",                         Bump<&GmWorld::GmLeft>,        kIn},
-  {"GmRank",        "",                         Bump<&GmWorld::GmRank>,        kIn},
-  {"GmScrollSpeed", "",                         Bump<&GmWorld::GmScrollSpeed>, kIn},
-  {"GmBtnShot",     "",                         Bump<&GmWorld::GmBtnShot>,     kIn},
-  {"GmBtnDash",     "",                         Bump<&GmWorld::GmBtnDash>,     kIn},
-  {"GmTestFlg",     "the debug overlay",        Bump<&GmWorld::GmTestFlg>,     kOut},
-  {"GmObjCount",    "the overlay's counter",    Bump<&GmWorld::GmObjCount>,    kOut},
-  {"GmSprCount",    "the overlay's counter",    Bump<&GmWorld::GmSprCount>,    kOut},
-  {"GmEventIndex",  "",                         Bump<&GmWorld::GmEventIndex>,  kIn},
-  {"GmEventTime",   "",                         Bump<&GmWorld::GmEventTime>,   kIn},
-  {"GmEventFrame",  "",                         Bump<&GmWorld::GmEventFrame>,  kIn},
-  {"GmRandSeed",    "",                         Bump<&GmWorld::GmRandSeed>,    kIn},
-  {"FBgCnt",        "",                         Bump<&GmWorld::FBgCnt>,        kIn},
-  {"FSavedState",   "in play, where nothing reads it", Bump<&GmWorld::FSavedState>, kOut},
-  {"FSavedState",   "while paused",
-   [](GmWorld& w) { w.GmState = kStatePause; ++w.FSavedState; },                kIn},
-  {"FStickLatch",   "",                         Bump<&GmWorld::FStickLatch>,   kIn},
-  {"FButtonLatch",  "",                         Bump<&GmWorld::FButtonLatch>,  kIn},
-  {"F60fps",        "a pacing switch",          Bump<&GmWorld::F60fps>,        kOut},
-  {"F60fps2",       "a pacing switch",          Bump<&GmWorld::F60fps2>,       kOut},
-  {"GmLastTick",    "the clock",                Bump<&GmWorld::GmLastTick>,    kOut},
-  {"FFps",          "the overlay's frame rate", Bump<&GmWorld::FFps>,          kOut},
-  {"FFpsCnt",       "the overlay's frame rate", Bump<&GmWorld::FFpsCnt>,       kOut},
-  {"FFpsTick",      "the overlay's frame rate", Bump<&GmWorld::FFpsTick>,      kOut},
-  {"GmBgFront",     "X", [](GmWorld& w) { ++w.GmBgFront.X; },                   kIn},
-  {"GmBgFront",     "Y", [](GmWorld& w) { ++w.GmBgFront.Y; },                   kIn},
-  {"GmBgBack",      "X", [](GmWorld& w) { ++w.GmBgBack.X; },                    kIn},
-  {"GmBgBack",      "Y", [](GmWorld& w) { ++w.GmBgBack.Y; },                    kIn},
-  {"GmObjs",        "the rows below",           nullptr,                       kIn},
-  {"GmSprites",     "the rows below",           nullptr,                       kIn},
+  {"state",       "",                         Bump<&WorldState::state>,       kIn},
+  {"bannerFrames",    "",                         Bump<&WorldState::bannerFrames>,    kIn},
+  {"score",       "",                         Bump<&WorldState::score>,       kIn},
+  {"hiScore",     "a replay plays the same whatever the hi score", Bump<&WorldState::hiScore>, kOut},
+  {"shipsLeft",        "",                         Bump<&WorldState::shipsLeft>,        kIn},
+  {"rank",        "",                         Bump<&WorldState::rank>,        kIn},
+  {"scrollSpeed", "",                         Bump<&WorldState::scrollSpeed>, kIn},
+  {"shotButton",     "",                         Bump<&WorldState::shotButton>,     kIn},
+  {"dashButton",     "",                         Bump<&WorldState::dashButton>,     kIn},
+  {"debugOverlay",     "the debug overlay",        Bump<&WorldState::debugOverlay>,     kOut},
+  {"objectCount",    "the overlay's counter",    Bump<&WorldState::objectCount>,    kOut},
+  {"spriteCount",    "the overlay's counter",    Bump<&WorldState::spriteCount>,    kOut},
+  {"eventIndex",  "",                         Bump<&WorldState::eventIndex>,  kIn},
+  {"stageClock",   "",                         Bump<&WorldState::stageClock>,   kIn},
+  {"stageFrame",  "",                         Bump<&WorldState::stageFrame>,  kIn},
+  {"seed",    "",                         Bump<&WorldState::seed>,    kIn},
+  {"rearLayerCount",        "",                         Bump<&WorldState::rearLayerCount>,        kIn},
+  {"pausedState",   "in play, where nothing reads it", Bump<&WorldState::pausedState>, kOut},
+  {"pausedState",   "while paused",
+   [](WorldState& w) { w.state = kStatePause; ++w.pausedState; },                kIn},
+  {"stickLatch",   "",                         Bump<&WorldState::stickLatch>,   kIn},
+  {"buttonLatch",  "",                         Bump<&WorldState::buttonLatch>,  kIn},
+  {"pace16ms",        "a pacing switch",          Bump<&WorldState::pace16ms>,        kOut},
+  {"waitVBlank",       "a pacing switch",          Bump<&WorldState::waitVBlank>,       kOut},
+  {"lastPaceTick",    "the clock",                Bump<&WorldState::lastPaceTick>,    kOut},
+  {"fps",          "the overlay's frame rate", Bump<&WorldState::fps>,          kOut},
+  {"fpsFrames",       "the overlay's frame rate", Bump<&WorldState::fpsFrames>,       kOut},
+  {"fpsTick",      "the overlay's frame rate", Bump<&WorldState::fpsTick>,      kOut},
+  {"frontLayer",     "X", [](WorldState& w) { ++w.frontLayer.X; },                   kIn},
+  {"frontLayer",     "Y", [](WorldState& w) { ++w.frontLayer.Y; },                   kIn},
+  {"rearLayer",      "X", [](WorldState& w) { ++w.rearLayer.X; },                    kIn},
+  {"rearLayer",      "Y", [](WorldState& w) { ++w.rearLayer.Y; },                    kIn},
+  {"objects",        "the rows below",           nullptr,                       kIn},
+  {"sprites",     "the rows below",           nullptr,                       kIn},
 };
 
 const Row kObject[] = {
-  {"Index",   "", BumpLive<&TGmObj::Index>,   kIn},
-  {"Parent",  "", BumpLive<&TGmObj::Parent>,  kIn},
+  {"Index",   "", BumpLive<&GameObject::Index>,   kIn},
+  {"Parent",  "", BumpLive<&GameObject::Parent>,  kIn},
   {"Used",    "the object gone",
-   [](GmWorld& w) { w.GmObjs[kLive].Used = 0; },                 kIn},
+   [](WorldState& w) { w.objects[kLive].Used = 0; },                 kIn},
   {"Used",    "an object come",
-   [](GmWorld& w) { w.GmObjs[kDead].Used = 1; },                 kIn},
-  {"Kind",    "", BumpLive<&TGmObj::Kind>,    kIn},
-  {"Spr",     "", BumpLive<&TGmObj::Spr>,     kIn},
-  {"Shape",   "", BumpLive<&TGmObj::Shape>,   kIn},
-  {"Anim",    "", BumpLive<&TGmObj::Anim>,    kIn},
-  {"Mode",    "", BumpLive<&TGmObj::Mode>,    kIn},
-  {"Latch",   "", BumpLive<&TGmObj::Latch>,   kIn},
-  {"Work1",   "", BumpLive<&TGmObj::Work1>,   kIn},
-  {"Work2",   "", BumpLive<&TGmObj::Work2>,   kIn},
-  {"Work3",   "", BumpLive<&TGmObj::Work3>,   kIn},
-  {"Work4",   "", BumpLive<&TGmObj::Work4>,   kIn},
-  {"Work5",   "", BumpLive<&TGmObj::Work5>,   kIn},
-  {"Work6",   "", BumpLive<&TGmObj::Work6>,   kIn},
-  {"Cnt",     "", BumpLive<&TGmObj::Cnt>,     kIn},
-  {"Cnt2",    "", BumpLive<&TGmObj::Cnt2>,    kIn},
-  {"Cnt3",    "", BumpLive<&TGmObj::Cnt3>,    kIn},
-  {"Cnt4",    "", BumpLive<&TGmObj::Cnt4>,    kIn},
-  {"Cnt5",    "", BumpLive<&TGmObj::Cnt5>,    kIn},
-  {"Cnt6",    "", BumpLive<&TGmObj::Cnt6>,    kIn},
-  {"Cnt7",    "", BumpLive<&TGmObj::Cnt7>,    kIn},
-  {"FireCnt", "", BumpLive<&TGmObj::FireCnt>, kIn},
-  {"Flash",   "", BumpLive<&TGmObj::Flash>,   kIn},
-  {"X",       "", BumpLive<&TGmObj::X>,       kIn},
-  {"Y",       "", BumpLive<&TGmObj::Y>,       kIn},
-  {"VX",      "", BumpLive<&TGmObj::VX>,      kIn},
-  {"VY",      "", BumpLive<&TGmObj::VY>,      kIn},
-  {"Dir",     "", BumpLive<&TGmObj::Dir>,     kIn},
-  {"Pri",     "", BumpLive<&TGmObj::Pri>,     kIn},
-  {"HP",      "", BumpLive<&TGmObj::HP>,      kIn},
-  {"Visible", "", BumpLive<&TGmObj::Visible>, kIn},
-  {"Flash",   "of an object not in use", BumpDead<&TGmObj::Flash>, kOut},
-  {"X",       "of an object not in use", BumpDead<&TGmObj::X>,     kOut},
+   [](WorldState& w) { w.objects[kDead].Used = 1; },                 kIn},
+  {"Kind",    "", BumpLive<&GameObject::Kind>,    kIn},
+  {"Spr",     "", BumpLive<&GameObject::Spr>,     kIn},
+  {"Shape",   "", BumpLive<&GameObject::Shape>,   kIn},
+  {"Anim",    "", BumpLive<&GameObject::Anim>,    kIn},
+  {"Mode",    "", BumpLive<&GameObject::Mode>,    kIn},
+  {"Latch",   "", BumpLive<&GameObject::Latch>,   kIn},
+  {"Work1",   "", BumpLive<&GameObject::Work1>,   kIn},
+  {"Work2",   "", BumpLive<&GameObject::Work2>,   kIn},
+  {"Work3",   "", BumpLive<&GameObject::Work3>,   kIn},
+  {"Work4",   "", BumpLive<&GameObject::Work4>,   kIn},
+  {"Work5",   "", BumpLive<&GameObject::Work5>,   kIn},
+  {"Work6",   "", BumpLive<&GameObject::Work6>,   kIn},
+  {"Cnt",     "", BumpLive<&GameObject::Cnt>,     kIn},
+  {"Cnt2",    "", BumpLive<&GameObject::Cnt2>,    kIn},
+  {"Cnt3",    "", BumpLive<&GameObject::Cnt3>,    kIn},
+  {"Cnt4",    "", BumpLive<&GameObject::Cnt4>,    kIn},
+  {"Cnt5",    "", BumpLive<&GameObject::Cnt5>,    kIn},
+  {"Cnt6",    "", BumpLive<&GameObject::Cnt6>,    kIn},
+  {"Cnt7",    "", BumpLive<&GameObject::Cnt7>,    kIn},
+  {"FireCnt", "", BumpLive<&GameObject::FireCnt>, kIn},
+  {"Flash",   "", BumpLive<&GameObject::Flash>,   kIn},
+  {"X",       "", BumpLive<&GameObject::X>,       kIn},
+  {"Y",       "", BumpLive<&GameObject::Y>,       kIn},
+  {"VX",      "", BumpLive<&GameObject::VX>,      kIn},
+  {"VY",      "", BumpLive<&GameObject::VY>,      kIn},
+  {"Dir",     "", BumpLive<&GameObject::Dir>,     kIn},
+  {"Pri",     "", BumpLive<&GameObject::Pri>,     kIn},
+  {"HP",      "", BumpLive<&GameObject::HP>,      kIn},
+  {"Visible", "", BumpLive<&GameObject::Visible>, kIn},
+  {"Flash",   "of an object not in use", BumpDead<&GameObject::Flash>, kOut},
+  {"X",       "of an object not in use", BumpDead<&GameObject::X>,     kOut},
 };
 
 const Row kSpriteRows[] = {
-  {"Shape",   "",                              BumpSprite<&TDDDDSprReg::Shape>,   kIn},
-  {"X",       "follows from the object",       BumpSprite<&TDDDDSprReg::X>,       kOut},
-  {"Y",       "follows from the object",       BumpSprite<&TDDDDSprReg::Y>,       kOut},
-  {"Level",   "",                              BumpSprite<&TDDDDSprReg::Level>,   kIn},
-  {"Visible", "",                              BumpSprite<&TDDDDSprReg::Visible>, kIn},
+  {"Shape",   "",                              BumpSprite<&SpriteSlot::Shape>,   kIn},
+  {"X",       "follows from the object",       BumpSprite<&SpriteSlot::X>,       kOut},
+  {"Y",       "follows from the object",       BumpSprite<&SpriteSlot::Y>,       kOut},
+  {"Level",   "",                              BumpSprite<&SpriteSlot::Level>,   kIn},
+  {"Visible", "",                              BumpSprite<&SpriteSlot::Visible>, kIn},
   {"Level",   "of a slot no live object owns",
-   [](GmWorld& w) { ++w.GmSprites[kLoose].Level; },                              kOut},
+   [](WorldState& w) { ++w.sprites[kLoose].Level; },                              kOut},
   {"Shape",   "of a slot no live object owns",
-   [](GmWorld& w) { ++w.GmSprites[kLoose].Shape; },                              kOut},
+   [](WorldState& w) { ++w.sprites[kLoose].Shape; },                              kOut},
 };
 // clang-format on
 
@@ -183,27 +183,27 @@ size_t FieldsNamed(const Row (&rows)[N]) {
 }
 
 TEST(StateHash, TheListsNameEveryField) {
-  EXPECT_EQ(FieldsNamed(kWorld), FieldCount<GmWorld>());
-  EXPECT_EQ(FieldsNamed(kObject), FieldCount<TGmObj>());
-  EXPECT_EQ(FieldsNamed(kSpriteRows), FieldCount<TDDDDSprReg>());
-  EXPECT_EQ(FieldCount<GmBgScroll>(), 2u);  // X and Y, both rows of kWorld
+  EXPECT_EQ(FieldsNamed(kWorld), FieldCount<WorldState>());
+  EXPECT_EQ(FieldsNamed(kObject), FieldCount<GameObject>());
+  EXPECT_EQ(FieldsNamed(kSpriteRows), FieldCount<SpriteSlot>());
+  EXPECT_EQ(FieldCount<LayerScroll>(), 2u);  // X and Y, both rows of kWorld
 }
 
 TEST(StateHash, EachFieldInChangesItAndEachFieldOutDoesNot) {
-  const GmWorld base = Fixture();
-  const uint64_t h = GmStateHash(base);
-  EXPECT_EQ(GmStateHash(Fixture()), h) << "the hash depends on nothing but the world";
+  const WorldState base = Fixture();
+  const uint64_t h = StateHash(base);
+  EXPECT_EQ(StateHash(Fixture()), h) << "the hash depends on nothing but the world";
   auto check = [&](const char* type, const Row& r) {
     if (!r.change) return;
-    GmWorld w = base;
+    WorldState w = base;
     r.change(w);
-    EXPECT_EQ(GmStateHash(w) != h, r.hashed == kIn)
+    EXPECT_EQ(StateHash(w) != h, r.hashed == kIn)
         << type << "::" << r.field << (*r.what ? " (" : "") << r.what << (*r.what ? ")" : "")
         << (r.hashed == kIn ? " changed nothing" : " is not to be hashed");
   };
-  for (const Row& r : kWorld) check("GmWorld", r);
-  for (const Row& r : kObject) check("TGmObj", r);
-  for (const Row& r : kSpriteRows) check("TDDDDSprReg", r);
+  for (const Row& r : kWorld) check("WorldState", r);
+  for (const Row& r : kObject) check("GameObject", r);
+  for (const Row& r : kSpriteRows) check("SpriteSlot", r);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "frontends/headless/HeadlessRun.h"
 #include "frontends/headless/Trace.h"
-#include "shell/InputScript.h"
+#include "files/InputScript.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ InputState InputOf(const Move& m, int frame) {
 }
 
 struct Checkpoint {
-  GmWorld world;
+  WorldState world;
   size_t inputs;
 };
 
@@ -49,21 +49,21 @@ class Bot {
 
   bool Run(int maxFrames) {
     if (!run_.Start()) return false;
-    run_.Frm().SetDrawing(false);
+    run_.Shell().SetDrawing(false);
     // Title screen: step the rank up from the settings' 1, then start with the shot button.
     for (int r = 1; r < rank_; ++r) {
       Push({{1, 0, 0}, {}});
       Push({});
     }
     Push({{0, 0, kShot}, {}});
-    if (World().GmRank != rank_) {
-      std::fprintf(stderr, "rank is %d, wanted %d\n", World().GmRank, rank_);
+    if (World().rank != rank_) {
+      std::fprintf(stderr, "rank is %d, wanted %d\n", World().rank, rank_);
       return false;
     }
     std::vector<Checkpoint> history;
     int failuresHere = 0;
     while (static_cast<int>(inputs_.size()) < maxFrames) {
-      if (World().GmState == kStateClear || World().GmState == kStateOver) break;
+      if (World().state == kStateClear || World().state == kStateOver) break;
       history.push_back({World(), inputs_.size()});
       const int tries = 24 + 40 * failuresHere;
       Move best{};
@@ -96,17 +96,17 @@ class Bot {
       for (int f = 0; f < kSegment; ++f) Push({InputOf(best, f), {}});
       if (inputs_.size() % 960 < kSegment) {
         std::fprintf(stderr, "frame %zu state %d score %d left %d evt %d\n", inputs_.size(),
-                     World().GmState, World().GmScore, World().GmLeft, World().GmEventTime);
+                     World().state, World().score, World().shipsLeft, World().stageClock);
       }
     }
-    if (World().GmState != kStateClear) return false;
+    if (World().state != kStateClear) return false;
     // Let the banners run out into the title screen with nothing pressed.
-    while (World().GmState != kStateTitle) Push({});
+    while (World().state != kStateTitle) Push({});
     return true;
   }
 
   const std::vector<FrameInput>& Inputs() const { return inputs_; }
-  GmWorld& World() { return run_.World(); }
+  WorldState& World() { return run_.World(); }
 
  private:
   void Push(const FrameInput& in) {
@@ -137,24 +137,24 @@ class Bot {
   // How good a move looks: minus infinity when a ship is lost within the look-ahead, otherwise
   // the points made, the damage done to the boss and a preference for lining up with targets.
   double Evaluate(const Move& m) {
-    const GmWorld saved = World();
-    const int32_t left = saved.GmLeft;
-    const int32_t score = saved.GmScore;
+    const WorldState saved = World();
+    const int32_t left = saved.shipsLeft;
+    const int32_t score = saved.score;
     const int32_t bossHp = BossHp();
     double value = 0;
     for (int f = 0; f < kSegment + kLookahead; ++f) {
       run_.Step({InputOf(m, f), {}});
-      if (World().GmLeft < left || World().GmState == kStateOver) {
+      if (World().shipsLeft < left || World().state == kStateOver) {
         value = -1e18;
         break;
       }
-      if (World().GmState == kStateClear) {
+      if (World().state == kStateClear) {
         value += 1e7;
         break;
       }
     }
     if (value > -1e9) {
-      value += World().GmScore - score;
+      value += World().score - score;
       value += 40.0 * (bossHp - BossHp());
       value += Alignment();
       value += std::uniform_real_distribution<double>(0, 1)(rng_);
@@ -164,7 +164,7 @@ class Bot {
   }
 
   int32_t BossHp() {
-    for (const TGmObj& o : World().GmObjs) {
+    for (const GameObject& o : World().objects) {
       if (o.Used && o.Kind == kKindBossCore) return o.HP;
     }
     return 128;
@@ -172,10 +172,10 @@ class Bot {
 
   // Being level with a target and some way left of it makes the shots land.
   double Alignment() {
-    const TGmObj& ship = World().GmObjs[0];
+    const GameObject& ship = World().objects[0];
     if (!ship.Used) return 0;
     double best = 0;
-    for (const TGmObj& o : World().GmObjs) {
+    for (const GameObject& o : World().objects) {
       if (!o.Used || o.Index < kEnemySideFirst || o.HP <= 0 || o.Kind == kKindBullet ||
           o.Kind == kKindBossBullet) {
         continue;
@@ -229,10 +229,10 @@ int main(int argc, char** argv) {
   std::fprintf(
       f, "# Stage 1 cleared at rank %d from start-up (settings: gamelv=1), found by xelto-bot\n",
       rank);
-  std::fprintf(f, "# score %d, %zu frames to the title screen\n", bot.World().GmScore,
+  std::fprintf(f, "# score %d, %zu frames to the title screen\n", bot.World().score,
                bot.Inputs().size());
   for (const FrameInput& in : bot.Inputs()) std::fprintf(f, "%s\n", FormatFrameInput(in).c_str());
   std::fclose(f);
-  std::fprintf(stderr, "cleared: score %d, %zu frames\n", bot.World().GmScore, bot.Inputs().size());
+  std::fprintf(stderr, "cleared: score %d, %zu frames\n", bot.World().score, bot.Inputs().size());
   return 0;
 }

@@ -11,7 +11,7 @@
 
 #include "Art.h"
 #include "render/Pixels.h"
-#include "world/GmShapes.h"
+#include "world/Shapes.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr std::array<Maker, xelto::kSurfaceCount> kMakers = {
 void ClearOutsideShapes(art::Img& img, int32_t surface) {
   art::Img kept(img.w, img.h);
   bool any = false;
-  for (const auto& s : xelto::GmShapes) {
+  for (const auto& s : xelto::kShapes) {
     if (s.surface != surface || s.rect.Width() == 0) continue;
     any = true;
     for (int y = s.rect.top; y < s.rect.bottom; ++y)
@@ -56,7 +56,7 @@ int WritePictures(const std::filesystem::path& dir) {
   if (!PaletteSurvives16Bit()) return 1;
   std::filesystem::create_directories(dir);
   for (int32_t i = 0; i < xelto::kSurfaceCount; ++i) {
-    const auto& def = xelto::GmSurfaceFiles[static_cast<size_t>(i)];
+    const auto& def = xelto::kSurfaceFiles[static_cast<size_t>(i)];
     art::Img img = kMakers[static_cast<size_t>(i)]();
     if (img.w != def.width || img.h != def.height) {
       std::fprintf(stderr, "gen_art: %s drawn at %dx%d, needs %dx%d\n", def.file, img.w, img.h,

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "world/GmGlobal.h"
+#include "world/World.h"
 
 namespace {
 

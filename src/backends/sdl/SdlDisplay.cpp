@@ -97,7 +97,7 @@ bool Accelerated(SDL_Renderer* r) {
 
 std::optional<int32_t> ParseScale(std::string_view text) {
   if (text.empty()) return 0;
-  const auto v = GmStrToInt(text);
+  const auto v = ToInt32(text);
   if (!v || *v < 1 || *v > kMaxScale) return std::nullopt;
   return *v;
 }

@@ -10,7 +10,7 @@
 
 #include "backends/headless/Headless.h"
 #include "session/FrameSession.h"
-#include "shell/InputScript.h"
+#include "files/InputScript.h"
 
 namespace xelto {
 
@@ -30,8 +30,8 @@ class HeadlessRun {
 
   bool Running() const { return session_->Running(); }
   int64_t FramesRun() const { return session_->FramesRun(); }
-  TFrm_main& Frm() { return session_->Game(); }
-  GmWorld& World() { return session_->World(); }
+  GameShell& Shell() { return session_->Shell(); }
+  WorldState& World() { return session_->World(); }
   const BackBuffer& Picture() const { return session_->Picture(); }
   std::span<const FrameCall> Calls() const { return session_->Calls(); }
   FrameSession& Session() { return *session_; }

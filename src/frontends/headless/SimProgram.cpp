@@ -9,7 +9,7 @@
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
 #include "practice/Practice.h"
-#include "shell/GameFolders.h"
+#include "files/GameFolders.h"
 
 namespace xelto {
 
@@ -84,7 +84,7 @@ bool ParseSimOptions(std::span<char* const> args, SimOptions& opt) {
     } else if (a == "--practice") {
       opt.practice = v;
     } else if (a == "--rank") {
-      const auto r = GmStrToInt(v);
+      const auto r = ToInt32(v);
       if (!r || *r < 1 || *r > 99) return false;
       opt.rank = *r;
     } else if (a == "--shot") {
@@ -143,14 +143,14 @@ bool SimProgram::Prepare(SimOptions opt, std::string* error) {
     setup_.saveHiScore = false;
     setup_.beforeFirstFrame = [where = opt_.practice, rank = opt_.rank](FrameSession& s,
                                                                         std::string* why) {
-      const auto start = StartPointOf(where, StartPoints(s.Game().Stage()));
+      const auto start = StartPointOf(where, StartPoints(s.Shell().Stage()));
       if (!start) {
         *why = "--practice " + where + ": the stage has no such start point";
         return false;
       }
       PracticeChoice c;
       c.start = *start;
-      c.rank = rank != 0 ? rank : s.World().GmRank;
+      c.rank = rank != 0 ? rank : s.World().rank;
       return MakeStartState(s, c, why);
     };
   }

@@ -36,21 +36,21 @@ void TraceWriter::Flush() {
   line_.clear();
 }
 
-void TraceWriter::Frame(int64_t frame, const GmWorld& w, std::span<const FrameCall> calls) {
+void TraceWriter::Frame(int64_t frame, const WorldState& w, std::span<const FrameCall> calls) {
   if (!out_) return;
   line_ += 'F';
   for (int64_t v :
-       {frame, int64_t{w.GmState}, int64_t{w.GmStateCnt}, int64_t{w.GmScore}, int64_t{w.GmHiScore},
-        int64_t{w.GmLeft}, int64_t{w.GmRank}, int64_t{w.GmEventIndex}, int64_t{w.GmEventTime},
-        int64_t{w.GmEventFrame}, int64_t{w.GmScrollSpeed}, int64_t{w.GmObjCount},
-        int64_t{w.GmSprCount}, int64_t{w.GmRandSeed}, int64_t{w.FBgCnt}, int64_t{w.GmBgFront.X},
-        int64_t{w.GmBgBack.X}, int64_t{w.FSavedState}}) {
+       {frame, int64_t{w.state}, int64_t{w.bannerFrames}, int64_t{w.score}, int64_t{w.hiScore},
+        int64_t{w.shipsLeft}, int64_t{w.rank}, int64_t{w.eventIndex}, int64_t{w.stageClock},
+        int64_t{w.stageFrame}, int64_t{w.scrollSpeed}, int64_t{w.objectCount},
+        int64_t{w.spriteCount}, int64_t{w.seed}, int64_t{w.rearLayerCount}, int64_t{w.frontLayer.X},
+        int64_t{w.rearLayer.X}, int64_t{w.pausedState}}) {
     Num(v);
   }
   line_ += '\n';
   for (const FrameCall& c : calls) Call(c);
-  for (size_t slot = 0; slot < w.GmObjs.size(); ++slot) {
-    const TGmObj& o = w.GmObjs[slot];
+  for (size_t slot = 0; slot < w.objects.size(); ++slot) {
+    const GameObject& o = w.objects[slot];
     if (o.Used != 1) continue;
     line_ += 'O';
     Num(static_cast<int64_t>(slot));
@@ -61,8 +61,8 @@ void TraceWriter::Frame(int64_t frame, const GmWorld& w, std::span<const FrameCa
     }
     line_ += '\n';
   }
-  for (size_t s = 0; s < w.GmSprites.size(); ++s) {
-    const TDDDDSprReg& spr = w.GmSprites[s];
+  for (size_t s = 0; s < w.sprites.size(); ++s) {
+    const SpriteSlot& spr = w.sprites[s];
     if (spr.Level == 0) continue;
     line_ += 'S';
     for (int64_t v : {static_cast<int64_t>(s), int64_t{spr.Shape}, int64_t{spr.X}, int64_t{spr.Y},

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "session/FrameSession.h"
-#include "world/GmGlobal.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -19,7 +19,7 @@ class TraceWriter {
   explicit TraceWriter(std::FILE* out) : out_(out) {}
 
   // Writes frame `frame`'s lines: the world after it and the calls the game made in it.
-  void Frame(int64_t frame, const GmWorld& w, std::span<const FrameCall> calls);
+  void Frame(int64_t frame, const WorldState& w, std::span<const FrameCall> calls);
   void End(int64_t framesRun);
 
  private:

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "lib/StrToInt.h"
-#include "shell/GmMain.h"
-#include "shell/IniFile.h"
-#include "shell/ShellScreen.h"
+#include "shell/GameShell.h"
+#include "files/IniFile.h"
+#include "screens/ShellScreen.h"
 
 namespace xelto {
 
@@ -59,7 +59,7 @@ void PageGame::AnimationFrame(double nowMs) {
     if (gameOver_) {
       // A page may be closed at any moment: the hi score is saved when each game ends.
       gameOver_ = false;
-      session_->Game().SaveHiScore();
+      session_->Shell().SaveHiScore();
       if (hooks_.filesChanged) hooks_.filesChanged();
     }
     if (!ran || !session_->Running()) {
@@ -70,13 +70,13 @@ void PageGame::AnimationFrame(double nowMs) {
 }
 
 void PageGame::ReadControls() {
-  const TIniFile ini(folders_.settings.string());
+  const IniFile ini(folders_.settings.string());
   std::vector<std::string> warnings;
   options_ = ReadOptions(ini, &warnings);
   for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
   // The game refuses to start on a button number it cannot read, and says so itself.
-  keyMap_ = KeyMap{GmStrToInt(ini.ReadString("button", "shot", "0")).value_or(0),
-                   GmStrToInt(ini.ReadString("button", "dash", "1")).value_or(1), options_.keys};
+  keyMap_ = KeyMap{ToInt32(ini.ReadString("button", "shot", "0")).value_or(0),
+                   ToInt32(ini.ReadString("button", "dash", "1")).value_or(1), options_.keys};
 }
 
 void PageGame::EndRun() {
@@ -93,14 +93,14 @@ void PageGame::EndRun() {
 
 PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code) {
   // Esc held down pauses once: its auto-repeat would end the game from the pause screen.
-  if (repeat && vk == kVkEscape) return KeyAnswer::kUsed;
+  if (repeat && vk == kKeyEscape) return KeyAnswer::kUsed;
   if (ended_) {
     Start();
     return KeyAnswer::kRestarted;
   }
   // A replay plays its own keys; Esc ends it, as in the window.
   if (Playback()) {
-    if (vk != kVkEscape) return KeyAnswer::kIgnored;
+    if (vk != kKeyEscape) return KeyAnswer::kIgnored;
     EndRun();
     return KeyAnswer::kUsed;
   }
@@ -112,7 +112,7 @@ PageGame::KeyAnswer PageGame::KeyDown(uint16_t vk, bool repeat, int32_t code) {
   }
   if (vk == 0 || vk > 255) return KeyAnswer::kIgnored;
   keys_.push_back(vk);
-  return vk == kVkEscape || vk == kVkR ? KeyAnswer::kUsed : KeyAnswer::kIgnored;
+  return vk == kKeyEscape || vk == kKeyR ? KeyAnswer::kUsed : KeyAnswer::kIgnored;
 }
 
 bool PageGame::Paused(const std::vector<uint16_t>& keys) const { return session_->Pausing(keys); }
@@ -135,12 +135,12 @@ void PageGame::Hidden() {
   pacer_.Reset();
   if (ended_ || Playback()) return;
   // The Esc the player would press, unless one is on its way (a second would end the game).
-  if (!Paused(keys_)) keys_.push_back(kVkEscape);
+  if (!Paused(keys_)) keys_.push_back(kKeyEscape);
 }
 
 void PageGame::SaveNow() {
   if (ended_ || !session_) return;
-  session_->Game().SaveHiScore();
+  session_->Shell().SaveHiScore();
   if (hooks_.filesChanged) hooks_.filesChanged();
 }
 

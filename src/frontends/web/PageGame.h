@@ -15,9 +15,9 @@
 
 #include "backends/web/AnimationPacer.h"
 #include "session/FrameSession.h"
-#include "shell/Controls.h"
-#include "shell/GameFolders.h"
-#include "shell/GmReplay.h"
+#include "files/Controls.h"
+#include "files/GameFolders.h"
+#include "shell/Replays.h"
 #include "shell/PadKeys.h"
 
 namespace xelto {
@@ -27,7 +27,7 @@ class PageGame {
   struct Hooks {
     // The keys and pads for the coming frame.
     std::function<InputState()> latch;
-    // The pad's buttons held at that latch, in a game controller's order (shell/ShellScreen.h's
+    // The pad's buttons held at that latch, in a game controller's order (screens/ShellScreen.h's
     // padbutton): its Start and Back stand for the window's keys (shell/PadKeys).
     std::function<uint32_t()> padButtons;
     // The player's files changed (a replay or the hi score): the page writes them to its storage.
@@ -75,7 +75,7 @@ class PageGame {
   bool Playback() const { return session_ && session_->Playback() != nullptr; }
   int64_t Frames() const { return session_ ? session_->FramesRun() : 0; }
   // The game state, or null before the first start.
-  const GmWorld* World() const { return session_ ? &session_->World() : nullptr; }
+  const WorldState* World() const { return session_ ? &session_->World() : nullptr; }
 
  private:
   // The run has ended: the session ends; a replay's end starts the player's game again.

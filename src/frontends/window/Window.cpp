@@ -18,9 +18,9 @@
 #include "backends/sdl/SdlKeys.h"
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
-#include "shell/IniFile.h"
-#include "shell/OptionsScreen.h"
-#include "world/GmGlobal.h"
+#include "files/IniFile.h"
+#include "screens/OptionsScreen.h"
+#include "world/World.h"
 
 namespace xelto {
 
@@ -67,11 +67,11 @@ struct EarlySettings {
 };
 
 EarlySettings PeekSettings(const std::string& iniPath) {
-  const TIniFile ini(iniPath);
+  const IniFile ini(iniPath);
   EarlySettings s;
   // The game refuses to start on a button number it cannot read, and says so itself.
-  s.shot = GmStrToInt(ini.ReadString("button", "shot", "0")).value_or(0);
-  s.dash = GmStrToInt(ini.ReadString("button", "dash", "1")).value_or(1);
+  s.shot = ToInt32(ini.ReadString("button", "shot", "0")).value_or(0);
+  s.dash = ToInt32(ini.ReadString("button", "dash", "1")).value_or(1);
   std::vector<std::string> warnings;
   s.options = ReadOptions(ini, &warnings);
   for (const std::string& w : warnings) std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
@@ -301,7 +301,7 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
   screens_->OpenOnKey(keycode::kF1, options);
   screens_->OpenOnPad(padbutton::kGuide, options);
   screens_->OpenOnPad(padbutton::kBack, [this]() -> std::unique_ptr<ShellScreen> {
-    if (!session_ || session_->World().GmState != kStateTitle) return nullptr;
+    if (!session_ || session_->World().state != kStateTitle) return nullptr;
     return MakeOptionsScreen();
   });
   platform_ =
@@ -370,7 +370,7 @@ bool Window::Paused(const FrameInput& in) const { return session_->Pausing(in.ke
 
 void Window::PauseGame(FrameInput& in) {
   if (playback_ || screens_->Active() || Paused(in)) return;
-  in.keys.push_back(kVkEscape);
+  in.keys.push_back(kKeyEscape);
 }
 
 bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
@@ -473,7 +473,7 @@ std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
 void Window::SaveOptions() {
   const auto changes = ChangedOptions(saved_, options_);
   if (changes.empty() || iniPath_.empty()) return;
-  TIniFile ini(iniPath_);
+  IniFile ini(iniPath_);
   for (const auto& [key, value] : changes) {
     std::string error, warning;
     if (!ini.WriteString("options", key, value, &error, &warning)) {

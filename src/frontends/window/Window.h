@@ -19,10 +19,10 @@
 #include "practice/Practice.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
-#include "shell/Controls.h"
-#include "shell/GameFolders.h"
+#include "files/Controls.h"
+#include "files/GameFolders.h"
 #include "shell/PadKeys.h"
-#include "shell/WindowOptions.h"
+#include "files/WindowOptions.h"
 
 namespace xelto {
 

@@ -33,7 +33,7 @@ WindowGame::WindowGame(Window& window, FrameSession& session,
       session_(session),
       practice_(session),
       theatre_(session),
-      shelf_(std::move(replays), session.Game().StageFingerprint()),
+      shelf_(std::move(replays), session.Shell().StageFingerprint()),
       attract_(session, shelf_, kDemoFile) {
   practice_.SetKeeper(std::move(keeper));
   OpenScreensOnKeys();
@@ -42,7 +42,7 @@ WindowGame::WindowGame(Window& window, FrameSession& session,
 
 bool WindowGame::StartPractice(const WindowOptions& options) {
   if (options.practice.empty()) return true;
-  const std::vector<StartPoint> points = StartPoints(session_.Game().Stage());
+  const std::vector<StartPoint> points = StartPoints(session_.Shell().Stage());
   const auto start = StartPointOf(options.practice, points);
   if (!start) {
     std::fprintf(stderr, "xelto: --practice %s: the stage has no such start point (%s)\n",
@@ -51,7 +51,7 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
   }
   PracticeChoice choice;
   choice.start = *start;
-  choice.rank = options.rank != 0 ? options.rank : session_.World().GmRank;
+  choice.rank = options.rank != 0 ? options.rank : session_.World().rank;
   const auto t0 = std::chrono::steady_clock::now();
   if (!BeginPractice(choice)) return false;
   // For measuring: how long the start state took (XELTO_STATS=1).
@@ -66,10 +66,10 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
 
 void WindowGame::OpenScreensOnKeys() {
   auto menu = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || session_.World().GmState != kStateTitle) return nullptr;
+    if (practice_.Active() || session_.World().state != kStateTitle) return nullptr;
     PracticeChoice first = practice_.Choice();
-    first.rank = session_.World().GmRank;  // the title's
-    return MakePracticeMenu(StartPoints(session_.Game().Stage()), first,
+    first.rank = session_.World().rank;  // the title's
+    return MakePracticeMenu(StartPoints(session_.Shell().Stage()), first,
                             [this](const PracticeChoice& c) {
                               std::string why;
                               BeginPractice(c, &why);
@@ -80,7 +80,7 @@ void WindowGame::OpenScreensOnKeys() {
   window_.Screens().OpenOnPad(padbutton::kY, menu);
   auto list = [this]() -> std::unique_ptr<ShellScreen> {
     if (practice_.Active() || theatre_.Active() || theatre_.Checking() ||
-        session_.World().GmState != kStateTitle)
+        session_.World().state != kStateTitle)
       return nullptr;
     return TheatreList();
   };
@@ -99,7 +99,7 @@ std::unique_ptr<ShellScreen> WindowGame::TheatreList() {
       shelf_, theatre_, [this](const std::filesystem::path& file) { lastPlayed_ = file; },
       [this](const std::filesystem::path&) {
         window_.Shown().SetOverlay([this](BackBuffer& picture) {
-          theatre_.DrawBar(picture, session_.Game().Assets().GmSurfaces[0]);
+          theatre_.DrawBar(picture, session_.Shell().Assets().surfaces[0]);
         });
       });
   // The cursor where it was: on the replay last played.
@@ -142,8 +142,8 @@ bool WindowGame::BeginPractice(const PracticeChoice& choice, std::string* error)
   window_.Shown().SetOverlay([this](BackBuffer& picture) {
     const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
                              practice_.SlowDown(), notice_};
-    DrawStudyOverlays(picture, session_.World(), session_.Game().Stage(),
-                      session_.Game().Assets().GmSurfaces[0], overlays_, status);
+    DrawStudyOverlays(picture, session_.World(), session_.Shell().Stage(),
+                      session_.Shell().Assets().surfaces[0], overlays_, status);
   });
   notice_.clear();
   return true;
@@ -188,7 +188,7 @@ void WindowGame::Run() {
       TheatreFrame(in);
     } else if (attract_.Idle(in)) {
       window_.Shown().SetOverlay([this](BackBuffer& picture) {
-        DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Game().Assets().GmSurfaces[0], true);
+        DrawFontText(picture, 0, 29, "DEMO PLAY", 2, session_.Shell().Assets().surfaces[0], true);
       });
     } else if (practice_.Active()) {
       PracticeFrame(in, keys);

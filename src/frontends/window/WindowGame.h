@@ -14,7 +14,7 @@
 #include "practice/ReplayShelf.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
-#include "shell/WindowOptions.h"
+#include "files/WindowOptions.h"
 
 namespace xelto {
 

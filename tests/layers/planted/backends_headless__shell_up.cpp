@@ -1,3 +1,3 @@
 // A back end that reaches up into the main window's rules.
 #include "platform/Platform.h"
-#include "shell/GmMain.h"  // out of reach
+#include "shell/GameShell.h"  // out of reach

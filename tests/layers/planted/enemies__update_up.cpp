@@ -1,3 +1,3 @@
 // A behaviour that includes the frame update that calls it.
-#include "update/GmObjMain.h"  // out of reach
-#include "world/GmObj.h"
+#include "game/Update.h"  // out of reach
+#include "world/Objects.h"

@@ -1,5 +1,5 @@
 // The frame update includes the behaviours it dispatches to, and what they stand on.
-#include "enemies/GmObjEnemy.h"
+#include "game/Enemies.h"
 #include "lib/Wrap.h"
-#include "player/GmObjMy.h"
-#include "world/GmObj.h"
+#include "game/Ship.h"
+#include "world/Objects.h"
