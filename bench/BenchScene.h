@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "files/InputScript.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "render/Pixels.h"
 #include "shell/GameShell.h"
-#include "files/InputScript.h"
 #include "world/World.h"
 
 namespace xelto::bench {

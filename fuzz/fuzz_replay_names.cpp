@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "practice/ReplayShelf.h"
 #include "files/ReplayFolder.h"
+#include "practice/ReplayShelf.h"
 
 namespace {
 

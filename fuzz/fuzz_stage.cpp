@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "world/World.h"
 #include "world/Stage.h"
+#include "world/World.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(stage.eventCount >= 0 && stage.eventCount <= xelto::kMaxEvents);
   FUZZ_CHECK(static_cast<size_t>(stage.eventCount) == xelto::SplitLines(text).size());
-  for (int32_t i = 0; i < stage.eventCount; ++i)
-    CheckEvent(stage.events[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < stage.eventCount; ++i) CheckEvent(stage.events[static_cast<size_t>(i)]);
   // Rows past the last line stay empty.
   for (size_t i = static_cast<size_t>(stage.eventCount); i < stage.events.size(); ++i) {
     const xelto::StageEvent& e = stage.events[i];

@@ -7,8 +7,8 @@
 
 #include "game/Update.h"
 #include "world/Game.h"
-#include "world/World.h"
 #include "world/Objects.h"
+#include "world/World.h"
 
 namespace xelto::test {
 
@@ -44,7 +44,7 @@ struct World {
   GameObject& obj(int32_t slot) { return w.objects[static_cast<size_t>(slot)]; }
   // Creates an object and returns its record (the slot must be created).
   GameObject& create(uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent = 0,
-                 int32_t dir = 0, int32_t vx = 0) {
+                     int32_t dir = 0, int32_t vx = 0) {
     const int32_t slot = CreateObject(g, pool, kind, x, y, parent, dir, vx);
     return obj(slot < 0 ? 0 : slot);
   }

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "files/IniFile.h"
+#include "platform/Platform.h"
 
 namespace xelto {
 

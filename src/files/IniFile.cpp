@@ -164,7 +164,7 @@ IniFile IniFile::FromText(std::string path, std::string content) {
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view def) const {
+                                std::string_view def) const {
   const auto range = FindSection(text_, lines_, section);
   if (!range) return std::string(def);
   const auto at = FindKey(text_, lines_, *range, key);
@@ -175,7 +175,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 std::string IniFile::WithValue(std::string_view text, std::string_view section,
-                                std::string_view key, std::string_view value) {
+                               std::string_view key, std::string_view value) {
   const std::vector<IniLine> lines = SplitIniLines(text);
   const std::string_view eol = LineEnd(text);
   std::string out(text);
@@ -214,13 +214,13 @@ std::string IniFile::WithValue(std::string_view text, std::string_view section,
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value,
-                           std::string* error, std::string* warning) {
+                          std::string* error, std::string* warning) {
   return UpdateString(
       section, key, [&](const std::string&) { return std::string(value); }, error, warning);
 }
 
 bool IniFile::UpdateString(std::string_view section, std::string_view key, const Chooser& choose,
-                            std::string* error, std::string* warning) {
+                           std::string* error, std::string* warning) {
   // Like the system's own writer, the change is made to the file as it is now, so edits made
   // while the game ran survive; a file that has gone is written anew from what was read.
   std::string base, next;

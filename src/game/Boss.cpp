@@ -2,11 +2,11 @@
 // follow the core, the homing missiles and their smoke.
 #include <array>
 
-#include "game/EnemySteps.h"
 #include "game/Enemies.h"
+#include "game/EnemySteps.h"
+#include "lib/Directions.h"
 #include "lib/StepTimer.h"
 #include "lib/Wrap.h"
-#include "lib/Directions.h"
 #include "world/Objects.h"
 
 namespace xelto {
@@ -77,7 +77,7 @@ void BossBurst(Game& g, const GameObject& obj) {
     const int32_t dir = Random(g.w, 63);
     const int32_t rx = Random(g.w, 64);
     CreateObject(g, kPoolEnemy, kKindExplosion, WrapSub(obj.X, rx * 32),
-                WrapAdd(WrapSub(obj.Y, 2048), ry * 32), 0, dir, 0);
+                 WrapAdd(WrapSub(obj.Y, 2048), ry * 32), 0, dir, 0);
   }
 }
 
@@ -217,7 +217,7 @@ void BossMissile(Game& g, GameObject& obj) {
   // A puff every third frame, 16 pixels behind.
   if (StepTimer(obj.Cnt4, 2)) {
     CreateObject(g, kPoolEnemy, kKindSmoke, WrapSub(obj.X, DirXAt(obj.Dir) * 16),
-                WrapSub(obj.Y, DirYAt(obj.Dir) * 16), 0, 0, 0);
+                 WrapSub(obj.Y, DirYAt(obj.Dir) * 16), 0, 0, 0);
   }
   // It stands still until its first turn at the third frame, then homes for 120 frames.
   Add(obj.Cnt, 1);

@@ -1,7 +1,7 @@
 #include "game/Collide.h"
 
-#include "lib/Wrap.h"
 #include "lib/Directions.h"
+#include "lib/Wrap.h"
 #include "world/Objects.h"
 #include "world/Shapes.h"
 

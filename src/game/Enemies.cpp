@@ -6,9 +6,9 @@
 #include "game/Enemies.h"
 
 #include "game/EnemySteps.h"
+#include "lib/Directions.h"
 #include "lib/StepTimer.h"
 #include "lib/Wrap.h"
-#include "lib/Directions.h"
 #include "world/Objects.h"
 
 namespace xelto {

@@ -21,7 +21,7 @@ void ZigzagEnemy(Game& g, GameObject& obj);  // kKindZigzag
 void SineEnemy(Game& g, GameObject& obj);    // kKindSine
 void LoopEnemy(Game& g, GameObject& obj);    // kKindLoop
 
-void BossCore(Game& g, GameObject& obj);          // kKindBossCore
+void BossCore(Game& g, GameObject& obj);      // kKindBossCore
 void BossPart(Game& g, GameObject& obj);      // kKindArmUpper .. kKindShieldLower3
 void BossMissile(Game& g, GameObject& obj);   // kKindMissile
 void MissileSmoke(Game& g, GameObject& obj);  // kKindSmoke

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "lib/Wrap.h"
 #include "lib/Directions.h"
+#include "lib/Wrap.h"
 #include "world/Objects.h"
 
 namespace xelto {

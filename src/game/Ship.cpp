@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "game/Collide.h"
+#include "lib/Directions.h"
 #include "lib/StepTimer.h"
 #include "lib/Wrap.h"
-#include "lib/Directions.h"
-#include "game/Collide.h"
 #include "world/Objects.h"
 
 namespace xelto {
@@ -122,7 +122,7 @@ void ShipFire(Game& g, GameObject& ship) {
   ship.Cnt = WrapAdd(ship.Cnt, ship.Cnt7);
   if (ship.Cnt6 >= 1 && ship.Cnt6 <= 3) {
     CreateObject(g, kPoolPlayer, kMainShotKind[static_cast<size_t>(ship.Cnt6)],
-                WrapAdd(ship.X, kMainShotAhead), ship.Y, ship.Index, 0, 0);
+                 WrapAdd(ship.X, kMainShotAhead), ship.Y, ship.Index, 0, 0);
   }
   if (ship.Cnt7 >= 2) {
     CreateObject(g, kPoolPlayer, kKindShotMedium, ship.X, ship.Y, ship.Index, kSideShotUp, 0);

@@ -5,8 +5,8 @@
 
 namespace xelto {
 
-void PlayerShip(Game& g, GameObject& obj);       // type 1
-void PlayerShot(Game& g, GameObject& obj);       // types 2, 10, 11
+void PlayerShip(Game& g, GameObject& obj);   // type 1
+void PlayerShot(Game& g, GameObject& obj);   // types 2, 10, 11
 void DashImage(Game& g, GameObject& obj);    // type 9
 void MuzzleFlash(Game& g, GameObject& obj);  // type 4
 void PowerItem(Game& g, GameObject& obj);    // type 7

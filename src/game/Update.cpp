@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "game/Collide.h"
 #include "game/Enemies.h"
+#include "game/Ship.h"
+#include "lib/Directions.h"
 #include "lib/StepTimer.h"
 #include "lib/Wrap.h"
-#include "lib/Directions.h"
-#include "game/Collide.h"
-#include "game/Ship.h"
 #include "world/Objects.h"
 #include "world/Shapes.h"
 
@@ -24,38 +24,22 @@ struct BehaviourOf {
   Behaviour step;
 };
 constexpr BehaviourOf kBehaviourRows[] = {
-    {kKindShip, PlayerShip},
-    {kKindShotMedium, PlayerShot},
-    {kKindShotLarge, PlayerShot},
-    {kKindShotSmall, PlayerShot},
-    {kKindMuzzleFlash, MuzzleFlash},
-    {kKindDashImage, DashImage},
-    {kKindExplosion, Explosion},
-    {kKindSpark, Spark},
-    {kKindItem, PowerItem},
-    {kKindLabel, PickupLabel},
-    {kKindWave, WaveEnemy},
-    {kKindFormation, EnemyFormation},
-    {kKindHoming, HomingEnemy},
-    {kKindBullet, EnemyBullet},
-    {kKindHover, HoverEnemy},
-    {kKindDive, DiveEnemy},
-    {kKindZigzag, ZigzagEnemy},
-    {kKindSpawner, EnemySpawner},
-    {kKindSine, SineEnemy},
-    {kKindLoop, LoopEnemy},
-    {kKindArmUpper, BossPart},
-    {kKindArmLower, BossPart},
-    {kKindShieldUpper1, BossPart},
-    {kKindShieldLower1, BossPart},
-    {kKindShieldUpper2, BossPart},
-    {kKindShieldLower2, BossPart},
-    {kKindShieldUpper3, BossPart},
-    {kKindShieldLower3, BossPart},
-    {kKindBossCore, BossCore},
-    {kKindMissile, BossMissile},
-    {kKindSmoke, MissileSmoke},
-    {kKindBossBullet, BossBullet},
+    {kKindShip, PlayerShip},         {kKindShotMedium, PlayerShot},
+    {kKindShotLarge, PlayerShot},    {kKindShotSmall, PlayerShot},
+    {kKindMuzzleFlash, MuzzleFlash}, {kKindDashImage, DashImage},
+    {kKindExplosion, Explosion},     {kKindSpark, Spark},
+    {kKindItem, PowerItem},          {kKindLabel, PickupLabel},
+    {kKindWave, WaveEnemy},          {kKindFormation, EnemyFormation},
+    {kKindHoming, HomingEnemy},      {kKindBullet, EnemyBullet},
+    {kKindHover, HoverEnemy},        {kKindDive, DiveEnemy},
+    {kKindZigzag, ZigzagEnemy},      {kKindSpawner, EnemySpawner},
+    {kKindSine, SineEnemy},          {kKindLoop, LoopEnemy},
+    {kKindArmUpper, BossPart},       {kKindArmLower, BossPart},
+    {kKindShieldUpper1, BossPart},   {kKindShieldLower1, BossPart},
+    {kKindShieldUpper2, BossPart},   {kKindShieldLower2, BossPart},
+    {kKindShieldUpper3, BossPart},   {kKindShieldLower3, BossPart},
+    {kKindBossCore, BossCore},       {kKindMissile, BossMissile},
+    {kKindSmoke, MissileSmoke},      {kKindBossBullet, BossBullet},
 };
 
 // The same, indexed by Kind. Every type but kKindNone has its behaviour, and only one.
@@ -87,7 +71,8 @@ void CarryOut(Game& g, const StageEvent& e) {
   if (e.Kind < kCmdFirst) {
     // The loader refuses anything but types 1..32; the check keeps a hand-made table safe too.
     if (e.Kind >= 1 && e.Kind < kTypeCount) {
-      CreateObject(g, kPoolEnemy, e.Kind, WrapMul(e.X, 32), WrapMul(e.Y, 32), e.Parent, e.Dir, e.VX);
+      CreateObject(g, kPoolEnemy, e.Kind, WrapMul(e.X, 32), WrapMul(e.Y, 32), e.Parent, e.Dir,
+                   e.VX);
     }
   } else if (e.Kind == kCmdScroll) {
     g.w.scrollSpeed = e.X;

@@ -18,8 +18,8 @@
 
 #include "practice/Practice.h"
 #include "practice/ReplayShelf.h"
-#include "session/FrameSession.h"
 #include "screens/ShellScreen.h"
+#include "session/FrameSession.h"
 
 namespace xelto {
 
@@ -99,12 +99,12 @@ class Theatre {
   FrameSession& s_;
   Replay r_;
   std::unique_ptr<WorldState> before_;  // the world when the theatre began
-  std::vector<Kept> spread_;         // after frames 0, every_, 2 * every_, ...
-  std::deque<Kept> near_;            // after multiples of 120 near the playing position, in order
-  int64_t every_ = kSnapshotEvery;   // the spread states' spacing
-  int64_t last_ = 0;                 // the last frame that plays
-  int64_t frame_ = 0;                // frames played
-  size_t hash_ = 0;                  // the next of the replay's hashes to check
+  std::vector<Kept> spread_;            // after frames 0, every_, 2 * every_, ...
+  std::deque<Kept> near_;           // after multiples of 120 near the playing position, in order
+  int64_t every_ = kSnapshotEvery;  // the spread states' spacing
+  int64_t last_ = 0;                // the last frame that plays
+  int64_t frame_ = 0;               // frames played
+  size_t hash_ = 0;                 // the next of the replay's hashes to check
   bool paused_ = false, fast_ = false, active_ = false, checking_ = false;
 };
 

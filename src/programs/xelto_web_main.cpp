@@ -15,11 +15,11 @@
 
 #include "backends/web/WebKeys.h"
 #include "backends/web/WebPlatform.h"
+#include "files/GameFolders.h"
+#include "files/InputScript.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "frontends/web/PageGame.h"
-#include "files/GameFolders.h"
 #include "shell/Replays.h"
-#include "files/InputScript.h"
 
 namespace {
 

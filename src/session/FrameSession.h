@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "audio/MusicPlayer.h"
+#include "files/InputScript.h"
 #include "platform/Platform.h"
 #include "shell/GameShell.h"
 #include "shell/Replays.h"
-#include "files/InputScript.h"
 
 namespace xelto {
 

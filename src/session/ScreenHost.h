@@ -20,8 +20,8 @@
 #include <span>
 #include <vector>
 
-#include "session/FrameSession.h"
 #include "screens/ShellScreen.h"
+#include "session/FrameSession.h"
 
 namespace xelto {
 

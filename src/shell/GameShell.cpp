@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "game/Update.h"
 #include "lib/Fingerprint.h"
 #include "lib/Wrap.h"
 #include "render/FontText.h"
-#include "game/Update.h"
 #include "world/Objects.h"
 #include "world/Stage.h"
 

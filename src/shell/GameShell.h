@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "audio/MusicPlayer.h"
+#include "files/IniFile.h"
 #include "platform/Platform.h"
 #include "render/Pixels.h"
 #include "render/Sprites.h"
-#include "files/IniFile.h"
 #include "world/Game.h"
-#include "world/World.h"
 #include "world/Shapes.h"
+#include "world/World.h"
 
 namespace xelto {
 

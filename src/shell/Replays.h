@@ -3,9 +3,9 @@
 // they check (world/StateHash). Include the part you need; this header brings them all.
 #pragma once
 
-#include "lib/Fingerprint.h"
 #include "files/ReplayFolder.h"
 #include "files/ReplayFormat.h"
+#include "lib/Fingerprint.h"
 #include "shell/ReplayPlayback.h"
 #include "shell/ReplayRecorder.h"
 #include "world/StateHash.h"

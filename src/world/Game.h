@@ -52,8 +52,7 @@ inline bool Held(const Game& g, int32_t n) {
 // The one pseudo-random generator: 0..n-1. The seed is 0 at program start and never set.
 inline int32_t Random(WorldState& w, int32_t n) {
   w.seed = w.seed * 134775813u + 1u;
-  return static_cast<int32_t>((static_cast<uint64_t>(w.seed) * static_cast<uint32_t>(n)) >>
-                              32);
+  return static_cast<int32_t>((static_cast<uint64_t>(w.seed) * static_cast<uint32_t>(n)) >> 32);
 }
 
 }  // namespace xelto

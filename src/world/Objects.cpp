@@ -1,7 +1,7 @@
 #include "world/Objects.h"
 
-#include "lib/Wrap.h"
 #include "lib/Directions.h"
+#include "lib/Wrap.h"
 
 namespace xelto {
 
@@ -29,7 +29,7 @@ void AimedBullet(Game& g, const GameObject& obj, int32_t dir) {
 }
 
 int32_t CreateObject(Game& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent,
-                    int32_t dir, int32_t vx) {
+                     int32_t dir, int32_t vx) {
   const SlotRange range = PoolSlots(pool);
   for (int32_t s = range.first; s <= range.last; ++s) {
     GameObject& o = g.w.objects[static_cast<size_t>(s)];

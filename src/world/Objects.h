@@ -15,7 +15,7 @@ inline constexpr uint8_t kPoolEnemy = 2;   // slots 33..511
 // Creates an object of type `kind` in the lowest free slot of `pool`; the slot number, or -1
 // when the pool (or the sprite registry) is full.
 int32_t CreateObject(Game& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, int32_t parent,
-                    int32_t dir, int32_t vx);
+                     int32_t dir, int32_t vx);
 
 // Ends a live object, with the effects of its type and the parting shot. `byPlayer` is true only
 // when a player-side object destroyed it.

@@ -56,8 +56,7 @@ inline constexpr std::array<ShapeDef, kShapeCount> kShapes = MakeShapes();
 
 // Width and height of a shape in pixels; 0 for the empty entries 120..511 and anything outside.
 constexpr int32_t ShapeWidth(int32_t shape) {
-  return (shape >= 0 && shape < kShapeCount) ? kShapes[static_cast<size_t>(shape)].rect.Width()
-                                             : 0;
+  return (shape >= 0 && shape < kShapeCount) ? kShapes[static_cast<size_t>(shape)].rect.Width() : 0;
 }
 constexpr int32_t ShapeHeight(int32_t shape) {
   return (shape >= 0 && shape < kShapeCount) ? kShapes[static_cast<size_t>(shape)].rect.Height()

@@ -107,7 +107,7 @@ std::optional<LineError> ParseEventLine(std::string_view line, StageEvent& e) {
     const auto value = ToInt32(fields[i]);
     if (!value) {
       return LineError{NotIntegerMessage(fields[i]), std::string(kNames[i]) + " '" + fields[i] +
-                                                           "' " + NotWholeNumberWhy(fields[i])};
+                                                         "' " + NotWholeNumberWhy(fields[i])};
     }
     *into[i] = *value;
   }
@@ -153,7 +153,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 bool ParseStage(std::string_view text, std::string_view fileName, StageScript& stage,
-                  std::string* error) {
+                std::string* error) {
   std::string scratch;
   std::string& err = error ? *error : scratch;
   stage = StageScript{};

@@ -39,7 +39,7 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // not 1..32, a direction outside 0..63 for a type that steers or aims with it, a parent outside
 // 0..511 for a type that reports to its parent, a spawner's type outside 1..32.
 bool ParseStage(std::string_view text, std::string_view fileName, StageScript& stage,
-                  std::string* error);
+                std::string* error);
 
 // Reads and parses the file; "ファイル NAME は開けません" when it cannot be opened (missing, a
 // folder, a pipe, a device), "ファイル NAME は大きすぎます (N バイトまで)" when it is larger than

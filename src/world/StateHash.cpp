@@ -10,8 +10,8 @@ void AddWorld(Fnv& f, const WorldState& w) {
   for (const int64_t v :
        {int64_t{w.state}, int64_t{w.bannerFrames}, int64_t{w.score}, int64_t{w.shipsLeft},
         int64_t{w.rank}, int64_t{w.scrollSpeed}, int64_t{w.shotButton}, int64_t{w.dashButton},
-        int64_t{w.eventIndex}, int64_t{w.stageClock}, int64_t{w.stageFrame},
-        int64_t{w.seed}, int64_t{w.rearLayerCount}, int64_t{w.stickLatch}, int64_t{w.buttonLatch},
+        int64_t{w.eventIndex}, int64_t{w.stageClock}, int64_t{w.stageFrame}, int64_t{w.seed},
+        int64_t{w.rearLayerCount}, int64_t{w.stickLatch}, int64_t{w.buttonLatch},
         int64_t{w.frontLayer.X}, int64_t{w.frontLayer.Y}, int64_t{w.rearLayer.X},
         int64_t{w.rearLayer.Y}}) {
     f.Add(v);

@@ -46,8 +46,8 @@ struct GameObject {
   uint8_t Visible;  // 1 = may be shown
 };
 
-// The object types, each named once: the rows of kObjectTypes, the Kind of a GameObject, the type of
-// a stage event below 1000.
+// The object types, each named once: the rows of kObjectTypes, the Kind of a GameObject, the type
+// of a stage event below 1000.
 enum ObjectKind : int32_t {
   kKindNone,          //  0 never created
   kKindShip,          //  1 the player's ship
@@ -96,8 +96,7 @@ enum SoundEffect : int32_t {
 
 // The music tracks, by the names the music player knows them by.
 enum MusicTrack : int32_t { kTrackStage, kTrackBoss, kTrackClear, kTrackCount };
-inline constexpr std::array<const char*, kTrackCount> kTrackNames = {"odn201", "odn202",
-                                                                       "odn203"};
+inline constexpr std::array<const char*, kTrackCount> kTrackNames = {"odn201", "odn202", "odn203"};
 constexpr const char* TrackName(MusicTrack t) { return kTrackNames[static_cast<size_t>(t)]; }
 
 // One row of the object type table.
@@ -174,7 +173,8 @@ inline constexpr std::array<ObjectType, kTypeCount> kObjectTypes = {{
 // The row of a type number, or row 0 for a number outside the table (which has no behaviour,
 // no priority and no fire pattern).
 constexpr const ObjectType& TypeOf(int32_t kind) {
-  return (kind >= 0 && kind < kTypeCount) ? kObjectTypes[static_cast<size_t>(kind)] : kObjectTypes[0];
+  return (kind >= 0 && kind < kTypeCount) ? kObjectTypes[static_cast<size_t>(kind)]
+                                          : kObjectTypes[0];
 }
 
 // The stage's commands: an event of one of these types changes the stage instead of creating an

@@ -145,7 +145,8 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
     GameObject& ship = Ship(t, 20, 20);
     ship.Cnt = 1;
     GameObject& shot = Shown(t, t.create(kPoolPlayer, c.shotKind, 200 * 32, 100 * 32));
-    GameObject& enemy = Shown(t, t.create(kPoolEnemy, kKindWave, 200 * 32, 100 * 32));  // 2 hit points
+    GameObject& enemy =
+        Shown(t, t.create(kPoolEnemy, kKindWave, 200 * 32, 100 * 32));  // 2 hit points
     HitByShots(t.g, enemy);
     EXPECT_EQ(enemy.Used, 0);
     EXPECT_EQ(shot.Used, 0);  // used up, afterimage too
@@ -162,8 +163,10 @@ TEST(HitByShots, KillsScoreTheTypesPointsTimesTheRank) {
 TEST(HitByShots, DamageWearsDownAndBlinks) {
   World t;
   Ship(t, 20, 20);
-  GameObject& shot = Shown(t, t.create(kPoolPlayer, kKindShotSmall, 200 * 32, 100 * 32));  // damage 1
-  GameObject& enemy = Shown(t, t.create(kPoolEnemy, kKindHover, 200 * 32, 100 * 32));  // 48 hit points
+  GameObject& shot =
+      Shown(t, t.create(kPoolPlayer, kKindShotSmall, 200 * 32, 100 * 32));  // damage 1
+  GameObject& enemy =
+      Shown(t, t.create(kPoolEnemy, kKindHover, 200 * 32, 100 * 32));  // 48 hit points
   HitByShots(t.g, enemy);
   EXPECT_EQ(enemy.HP, 47);
   EXPECT_EQ(enemy.Flash, 4);

@@ -19,8 +19,8 @@
 
 #include "GameFixture.h"
 #include "SimFixture.h"
-#include "lib/FileIo.h"
 #include "game/Collide.h"
+#include "lib/FileIo.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/PracticeMenu.h"
@@ -1011,7 +1011,8 @@ TEST(Attract, TheCommittedDemoIsTheRankThreeClearAndPlaysBackToItsFinalHash) {
 TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
   PracticeRun p(test::DefaultIni(4));
   const std::filesystem::path replays = p.sim.folder.Path("replays");
-  ReplayShelf shelf(replays, p.sim.Session().Shell().StageFingerprint(), ReplayShelf::Mode::kCaller);
+  ReplayShelf shelf(replays, p.sim.Session().Shell().StageFingerprint(),
+                    ReplayShelf::Mode::kCaller);
   AttractMode attract(p.sim.Session(), shelf, BuiltDemo());
   // The title's rank moved to 6, a hi score of the player's.
   for (int k = 0; k < 2; ++k) {

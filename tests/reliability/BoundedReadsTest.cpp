@@ -14,11 +14,11 @@
 #include "FaultKit.h"
 #include "SimFixture.h"
 #include "audio/Smf.h"
+#include "files/IniFile.h"
+#include "files/InputScript.h"
 #include "lib/FileIo.h"
 #include "render/Pixels.h"
 #include "shell/Replays.h"
-#include "files/IniFile.h"
-#include "files/InputScript.h"
 #include "world/Stage.h"
 
 namespace xelto {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "FaultKit.h"
-#include "frontends/headless/HeadlessRun.h"
 #include "files/IniFile.h"
+#include "frontends/headless/HeadlessRun.h"
 
 namespace xelto {
 namespace {

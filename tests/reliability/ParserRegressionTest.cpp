@@ -10,9 +10,9 @@
 #include "FaultKit.h"
 #include "audio/MusicPlayer.h"
 #include "audio/Smf.h"
+#include "files/IniFile.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "shell/Replays.h"
-#include "files/IniFile.h"
 
 namespace xelto {
 namespace {

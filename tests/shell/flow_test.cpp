@@ -232,8 +232,8 @@ TEST(Startup, ALinkToNoSettingsFileNamesItsTarget) {
   HeadlessRun run(SessionSetup{ini.string()});
   EXPECT_FALSE(run.Start());
   EXPECT_EQ(run.Shell().StartupError(), ini.string() + ": a link to " +
-                                          sim.folder.Path("usb/Xelto.ini").string() +
-                                          ", which does not exist");
+                                            sim.folder.Path("usb/Xelto.ini").string() +
+                                            ", which does not exist");
 }
 
 TEST(Startup, SwitchesAreOnOnlyForLowerCaseOn) {

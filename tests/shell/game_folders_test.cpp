@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "reliability/FaultKit.h"
 #include "files/GameFolders.h"
 #include "files/WindowOptions.h"
+#include "reliability/FaultKit.h"
 
 namespace xelto {
 namespace {

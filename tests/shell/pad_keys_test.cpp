@@ -30,14 +30,14 @@ TEST(PadKeys, StartPausesAndResumesBackGoesToTheTitleBothQuit) {
     bool paused;
     std::vector<uint16_t> keys;
   } cases[] = {
-      {"S", false, {kKeyEscape}},         // pause
-      {"S", true, {kKeyReturn}},          // resume: not Esc, which would quit
-      {"Bb", true, {kKeyR}},              // to the title, once Back is let go
-      {"B", true, {}},                   // not while it is held
-      {"BSb", true, {kKeyEscape}},        // Back held, Start: quit, and no R after it
+      {"S", false, {kKeyEscape}},          // pause
+      {"S", true, {kKeyReturn}},           // resume: not Esc, which would quit
+      {"Bb", true, {kKeyR}},               // to the title, once Back is let go
+      {"B", true, {}},                     // not while it is held
+      {"BSb", true, {kKeyEscape}},         // Back held, Start: quit, and no R after it
       {"BbS", true, {kKeyR, kKeyReturn}},  // one after the other is not together
-      {"Bb", false, {}},                 // Back in play does nothing
-      {"b", true, {}},                   // a release never pressed (held at the start)
+      {"Bb", false, {}},                   // Back in play does nothing
+      {"b", true, {}},                     // a release never pressed (held at the start)
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Play(c.presses, c.paused), c.keys) << c.presses << (c.paused ? " paused" : "");

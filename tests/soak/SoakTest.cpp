@@ -90,7 +90,9 @@ class RandomPlayer {
     if (state == kStatePause) {
       // Mostly back to the game with some key; sometimes R, rarely Esc again (the program ends).
       const int32_t r = Pick(100);
-      in.keys.push_back(r == 0 ? kKeyEscape : r < 10 ? kKeyR : static_cast<uint16_t>(32 + Pick(60)));
+      in.keys.push_back(r == 0   ? kKeyEscape
+                        : r < 10 ? kKeyR
+                                 : static_cast<uint16_t>(32 + Pick(60)));
     } else if (Pick(2500) == 0) {
       in.keys.push_back(kKeyEscape);
     } else if (Pick(20000) == 0) {
@@ -317,7 +319,7 @@ TEST_P(Soak, InvariantsHoldEveryFrame) {
     const bool boss = e % 2 == 0 && !bossStates.empty();
     player.holdFire = boss && e % 6 == 4;
     WorldState start = boss ? bossStates[nextBoss++ % bossStates.size()]
-                         : stageStates[nextStage++ % stageStates.size()];
+                            : stageStates[nextStage++ % stageStates.size()];
     start.objects[0].Cnt6 = static_cast<int32_t>(1 + e % 3);  // main weapon: small, medium, large
     start.objects[0].Cnt7 = static_cast<int32_t>(1 + e / 3 % 3);  // shots per volley
     soak.Load(start);

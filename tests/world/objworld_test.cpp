@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "lib/Directions.h"
 #include "game/Collide.h"
+#include "lib/Directions.h"
 #include "world/Objects.h"
 
 namespace xelto {
@@ -17,7 +17,8 @@ constexpr int32_t kNoBehaviour = 33;  // a number outside the type table: no beh
 TEST(Pools, EachPoolTakesItsLowestFreeSlot) {
   World t;
   EXPECT_EQ(CreateObject(t.g, kPoolShip, kKindShip, 0, 0, 0, 0, 0), 0);
-  EXPECT_EQ(CreateObject(t.g, kPoolShip, kKindShip, 0, 0, 0, 0, 0), -1);  // the ship's slot is taken
+  EXPECT_EQ(CreateObject(t.g, kPoolShip, kKindShip, 0, 0, 0, 0, 0),
+            -1);  // the ship's slot is taken
   for (int32_t s = 1; s <= 32; ++s) {
     EXPECT_EQ(CreateObject(t.g, kPoolPlayer, kKindShotMedium, 0, 0, 0, 0, 0), s);
   }

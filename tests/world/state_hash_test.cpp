@@ -1,7 +1,7 @@
 // The state hash against every field of the world: each field that decides how the game goes on
 // changes it, each field left out on purpose does not, and the lists below name every field of
-// WorldState, GameObject, SpriteSlot and LayerScroll (a field added to one of them and not listed here
-// fails the count).
+// WorldState, GameObject, SpriteSlot and LayerScroll (a field added to one of them and not listed
+// here fails the count).
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "files/InputScript.h"
 #include "frontends/headless/HeadlessRun.h"
 #include "frontends/headless/Trace.h"
-#include "files/InputScript.h"
 
 namespace {
 

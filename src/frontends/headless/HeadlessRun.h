@@ -9,8 +9,8 @@
 #include <string>
 
 #include "backends/headless/Headless.h"
-#include "session/FrameSession.h"
 #include "files/InputScript.h"
+#include "session/FrameSession.h"
 
 namespace xelto {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/GameFolders.h"
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
 #include "practice/Practice.h"
-#include "files/GameFolders.h"
 
 namespace xelto {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "lib/StrToInt.h"
-#include "shell/GameShell.h"
 #include "files/IniFile.h"
+#include "lib/StrToInt.h"
 #include "screens/ShellScreen.h"
+#include "shell/GameShell.h"
 
 namespace xelto {
 

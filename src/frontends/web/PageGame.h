@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "backends/web/AnimationPacer.h"
-#include "session/FrameSession.h"
 #include "files/Controls.h"
 #include "files/GameFolders.h"
-#include "shell/Replays.h"
+#include "session/FrameSession.h"
 #include "shell/PadKeys.h"
+#include "shell/Replays.h"
 
 namespace xelto {
 

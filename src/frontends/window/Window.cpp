@@ -16,9 +16,9 @@
 #include <string>
 
 #include "backends/sdl/SdlKeys.h"
+#include "files/IniFile.h"
 #include "lib/AtomicWrite.h"
 #include "lib/StrToInt.h"
-#include "files/IniFile.h"
 #include "screens/OptionsScreen.h"
 #include "world/World.h"
 

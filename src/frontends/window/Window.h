@@ -16,13 +16,13 @@
 #include "backends/sdl/SdlDisplayLoss.h"
 #include "backends/sdl/SdlInput.h"
 #include "backends/sdl/SdlSystem.h"
+#include "files/Controls.h"
+#include "files/GameFolders.h"
+#include "files/WindowOptions.h"
 #include "practice/Practice.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
-#include "files/Controls.h"
-#include "files/GameFolders.h"
 #include "shell/PadKeys.h"
-#include "files/WindowOptions.h"
 
 namespace xelto {
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "files/WindowOptions.h"
 #include "frontends/window/Window.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
@@ -14,7 +15,6 @@
 #include "practice/ReplayShelf.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
-#include "files/WindowOptions.h"
 
 namespace xelto {
 
