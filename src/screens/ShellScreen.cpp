@@ -19,6 +19,8 @@ constexpr int32_t kLabelCol = 5;
 constexpr int32_t kSaidRow = 24, kHelpRow = 26;
 // A page's first line's top, and the line below which none goes, in pixels.
 constexpr int32_t kPageTopY = 48, kPageBottomY = kSaidRow * kCell;
+// The line of what the last choice did: two rows of text inside the panel's frame.
+constexpr size_t kSaidCols = 34, kSaidRows = 2;
 
 }  // namespace
 
@@ -114,6 +116,39 @@ uint16_t ScreenCanvas::Colour(Ink ink) const {
   return best;
 }
 
+std::vector<std::string> WrapText(std::string_view text, size_t cols) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    while (!word.empty()) {
+      const size_t room = line.empty() ? cols : cols - std::min(cols, line.size() + 1);
+      if (word.size() <= room) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        break;
+      }
+      // A word longer than a whole line is cut where the line ends.
+      if (line.empty()) {
+        line = word.substr(0, cols);
+        word.remove_prefix(cols);
+      }
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 int32_t MenuScreen::Pitch() const {
   return static_cast<int32_t>(items_.size()) <= kRoomyRows ? kCell + 2 : kCell + 1;
 }
@@ -166,7 +201,15 @@ void MenuScreen::Draw(ScreenCanvas& c) const {
   if (top_ > 0) c.TextAt(l.valueEndCol, kFirstItemY - kCell, "^", Ink::Plain);
   if (top_ + kShownRows < count) c.TextAt(l.valueEndCol, ItemY(kShownRows), "V", Ink::Plain);
   if (!said_.empty()) {
-    c.Centred(kSaidRow, said_, saidInk_);
+    // The whole of what was said, over two rows; only a text longer than both loses its end.
+    std::vector<std::string> said = WrapText(said_, kSaidCols);
+    if (said.size() > kSaidRows) {
+      said.resize(kSaidRows);
+      said.back().resize(std::min(said.back().size(), kSaidCols - 3));
+      said.back() += "...";
+    }
+    for (size_t i = 0; i < said.size(); ++i)
+      c.Centred(kSaidRow + static_cast<int32_t>(i), said[i], saidInk_);
   } else if (cursor_ < count && !items_[static_cast<size_t>(cursor_)].hint.empty()) {
     c.Centred(kSaidRow, items_[static_cast<size_t>(cursor_)].hint, Ink::Plain);
   }
