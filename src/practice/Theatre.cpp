@@ -369,8 +369,13 @@ std::unique_ptr<MenuScreen> MakeTheatreList(std::vector<TheatreEntry> entries,
                          std::make_shared<AtOnce>(std::move(play)), on);
 }
 
-ShelfChooser::ShelfChooser(ReplayShelf& shelf, Theatre& theatre, Hook chosen, Hook playing)
-    : shelf_(shelf), theatre_(theatre), chosen_(std::move(chosen)), playing_(std::move(playing)) {}
+ShelfChooser::ShelfChooser(ReplayShelf& shelf, Theatre& theatre, Hook chosen, Hook playing,
+                           double checkMs)
+    : shelf_(shelf),
+      theatre_(theatre),
+      chosen_(std::move(chosen)),
+      playing_(std::move(playing)),
+      checkMs_(checkMs) {}
 
 TheatreChoice ShelfChooser::Choose(const TheatreEntry& t) {
   file_ = t.path;
@@ -388,7 +393,7 @@ TheatreChoice ShelfChooser::Follow() {
     if (!whole->ok) return {Kind::kRefused, WithoutFolder(whole->error, file_)};
     if (!theatre_.Start(std::move(whole->replay), &why)) return {Kind::kRefused, why};
   }
-  switch (theatre_.Check(kCheckMs, &why)) {
+  switch (theatre_.Check(checkMs_, &why)) {
     case TheatreCheck::kChecking:
       return {Kind::kPending,
               "CHECKING THE REPLAY " + std::to_string(theatre_.CheckedPercent()) + "%"};

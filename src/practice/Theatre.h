@@ -127,14 +127,15 @@ class TheatreChooser {
 };
 
 // The chooser of the window: the replay read whole on the shelf's thread, then checked a few
-// milliseconds a frame, so that the frames go on while even the longest replay gets ready.
-// `chosen` hears of each replay chosen, `playing` when it begins to play.
+// milliseconds a frame (`checkMs`), so that the frames go on while even the longest replay gets
+// ready. `chosen` hears of each replay chosen, `playing` when it begins to play.
 class ShelfChooser final : public TheatreChooser {
  public:
   static constexpr double kCheckMs = 8;
   using Hook = std::function<void(const std::filesystem::path&)>;
 
-  ShelfChooser(ReplayShelf& shelf, Theatre& theatre, Hook chosen, Hook playing);
+  ShelfChooser(ReplayShelf& shelf, Theatre& theatre, Hook chosen, Hook playing,
+               double checkMs = kCheckMs);
   TheatreChoice Choose(const TheatreEntry& t) override;
   TheatreChoice Follow() override;
   void Drop() override;
@@ -143,6 +144,7 @@ class ShelfChooser final : public TheatreChooser {
   ReplayShelf& shelf_;
   Theatre& theatre_;
   Hook chosen_, playing_;
+  double checkMs_;
   std::filesystem::path file_;
 };
 

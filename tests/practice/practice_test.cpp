@@ -1015,7 +1015,9 @@ TEST(ReplayShelf, AChosenReplayIsReadAndCheckedOverFramesThenPlays) {
   auto name = [](std::vector<std::string>& to) {
     return [&to](const std::filesystem::path& file) { to.push_back(file.filename().string()); };
   };
-  auto chooser = std::make_shared<ShelfChooser>(shelf, theatre, name(chosen), name(playing));
+  // No time a frame: the check runs a few hundred frames each (the window's 8 ms may hold the
+  // whole demo on a fast machine).
+  auto chooser = std::make_shared<ShelfChooser>(shelf, theatre, name(chosen), name(playing), 0.0);
   const uint64_t reading = shelf.Refresh();
   auto open = [&] {
     return MakeTheatreList(
