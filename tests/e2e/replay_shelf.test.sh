@@ -26,11 +26,9 @@ source "$HERE/window_lib.sh"
 # replays were once read on the window's thread: 26 s for 10,000).
 GAP_MS=1000
 [ -n "${XELTO_SLOW_BUILD:-}" ] && GAP_MS=4000
-# The resident memory allowed: 150 MB, and the replay's input while the game keeps it as one
-# entry of 40 bytes a frame (80 MB for 2,000,000 frames; a run-length coded input takes next to
-# nothing, and then INPUT_MB is 0).
-INPUT_MB=80
-RSS_MB=$((150 + INPUT_MB))
+# The resident memory allowed: 150 MB, whatever the replay's length (its input is kept as runs
+# of equal frames: the paused game is a few runs).
+RSS_MB=150
 
 # The text rows of the list: the first one is drawn once the replays are read.
 first_row() { convert "$1" -crop 240x8+40+56 +repage -format '%[fx:maxima]' info:; }
