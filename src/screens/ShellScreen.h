@@ -65,10 +65,6 @@ class ScreenCanvas {
   const Surface& font_;
 };
 
-// `text` in lines of at most `cols` characters, broken between words (a word longer than a line
-// across lines).
-std::vector<std::string> WrapText(std::string_view text, size_t cols);
-
 // One screen. The host hands it the frame's events, then has it draw; a closed screen is taken
 // off, and a screen it opened goes on top of it.
 class ShellScreen {
