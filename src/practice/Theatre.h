@@ -126,9 +126,10 @@ class TheatreChooser {
   virtual void Drop() = 0;
 };
 
-// The chooser of the window: the replay read whole on the shelf's thread, then checked a few
-// milliseconds a frame (`checkMs`), so that the frames go on while even the longest replay gets
-// ready. `chosen` hears of each replay chosen, `playing` when it begins to play.
+// The chooser of the shell's game (the window's and the page's): the replay read whole by the
+// shelf (on its thread, where there are threads), then checked a few milliseconds a frame
+// (`checkMs`), so that the frames go on while even the longest replay gets ready. `chosen` hears
+// of each replay chosen, `playing` when it begins to play.
 class ShelfChooser final : public TheatreChooser {
  public:
   static constexpr double kCheckMs = 8;

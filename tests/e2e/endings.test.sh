@@ -226,9 +226,11 @@ done
 
 # ---- 6: what killed saves left ----------------------------------------------------------------
 # A replay recorded by xelto-sim into the replays folder, killed while it saves (its temporary
-# file seen): a real leftover. 2,000,000 frames make a 12 MB file, a save long enough to be seen
-# (a small one lasts a fraction of a millisecond). A build with the sanitizers would take minutes
-# to record it: there the leftover is made as the kill leaves it, a part of a replay.
+# file seen): a real leftover. 2,000,000 frames of a paused game whose stick moves every other
+# frame (the pause does not see it, the replay keeps it: no two frames in a run) make a 12 MB
+# file, a save long enough to be seen (a small one lasts a fraction of a millisecond). A build
+# with the sanitizers would take minutes to record it: there the leftover is made as the kill
+# leaves it, a part of a replay.
 fresh_folder leftovers
 mkdir -p "$DIR/replays" "$DIR/screenshots"
 if [[ $(ldd "$GAME_DIR/xelto-sim" 2>/dev/null) == *libasan* ]]; then
@@ -238,7 +240,7 @@ else
   python3 - "$WORK/long.txt" <<'EOF2'
 import sys
 with open(sys.argv[1], "w") as f:
-    f.write("0 0 1\n" + "0 0 0\n" * 120 + "0 0 0 27\n" + "0 0 0\n" * (2000000 - 122))
+    f.write("0 0 1\n" + "0 0 0\n" * 120 + "0 0 0 27\n" + "1 0 0\n0 0 0\n" * ((2000000 - 122) // 2))
 EOF2
   printf '[button]\nshot=0\ndash=1\n[env]\nhis=0\ngamelv=1\n' >"$WORK/sim.ini"
   killed=""
