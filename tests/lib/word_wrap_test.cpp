@@ -1,9 +1,9 @@
-#include "lib/WordWrap.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "lib/WordWrap.h"
 
 namespace xelto {
 namespace {
