@@ -415,19 +415,28 @@ PendingAnswer<DownloadedReplay> BoardClient::Download(std::string id) {
       });
 }
 
-PendingAnswer<DailyReply> BoardClient::Daily() {
-  return s_->Queue<DailyReply>([](Shared& s, httplib::Client& c, Pending<DailyReply>& p) {
-    Exchange x;
-    OnlineFailure fail;
-    if (!s.PerformJson(c, "GET", "/v1/daily", {}, {}, kMaxListAnswer, x, fail)) {
-      return p.Fail(std::move(fail));
-    }
-    if (x.status != 200) return p.Fail(Refusal(x));
-    std::string why;
-    auto reply = ReadDailyReply(x.body, &why);
-    if (!reply) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, why));
-    p.Settle(std::move(*reply));
-  });
+PendingAnswer<DailyReply> BoardClient::Daily(std::string date) {
+  return s_->Queue<DailyReply>(
+      [date = std::move(date)](Shared& s, httplib::Client& c, Pending<DailyReply>& p) {
+        if (!date.empty() && !IsDate(date)) {
+          return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, "no such date"));
+        }
+        const std::string path = date.empty() ? "/v1/daily" : "/v1/daily?date=" + date;
+        Exchange x;
+        OnlineFailure fail;
+        if (!s.PerformJson(c, "GET", path, {}, {}, kMaxListAnswer, x, fail)) {
+          return p.Fail(std::move(fail));
+        }
+        if (x.status != 200) return p.Fail(Refusal(x));
+        std::string why;
+        auto reply = ReadDailyReply(x.body, &why);
+        if (reply && !date.empty() && reply->date != date) {
+          reply.reset();
+          why = "the board's answer: the game of another day";
+        }
+        if (!reply) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, why));
+        p.Settle(std::move(*reply));
+      });
 }
 
 }  // namespace xelto

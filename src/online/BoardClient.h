@@ -95,8 +95,8 @@ class BoardClient {
   PendingAnswer<TopReply> Top(int32_t rank, int32_t n, std::string day = "");
   // GET /v1/runs/ID/replay, taken as zstd and decoded within the replay's limit.
   PendingAnswer<DownloadedReplay> Download(std::string id);
-  // GET /v1/daily: today's game on the board's clock.
-  PendingAnswer<DailyReply> Daily();
+  // GET /v1/daily: today's game on the board's clock, or the game of an earlier `date`.
+  PendingAnswer<DailyReply> Daily(std::string date = "");
 
   const ServerAddress& Server() const;
   // Requests queued or under way.

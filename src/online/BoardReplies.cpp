@@ -63,6 +63,8 @@ std::string Printable(std::string_view s, size_t most) {
   std::string out;
   for (const char c : s) {
     if (out.size() >= most) break;
+    // One '?' for a character of several bytes.
+    if ((static_cast<unsigned char>(c) & 0xc0) == 0x80) continue;
     out += (c >= 32 && c < 127) ? c : '?';
   }
   return out;

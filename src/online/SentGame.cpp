@@ -20,6 +20,8 @@ std::string FontText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
+    // One '?' for a character of several bytes: its continuation bytes are left out.
+    if ((static_cast<unsigned char>(c) & 0xc0) == 0x80) continue;
     if (c >= 'a' && c <= 'z') {
       out += static_cast<char>(c - 'a' + 'A');
     } else if (c >= 32 && c <= 95) {
