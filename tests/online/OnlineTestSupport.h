@@ -45,10 +45,11 @@ inline int DeadPort() {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t n = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
   ::close(fd);
-  return ntohs(a.sin_port);
+  // Port 9 (discard) when no port could be had: nothing listens there either.
+  return bound ? ntohs(a.sin_port) : 9;
 }
 
 // A settings file in `tmp` holding `text`, its path.
