@@ -150,9 +150,11 @@ std::optional<T> ReadObject(std::string_view body, size_t most, std::string* why
 }  // namespace
 
 bool IsRunId(std::string_view id) {
-  return id.size() == 16 && std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7');
-         });
+  if (id.size() != 16) return false;
+  for (const char c : id) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'))) return false;
+  }
+  return true;
 }
 
 bool IsDate(std::string_view date) {
