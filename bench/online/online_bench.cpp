@@ -8,7 +8,8 @@
 // maximum, the frames that began more than 2 ms after their time, and how many results came.
 // Each figure is the median of the rounds with its minimum and maximum.
 //
-// Run from the game folder: ../bench/online_bench [--seconds=S] [--rounds=N] [--delay=S]
+// Run from the game folder: ../bench/online_bench [--seconds=S (15)] [--rounds=N (3)] [--delay=S]
+// (15 s: the first game sent is answered after 5 s and its status after 10; the others queue.)
 #include <httplib.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 struct Options {
-  double seconds = 10.0;
+  double seconds = 15.0;
   int rounds = 3;
   double delay = 5.0;
 };
