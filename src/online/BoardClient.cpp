@@ -304,6 +304,35 @@ int32_t BoardClient::Waiting() const {
   return static_cast<int32_t>(s_->jobs.size()) + s_->busy;
 }
 
+namespace {
+
+// A request whose answer of status `ok` is JSON, read by `read(body, &why)` into `p`; any other
+// status is the board's refusal.
+template <class T, class Shared, class Read>
+void AskJson(Shared& s, httplib::Client& c, Pending<T>& p, const std::string& method,
+             const std::string& path, httplib::Headers headers, std::string body, size_t most,
+             int ok, Read&& read) {
+  Exchange x;
+  OnlineFailure fail;
+  if (!s.PerformJson(c, method, path, std::move(headers), std::move(body), most, x, fail)) {
+    return p.Fail(std::move(fail));
+  }
+  if (x.status != ok) return p.Fail(Refusal(x));
+  std::string why;
+  std::optional<T> answer = read(x.body, &why);
+  if (!answer) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, why));
+  p.Settle(std::move(*answer));
+}
+
+// What a reader of the board's answers gives when the answer is one, but not to the question.
+template <class T>
+std::optional<T> NotAsked(std::string* why, const char* what) {
+  *why = std::string("the board's answer: ") + what;
+  return std::nullopt;
+}
+
+}  // namespace
+
 PendingAnswer<SubmitReply> BoardClient::Submit(std::string path, std::string name,
                                                std::string token) {
   return s_->Queue<SubmitReply>(
@@ -317,18 +346,9 @@ PendingAnswer<SubmitReply> BoardClient::Submit(std::string path, std::string nam
                               {"Content-Encoding", "zstd"}};
         if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
         std::string body = ZstdEncode(*text);
-        if (body.empty())
-          return p.Fail(Failure(OnlineFailure::Kind::kUnreachable, "out of memory"));
-        Exchange x;
-        OnlineFailure fail;
-        if (!s.PerformJson(c, "POST", "/v1/runs", std::move(h), std::move(body), kMaxSmallAnswer, x,
-                           fail)) {
-          return p.Fail(std::move(fail));
-        }
-        if (x.status != 202) return p.Fail(Refusal(x));
-        auto reply = ReadSubmitReply(x.body, &why);
-        if (!reply) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, why));
-        p.Settle(std::move(*reply));
+        if (body.empty()) return p.Fail(Failure(OnlineFailure::Kind::kUnreadable, "out of memory"));
+        AskJson(s, c, p, "POST", "/v1/runs", std::move(h), std::move(body), kMaxSmallAnswer, 202,
+                ReadSubmitReply);
       });
 }
 
@@ -336,20 +356,12 @@ PendingAnswer<RunReply> BoardClient::Run(std::string id) {
   return s_->Queue<RunReply>(
       [id = std::move(id)](Shared& s, httplib::Client& c, Pending<RunReply>& p) {
         if (!IsRunId(id)) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, "no run's id"));
-        Exchange x;
-        OnlineFailure fail;
-        if (!s.PerformJson(c, "GET", "/v1/runs/" + id, {}, {}, kMaxSmallAnswer, x, fail)) {
-          return p.Fail(std::move(fail));
-        }
-        if (x.status != 200) return p.Fail(Refusal(x));
-        std::string why;
-        auto reply = ReadRunReply(x.body, &why);
-        if (reply && reply->id != id) {
-          reply.reset();
-          why = "the board's answer: the status of another run";
-        }
-        if (!reply) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, why));
-        p.Settle(std::move(*reply));
+        AskJson(s, c, p, "GET", "/v1/runs/" + id, {}, {}, kMaxSmallAnswer, 200,
+                [&](std::string_view body, std::string* why) {
+                  auto r = ReadRunReply(body, why);
+                  if (r && r->id != id) return NotAsked<RunReply>(why, "another run's status");
+                  return r;
+                });
       });
 }
 
@@ -365,21 +377,15 @@ PendingAnswer<TopReply> BoardClient::Top(int32_t rank, int32_t n, std::string da
     } else {
       path += "&rank=" + (rank == 0 ? std::string("all") : std::to_string(rank));
     }
-    Exchange x;
-    OnlineFailure fail;
-    if (!s.PerformJson(c, "GET", path, {}, {}, kMaxListAnswer, x, fail)) {
-      return p.Fail(std::move(fail));
-    }
-    if (x.status != 200) return p.Fail(Refusal(x));
-    std::string why;
-    auto reply = ReadTopReply(x.body, &why);
-    if (reply && (reply->entries.size() > static_cast<size_t>(n) ||
-                  (day.empty() && reply->rank != rank) || reply->day != day)) {
-      reply.reset();
-      why = "the board's answer: another board than the one asked for";
-    }
-    if (!reply) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, why));
-    p.Settle(std::move(*reply));
+    AskJson(s, c, p, "GET", path, {}, {}, kMaxListAnswer, 200,
+            [&](std::string_view body, std::string* why) {
+              auto r = ReadTopReply(body, why);
+              if (r && (r->entries.size() > static_cast<size_t>(n) ||
+                        (day.empty() && r->rank != rank) || r->day != day)) {
+                return NotAsked<TopReply>(why, "another board than the one asked for");
+              }
+              return r;
+            });
   });
 }
 
@@ -421,21 +427,14 @@ PendingAnswer<DailyReply> BoardClient::Daily(std::string date) {
         if (!date.empty() && !IsDate(date)) {
           return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, "no such date"));
         }
-        const std::string path = date.empty() ? "/v1/daily" : "/v1/daily?date=" + date;
-        Exchange x;
-        OnlineFailure fail;
-        if (!s.PerformJson(c, "GET", path, {}, {}, kMaxListAnswer, x, fail)) {
-          return p.Fail(std::move(fail));
-        }
-        if (x.status != 200) return p.Fail(Refusal(x));
-        std::string why;
-        auto reply = ReadDailyReply(x.body, &why);
-        if (reply && !date.empty() && reply->date != date) {
-          reply.reset();
-          why = "the board's answer: the game of another day";
-        }
-        if (!reply) return p.Fail(Failure(OnlineFailure::Kind::kBadAnswer, why));
-        p.Settle(std::move(*reply));
+        AskJson(s, c, p, "GET", date.empty() ? "/v1/daily" : "/v1/daily?date=" + date, {}, {},
+                kMaxListAnswer, 200, [&](std::string_view body, std::string* why) {
+                  auto r = ReadDailyReply(body, why);
+                  if (r && !date.empty() && r->date != date) {
+                    return NotAsked<DailyReply>(why, "the game of another day");
+                  }
+                  return r;
+                });
       });
 }
 

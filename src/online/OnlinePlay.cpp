@@ -80,6 +80,18 @@ EndedGame OnlinePlay::GameEnded(const Replay& r, const std::optional<DailyGame>&
   return e;
 }
 
+namespace {
+
+SentGame Outcome(SentGame::Outcome outcome, const fs::path& file, std::string reason) {
+  SentGame g;
+  g.outcome = outcome;
+  g.file = file.string();
+  g.reason = std::move(reason);
+  return g;
+}
+
+}  // namespace
+
 void OnlinePlay::Result(SentGame g, bool leaves) {
   if (leaves) {
     std::string error;
@@ -89,11 +101,7 @@ void OnlinePlay::Result(SentGame g, bool leaves) {
 }
 
 void OnlinePlay::Kept(const fs::path& file, std::string reason) {
-  SentGame g;
-  g.outcome = SentGame::Outcome::kKept;
-  g.file = file.string();
-  g.reason = std::move(reason);
-  Result(std::move(g), false);
+  Result(Outcome(SentGame::Outcome::kKept, file, std::move(reason)), false);
 }
 
 void OnlinePlay::Answered(const Submitting& s) {
@@ -126,22 +134,12 @@ void OnlinePlay::Answered(const Submitting& s) {
       warnings_.push_back("the outbox's game cannot be sent: " + f.why);
       std::error_code ec;
       // Gone (sent by another run of the game) or never readable: nothing to wait for.
-      if (fs::exists(s.file, ec)) {
-        SentGame g;
-        g.outcome = SentGame::Outcome::kRefused;
-        g.file = s.file.string();
-        g.reason = f.why;
-        Result(std::move(g), true);
-      }
+      if (fs::exists(s.file, ec)) Result(Outcome(SentGame::Outcome::kRefused, s.file, f.why), true);
       return;
     }
     case OnlineFailure::Kind::kRefused:
       if (f.status == 400 || f.status == 413 || f.status == 415) {
-        SentGame g;
-        g.outcome = SentGame::Outcome::kRefused;
-        g.file = s.file.string();
-        g.reason = f.why;
-        Result(std::move(g), true);
+        Result(Outcome(SentGame::Outcome::kRefused, s.file, f.why), true);
         return;
       }
       // The name (403), the day's limit (429) or the board's database (503): the game is not
