@@ -59,7 +59,9 @@ EndedGame OnlinePlay::GameEnded(const Replay& r, const std::optional<DailyGame>&
     if (!warning.empty()) warnings_.push_back(warning);
   }
   if (!setup_.settings.CanSend() || setup_.outbox.empty()) {
-    e.notSent = setup_.settings.server ? "NO NAME IS SET FOR THE BOARD" : "NO BOARD IS SET";
+    e.notSent = !setup_.settings.server      ? "NO BOARD IS SET"
+                : !setup_.settings.CanSend() ? "NO NAME IS SET FOR THE BOARD"
+                                             : "THERE IS NO FOLDER TO KEEP IT IN";
     return e;
   }
   if (const auto why = WhyNotSent(r, daily)) {
