@@ -69,6 +69,10 @@ class SlowBoard {
         });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // Stopped before its thread runs, the server would not know it and listen for ever.
+    while (port_ > 0 && !server_.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   ~SlowBoard() {
     server_.stop();

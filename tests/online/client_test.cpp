@@ -227,7 +227,8 @@ struct FakeBoard {
     install(*s);
     port = s->bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { s->listen_after_bind(); });
-    // Bound and listening: a connection waits in the queue until the thread takes it.
+    // Stopped before its thread runs, the server would not know it and listen for ever.
+    test::WaitFor([this] { return s->is_running(); });
   }
   ~FakeBoard() {
     s->stop();
