@@ -335,21 +335,25 @@ std::optional<T> NotAsked(std::string* why, const char* what) {
 
 PendingAnswer<SubmitReply> BoardClient::Submit(std::string path, std::string name,
                                                std::string token) {
-  return s_->Queue<SubmitReply>(
-      [path = std::move(path), name = std::move(name), token = std::move(token)](
-          Shared& s, httplib::Client& c, Pending<SubmitReply>& p) {
-        std::string why;
-        const auto text = ReadFileOf(FileKind::kReplay, path, &why);
-        if (!text) return p.Fail(Failure(OnlineFailure::Kind::kUnreadable, path + ": " + why));
-        httplib::Headers h = {{"X-Xelto-Player", name},
-                              {"Content-Type", "application/x-xelto-replay"},
-                              {"Content-Encoding", "zstd"}};
-        if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-        std::string body = ZstdEncode(*text);
-        if (body.empty()) return p.Fail(Failure(OnlineFailure::Kind::kUnreadable, "out of memory"));
-        AskJson(s, c, p, "POST", "/v1/runs", std::move(h), std::move(body), kMaxSmallAnswer, 202,
-                ReadSubmitReply);
-      });
+  return s_->Queue<SubmitReply>([path = std::move(path), name = std::move(name),
+                                 token = std::move(token)](Shared& s, httplib::Client& c,
+                                                           Pending<SubmitReply>& p) {
+    // Whatever the caller hands in, nothing but a name and a token goes into the headers.
+    if (!ValidPlayerName(name) || (!token.empty() && !ValidToken(token))) {
+      return p.Fail(Failure(OnlineFailure::Kind::kRefused, "not a name or token the board takes"));
+    }
+    std::string why;
+    const auto text = ReadFileOf(FileKind::kReplay, path, &why);
+    if (!text) return p.Fail(Failure(OnlineFailure::Kind::kUnreadable, path + ": " + why));
+    httplib::Headers h = {{"X-Xelto-Player", name},
+                          {"Content-Type", "application/x-xelto-replay"},
+                          {"Content-Encoding", "zstd"}};
+    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    std::string body = ZstdEncode(*text);
+    if (body.empty()) return p.Fail(Failure(OnlineFailure::Kind::kUnreadable, "out of memory"));
+    AskJson(s, c, p, "POST", "/v1/runs", std::move(h), std::move(body), kMaxSmallAnswer, 202,
+            ReadSubmitReply);
+  });
 }
 
 PendingAnswer<RunReply> BoardClient::Run(std::string id) {

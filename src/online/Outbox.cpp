@@ -47,6 +47,11 @@ std::vector<WaitingFile> List(const fs::path& folder) {
 
 bool MakeFolder(const fs::path& folder, std::string* error) {
   std::error_code ec;
+  // Through a link nothing would ever be counted or dropped (List takes none): nothing goes in.
+  if (fs::is_symlink(folder, ec)) {
+    if (error) *error = folder.string() + " is a link to another folder, not the game's outbox";
+    return false;
+  }
   if (fs::is_directory(folder, ec)) return true;
   fs::path at;
   for (const fs::path& part : folder) {

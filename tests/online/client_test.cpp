@@ -330,6 +330,15 @@ TEST(OnlineSlowBoard, AnAnswerLargerThanTheGameReadsIsNone) {
   EXPECT_NE(top->Failure().why.find("gzip"), std::string::npos) << top->Failure().why;
 }
 
+TEST(OnlineSlowBoard, NothingButANameAndATokenGoesIntoTheHeaders) {
+  BoardClient client(test::Local(test::DeadPort()));
+  const auto bad = client.Submit("/nonexistent.xrp", "dana\r\nX-Evil: 1", "");
+  const auto badToken = client.Submit("/nonexistent.xrp", "dana", std::string(20, 'a') + "\n");
+  ASSERT_TRUE(test::Answered(bad) && test::Answered(badToken));
+  EXPECT_EQ(bad->Failure().why, "not a name or token the board takes");
+  EXPECT_EQ(badToken->Failure().why, "not a name or token the board takes");
+}
+
 TEST(OnlineSlowBoard, ClosingTheClientCutsTheRequestUnderWay) {
   FakeBoard slow([](httplib::Server& s) {
     s.Get("/v1/daily", [](const httplib::Request&, httplib::Response& res) {

@@ -105,6 +105,17 @@ TEST(Outbox, AFolderThatCannotBeMadeIsSaid) {
   EXPECT_TRUE(box.Waiting().empty());
 }
 
+TEST(Outbox, ALinkInItsPlaceTakesNothing) {
+  test::TempFolder tmp;
+  fs::create_directory(tmp.Path("elsewhere"));
+  fs::create_directory_symlink(tmp.Path("elsewhere"), tmp.Path("outbox"));
+  Outbox box(tmp.Path("outbox"));
+  std::string error;
+  EXPECT_FALSE(box.Put(Game(1), &error));
+  EXPECT_NE(error.find("is a link"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_empty(tmp.Path("elsewhere")));
+}
+
 TEST(Outbox, TheNamesItGives) {
   for (const char* ok : {"20261218-114311-103900.xrp", "20261218-114311-0-2.xrp"}) {
     EXPECT_TRUE(IsOutboxName(ok)) << ok;
