@@ -16,8 +16,10 @@
 set -euo pipefail
 what=${1:-play}
 
+# Online play (src/online) sends games over HTTP and HTTPS: cpp-httplib with OpenSSL, and zstd.
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev
-          libpng-dev nlohmann-json3-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic)
+          libpng-dev nlohmann-json3-dev fluid-soundfont-gm timgm6mb-soundfont fonts-vlgothic
+          libcpp-httplib-dev libssl-dev libzstd-dev)
 # The page (scripts/web.sh): Emscripten, and oggenc and opusenc for its music.
 web=(emscripten node-acorn vorbis-tools opus-tools python3)
 # The score board (xelto-board): its HTTP server, JSON, both databases' client libraries, zstd
@@ -28,7 +30,7 @@ case $what in
   test)
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
                x11-utils imagemagick sox python3 python3-numpy time clang-format-14 chromium
-               clang-tidy-14 cppcheck "${web[@]}" "${board[@]}" postgresql zstd sqlite3)
+               clang-tidy-14 cppcheck "${web[@]}" "${board[@]}" postgresql zstd sqlite3 openssl)
     ;;
   package) packages+=(dpkg-dev file desktop-file-utils appstream systemd "${board[@]}") ;;
   format) packages=(clang-format-14) ;;

@@ -18,7 +18,6 @@ using httplib::Request;
 using httplib::Response;
 using nlohmann::json;
 
-constexpr size_t kMaxName = 24;
 constexpr int64_t kMaxTop = 100;
 // Paging reads the entries before the page: 10,000 deep (100 pages) costs some 20 ms.
 constexpr int64_t kMaxOffset = 10'000;
@@ -77,15 +76,6 @@ json BoardJson(const BoardKey& b) {
 }
 
 }  // namespace
-
-bool ValidPlayerName(std::string_view name) {
-  const auto ok = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  };
-  return !name.empty() && name.size() <= kMaxName && ok(name.front()) &&
-         std::all_of(name.begin(), name.end(),
-                     [&](char c) { return ok(c) || c == '_' || c == '-' || c == '.'; });
-}
 
 BoardApi::BoardApi(Store& store, const BoardClock& clock, ApiSettings settings,
                    std::function<void()> arrived)

@@ -19,6 +19,7 @@
 
 #include "board/Daily.h"
 #include "board/Store.h"
+#include "files/OnlineSettings.h"  // ValidPlayerName: the one rule of names, the game's too
 
 namespace xelto {
 
@@ -34,9 +35,6 @@ struct ApiSettings {
   std::string publicUrl;    // the board's own address ("" from the Host header)
   std::string site;         // the browser build's folder, served at /play/
 };
-
-// 1 to 24 letters, digits, '_', '-' and '.', beginning with a letter or a digit.
-bool ValidPlayerName(std::string_view name);
 
 class BoardApi {
  public:

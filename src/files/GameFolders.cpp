@@ -123,6 +123,7 @@ GameFolders LocateGameFolders(const fs::path& programDir, const fs::path& dataFr
     f.settings = beside;
     f.replays = programDir / "replays";
     f.screenshots = programDir / "screenshots";
+    f.outbox = programDir / "outbox";
     return f;
   }
   const fs::path config = BaseFolder(env.xdgConfigHome, env.home, ".config");
@@ -131,6 +132,7 @@ GameFolders LocateGameFolders(const fs::path& programDir, const fs::path& dataFr
   if (!share.empty()) {
     f.replays = share / "xelto" / "replays";
     f.screenshots = share / "xelto" / "screenshots";
+    f.outbox = share / "xelto" / "outbox";
   }
   return f;
 }

@@ -31,7 +31,8 @@ struct GameFolders {
   std::filesystem::path settings;  // the player's Xelto.ini; empty when there is no home folder
   std::filesystem::path replays;
   std::filesystem::path screenshots;
-  bool portable = false;  // the settings file lies beside the program
+  std::filesystem::path outbox;  // finished games waiting for the score board, beside replays/
+  bool portable = false;         // the settings file lies beside the program
 };
 
 // The folder of the running program file (links resolved), absolute.
