@@ -1,6 +1,7 @@
 // The replay reader on any text: a replay that parses (of any version it reads) is written back,
-// in the version this game writes, to text that parses to the same replay, and writing that
-// again gives the same text.
+// in the version this game writes, to text that parses to the same replay (its practice line and
+// title's latch included), and writing that again gives the same text; its header alone reads as
+// the whole replay's does.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
+  xelto::Replay head;
+  FUZZ_CHECK(xelto::ParseReplayHeader(text, head, &error));
+  FUZZ_CHECK(head.version == r.version && head.rules == r.rules && head.title == r.title &&
+             head.frames == r.frames && head.score == r.score && head.practice == r.practice &&
+             head.stage == r.stage && head.date == r.date && head.input.empty() &&
+             head.hashes.empty());
   const std::string written = xelto::FormatReplay(r);
   xelto::Replay again;
   FUZZ_CHECK(xelto::ParseReplay(written, again, &error));

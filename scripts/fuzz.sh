@@ -13,8 +13,7 @@ build=${XELTO_FUZZ_BUILD:-build-fuzz}
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(ini stage bmp input smf)
-  [ -x "$build/fuzz_replay" ] && targets+=(replay)
+  targets=(ini stage bmp input smf replay options replay_names practice)
   [ -x "$build/fuzz_wav" ] && targets+=(wav)
 fi
 

@@ -277,6 +277,40 @@ struct Reader {
   }
 };
 
+// Controls that share a key (the options screen never binds so, but a file edited by hand may):
+// each such key gives all of its controls at once. Said in one line for them all.
+void WarnSharedKeys(const IniFile& ini, const Options& o, std::vector<std::string>* warnings) {
+  if (!warnings) return;
+  // The default fire and dash keys follow the buttons of [button], as in play.
+  const KeyMap map{ToInt32(ini.ReadString("button", "shot", "0")).value_or(0),
+                   ToInt32(ini.ReadString("button", "dash", "1")).value_or(1), o.keys};
+  std::string shared;
+  std::array<bool, kControlCount> told{};
+  for (int32_t a = 0; a < kControlCount; ++a) {
+    const int32_t key = map.KeyOf(static_cast<Control>(a));
+    std::vector<std::string_view> names = {kControlKeys[static_cast<size_t>(a)]};
+    for (int32_t b = a + 1; b < kControlCount; ++b) {
+      if (key == 0 || told[static_cast<size_t>(b)] || key != map.KeyOf(static_cast<Control>(b)))
+        continue;
+      told[static_cast<size_t>(b)] = true;
+      names.push_back(kControlKeys[static_cast<size_t>(b)]);
+    }
+    if (names.size() < 2) continue;
+    if (!shared.empty()) shared += "; ";
+    for (size_t i = 0; i < names.size(); ++i) {
+      shared += std::string(i == 0                  ? ""
+                            : i + 1 == names.size() ? " and "
+                                                    : ", ") +
+                std::string(names[i]);
+    }
+    shared += " share " + KeyName(key);
+  }
+  if (!shared.empty()) {
+    warnings->push_back(ini.Path() + " [options]: " + shared +
+                        "; a shared key gives all of its controls at once");
+  }
+}
+
 }  // namespace
 
 Options ReadOptions(const IniFile& ini, std::vector<std::string>* warnings) {
@@ -308,6 +342,7 @@ Options ReadOptions(const IniFile& ini, std::vector<std::string>* warnings) {
       o.keys[static_cast<size_t>(i)] = *code;
     }
   }
+  WarnSharedKeys(ini, o, warnings);
   for (auto [key, out] : {std::pair{"pad_fire", &o.padFire}, {"pad_dash", &o.padDash}}) {
     const auto v = r.Value(key);
     if (!v) continue;

@@ -80,7 +80,8 @@ std::optional<std::string> RefuseKey(const KeyMap& map, Control c, int32_t code)
 std::optional<std::string> RefusePadButton(int32_t button);
 
 // The options in [options] of the settings; a value that cannot be read keeps its default, with
-// a line for each in `warnings` that names the file, key and what was read.
+// a line for each in `warnings` that names the file, key and what was read. Controls that share
+// a key are kept so, with one line for them all.
 Options ReadOptions(const IniFile& ini, std::vector<std::string>* warnings);
 // The keys and values of [options] that differ between `before` and `now`.
 std::vector<std::pair<std::string, std::string>> ChangedOptions(const Options& before,

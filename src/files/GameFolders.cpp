@@ -68,16 +68,6 @@ bool MakeFolders(const fs::path& dir, std::string* error) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 UserEnvironment UserEnvironment::FromProcess() {
@@ -164,27 +154,28 @@ bool MakeSettingsIfMissing(const GameFolders& folders, std::string* error) {
     *error = ErrnoText("cannot read the default settings", folders.defaults, err);
     return false;
   }
-  const fs::path dir = target.parent_path();
-  if (!MakeFolders(dir, error)) return false;
+  if (!MakeFolders(target.parent_path(), error)) return false;
   // Written whole under a temporary name, then moved into place, never over a file there: a
   // second program starting at the same moment finds either no file or the whole one, and never
   // has its file replaced.
-  std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  UniqueFd fd(::mkstemp(temp.data()));
-  if (fd.Get() < 0) {
-    *error = ErrnoText("cannot create a file in", dir, errno);
-    return false;
+  return WriteFileIfAbsent(target.string(), *text, error);
+}
+
+void SweepStaleSaves(const GameFolders& folders) {
+  std::string error;
+  if (!folders.settings.empty()) {
+    if (const auto target = ResolveLinks(folders.settings.string(), &error)) {
+      const fs::path file(*target);
+      const std::string name = file.filename().string();
+      SweepStaleTemps(file.parent_path().string(),
+                      [&name](std::string_view n) { return n == name; });
+    }
   }
-  bool ok = ::fchmod(fd.Get(), 0644) == 0 && WriteAll(fd.Get(), *text) && ::fsync(fd.Get()) == 0;
-  ok = fd.Close() == 0 && ok;
-  if (!ok) {
-    *error = ErrnoText("cannot write", temp, errno);
-  } else if (RenameNoReplace(temp, target.string()) != 0 && errno != EEXIST) {
-    *error = ErrnoText("cannot create", target, errno);
-    ok = false;
-  }
-  ::unlink(temp.c_str());
-  return ok;
+  const auto endsWith = [](std::string_view ext) {
+    return [ext](std::string_view n) { return n.ends_with(ext); };
+  };
+  if (!folders.replays.empty()) SweepStaleTemps(folders.replays.string(), endsWith(".xrp"));
+  if (!folders.screenshots.empty()) SweepStaleTemps(folders.screenshots.string(), endsWith(".png"));
 }
 
 std::vector<std::string> ControllerMappingFiles(const GameFolders& folders) {

@@ -64,4 +64,9 @@ std::vector<std::string> ControllerMappingFiles(const GameFolders& folders);
 // reason in `error`. A settings file that is already there is never touched.
 bool MakeSettingsIfMissing(const GameFolders& folders, std::string* error);
 
+// Sweeps away what saves of the player's files killed before they were done left behind (the
+// temporary files of the settings file, of replays and of screenshots), leaving any that
+// another running copy of the game is writing now.
+void SweepStaleSaves(const GameFolders& folders);
+
 }  // namespace xelto

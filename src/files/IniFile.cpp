@@ -1,5 +1,7 @@
 #include "files/IniFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -145,6 +147,12 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
     SetText(std::move(*text));
   } else if (err != ENOENT) {
     readError_ = path_ + ": " + why;
+  } else if (struct stat st{}; ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A link whose file is not there (a disk not mounted, a file moved): not a missing settings
+    // file, which would read as empty, but one that cannot be read, and where it should be.
+    std::string error;
+    const auto target = ResolveLinks(path_, &error);
+    readError_ = path_ + ": a link to " + target.value_or("?") + ", which does not exist";
   }
 }
 

@@ -26,8 +26,8 @@ class IniFile {
 
   IniFile() = default;
   // Opens `path`: reads its text now if it exists (a missing file reads as empty). A file that
-  // cannot be read (a folder, a pipe, one larger than the settings file's limit) also reads as
-  // empty, and ReadError says why.
+  // cannot be read (a folder, a pipe, one larger than the settings file's limit, a link to no
+  // file) also reads as empty, and ReadError says why.
   explicit IniFile(std::string path);
   // For tests and tools: a file whose text is `content`, kept under `path`.
   static IniFile FromText(std::string path, std::string content);

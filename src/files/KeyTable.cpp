@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/WordWrap.h"
+
 namespace xelto {
 
 namespace {
@@ -26,28 +28,6 @@ std::string OnceEach(const std::string& text) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
   return out;
-}
-
-// `text` in lines of at most `width`, broken at spaces; a word longer than a line has one of
-// its own.
-std::vector<std::string> Wrap(std::string_view text, size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(at, end - at);
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(std::move(line));
-      line.clear();
-    }
-    if (!line.empty()) line += ' ';
-    line += word;
-    at = end + 1;
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
 }
 
 std::string WithPad(const KeyRow& row, std::string_view joint) {
@@ -95,7 +75,7 @@ std::string ScreenKeys(const KeyRow& row, const KeyMap& map, const Options& opti
 std::vector<std::string> ScreenLines(const KeyRow& row, int32_t width, const KeyMap& map,
                                      const Options& options) {
   const size_t room = static_cast<size_t>(std::max<int32_t>(width, kLabelCells + 8)) - kLabelCells;
-  std::vector<std::string> lines = Wrap(ScreenKeys(row, map, options), room);
+  std::vector<std::string> lines = WrapText(ScreenKeys(row, map, options), room);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string head = i == 0 ? std::string(row.label) : std::string();
     head.resize(kLabelCells, ' ');

@@ -18,31 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A replay's file name: when it was saved and what it scored, so that keeping the best and the
-// most recent needs no file to be opened.
 constexpr std::string_view kPracticePrefix = "practice-";
-
-struct ReplayName {
-  std::string stamp;  // YYYYMMDD-HHMMSS[-n]
-  int64_t score = 0;
-  bool practice = false;
-};
-
-std::optional<ReplayName> ParseName(const fs::path& p) {
-  if (p.extension() != ".xrp") return std::nullopt;
-  std::string stem = p.stem().string();  // [practice-]YYYYMMDD-HHMMSS-SCORE[-n]
-  const bool practice = stem.starts_with(kPracticePrefix);
-  if (practice) stem.erase(0, kPracticePrefix.size());
-  if (stem.size() < 17 || stem[8] != '-' || stem[15] != '-') return std::nullopt;
-  ReplayName n;
-  n.practice = practice;
-  std::string_view rest = std::string_view(stem).substr(16);
-  const size_t dash = rest.find('-');
-  if (!ParseWhole(rest.substr(0, dash), n.score)) return std::nullopt;
-  n.stamp = stem.substr(0, 15);
-  if (dash != std::string_view::npos) n.stamp += std::string(rest.substr(dash));
-  return n;
-}
 
 // A file of the folder that the game wrote: a plain file (not a link) that begins as a replay.
 bool OurReplay(int dirFd, const std::string& name) {
@@ -58,6 +34,22 @@ bool OurReplay(int dirFd, const std::string& name) {
 
 }  // namespace
 
+std::optional<ReplayName> ParseReplayName(const fs::path& p) {
+  if (p.extension() != ".xrp") return std::nullopt;
+  std::string stem = p.stem().string();  // [practice-]YYYYMMDD-HHMMSS-SCORE[-n]
+  const bool practice = stem.starts_with(kPracticePrefix);
+  if (practice) stem.erase(0, kPracticePrefix.size());
+  if (stem.size() < 17 || stem[8] != '-' || stem[15] != '-') return std::nullopt;
+  ReplayName n;
+  n.practice = practice;
+  std::string_view rest = std::string_view(stem).substr(16);
+  const size_t dash = rest.find('-');
+  if (!ParseWhole(rest.substr(0, dash), n.score)) return std::nullopt;
+  n.stamp = stem.substr(0, 15);
+  if (dash != std::string_view::npos) n.stamp += std::string(rest.substr(dash));
+  return n;
+}
+
 std::vector<fs::path> ReplaysToRemove(const fs::path& folder) {
   struct Entry {
     fs::path path;
@@ -70,7 +62,7 @@ std::vector<fs::path> ReplaysToRemove(const fs::path& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (auto n = ParseName(e.path()); n && OurReplay(dir.Get(), name))
+    if (auto n = ParseReplayName(e.path()); n && OurReplay(dir.Get(), name))
       all.push_back({e.path(), *n});
   }
   std::vector<bool> keep(all.size(), false);

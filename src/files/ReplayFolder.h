@@ -2,13 +2,26 @@
 // recent kept.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/ReplayFormat.h"
 
 namespace xelto {
+
+// A replay's file name as the game names them: when it was saved and what it scored, so that
+// keeping the best and the most recent needs no file to be opened.
+struct ReplayName {
+  std::string stamp;  // YYYYMMDD-HHMMSS[-n]
+  int64_t score = 0;
+  bool practice = false;
+};
+// "[practice-]YYYYMMDD-HHMMSS-SCORE[-n].xrp" (the folders before it do not count); nothing for
+// any other name.
+std::optional<ReplayName> ParseReplayName(const std::filesystem::path& p);
 
 // Saves `r` as a new file in `folder` (never over anything there, see WriteNewFile) and keeps the
 // 10 best by score and the 10 most recent replays there. Practice games are kept apart: their

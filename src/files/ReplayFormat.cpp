@@ -286,7 +286,10 @@ std::string FormatReplay(const Replay& r) {
   return s;
 }
 
-bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
+namespace {
+
+// The replay's text, or its header alone (`headerOnly`: up to and including the line "input").
+bool ParseReplayText(std::string_view text, Replay& r, std::string* error, bool headerOnly) {
   r = Replay{};
   size_t lineNo = 0;
   auto fail = [&](const std::string& why) {
@@ -294,13 +297,15 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
     if (error) *error = "replay line " + std::to_string(lineNo) + ": " + why;
     return false;
   };
-  // A line far longer than any the game writes is refused before anything is split.
+  // A line far longer than any the game writes is refused before anything is split (the
+  // header's alone: its text may be cut anywhere after "input").
   Lines scan(text);
   for (std::string_view line; scan.Next(line);) {
     lineNo = scan.Number();
     if (line.size() > kMaxLineBytes) {
       return fail("longer than " + std::to_string(kMaxLineBytes) + " bytes");
     }
+    if (headerOnly && line == "input") break;
   }
   Lines lines(text);
   std::string_view line;
@@ -337,6 +342,7 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
       return fail("missing header line " + std::string(kKeyNames[k]));
     }
   }
+  if (headerOnly) return true;
   // The frames, twice: first every line is checked, then the frames are kept, so that a refused
   // replay costs no more than its text.
   const Lines::Mark start = lines.Here();
@@ -348,6 +354,16 @@ bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
   r.hashes.reserve(static_cast<size_t>(r.frames / kReplayHashEvery));
   (void)ReadFrames(lines, r, true);
   return true;
+}
+
+}  // namespace
+
+bool ParseReplay(std::string_view text, Replay& r, std::string* error) {
+  return ParseReplayText(text, r, error, false);
+}
+
+bool ParseReplayHeader(std::string_view text, Replay& r, std::string* error) {
+  return ParseReplayText(text, r, error, true);
 }
 
 bool LoadReplay(const std::string& path, Replay& r, std::string* error) {

@@ -95,6 +95,10 @@ std::string FormatReplay(const Replay& r);
 // whole, valid replay.
 bool ParseReplay(std::string_view text, Replay& r, std::string* error);
 bool LoadReplay(const std::string& path, Replay& r, std::string* error);
+// Parses a replay's header alone, the text up to and including its line "input" (what follows
+// is not read): every field of `r` but its frames and hashes. False with `error` set when the
+// header is not whole and valid; a replay that passes may still be refused by ParseReplay.
+bool ParseReplayHeader(std::string_view text, Replay& r, std::string* error);
 
 // The time now in UTC, as strftime's `format` makes it: a replay's date and its file's name.
 std::string UtcNow(const char* format);

@@ -60,7 +60,7 @@ SettingsRead ReadGameSettings(const IniFile& ini) {
 std::string SettingsError(const SettingsRead& read, const std::string& path) {
   const auto [section, key] = read.StoppedAt();
   return NotIntegerMessage(read.text) + "\n" + path + " [" + section + "] " + key + ": '" +
-         read.text + "' is not a whole number";
+         read.text + "' " + NotWholeNumberWhy(read.text);
 }
 
 }  // namespace xelto

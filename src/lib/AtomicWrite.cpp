@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -34,6 +35,8 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 // Follows symbolic links to the file they finally name (which need not exist yet), so that the
 // new file replaces the target and a link the player made stays a link.
 std::optional<std::string> ResolveLinks(std::string path, std::string* error) {
@@ -53,6 +56,8 @@ std::optional<std::string> ResolveLinks(std::string path, std::string* error) {
   *error = ErrnoText("cannot follow the link", path, ELOOP);
   return std::nullopt;
 }
+
+namespace {
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -75,29 +80,9 @@ void SyncFolder(const std::string& dir) {
   if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
-// A writer killed between creating its temporary file and the rename leaves that file behind.
-// Each save clears away those of earlier saves that are old enough that no live writer can still
-// be filling them (a save takes milliseconds), so they never pile up.
-void RemoveStaleTemps(const std::string& dir, const std::string& base) {
-  constexpr time_t kStaleSeconds = 600;
-  const std::string prefix = "." + base + ".";
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), &::closedir);
-  if (!d) return;
-  const time_t now = ::time(nullptr);
-  while (const dirent* e = ::readdir(d.get())) {
-    const std::string_view name = e->d_name;
-    // mkstemp's six characters after the prefix, and nothing else.
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const std::string path = dir + "/" + std::string(name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-      continue;
-    if (now - st.st_mtime >= kStaleSeconds) ::unlink(path.c_str());
-  }
-}
-
-// Holds the folder's lock while a writer reads the file again and writes it: two programs ending
-// at the same moment take turns. A folder that cannot be opened is written without the lock.
+// Holds the folder's lock: a writer while it reads the file again and writes it (two programs
+// ending at the same moment take turns), a writer while it makes its temporary file and locks
+// it, and the sweep of stale temporary files. A folder that cannot be opened goes without.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& dir)
@@ -107,23 +92,75 @@ class FolderLock {
       }
     }
   }
+  int Fd() const { return fd_.Get(); }
 
  private:
   UniqueFd fd_;  // closing it releases the lock
 };
 
+// The name of the file a temporary file ".NAME.XXXXXX" becomes (mkstemp's six letters and
+// digits after the dot), or nothing for any other name.
+std::optional<std::string_view> TempTarget(std::string_view name) {
+  constexpr size_t kRandom = 6;
+  if (name.size() < kRandom + 3 || name[0] != '.' || name[name.size() - kRandom - 1] != '.')
+    return std::nullopt;
+  for (const char c : name.substr(name.size() - kRandom)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return name.substr(1, name.size() - kRandom - 2);
+}
+
+// With the folder's lock held: removes the temporary files of writers that were killed before
+// their rename. A writer makes its temporary file and locks it while it holds the folder's lock,
+// and keeps the lock until the file has its name or is gone; so a temporary file whose lock can
+// be taken now has no writer, and one being written (by another run of the game too) is never
+// touched. Only our own plain files, of the names `ours` accepts.
+void SweepHeld(const std::string& dir, int dirFd, const TempOwner& ours) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), &::closedir);
+  if (!d || dirFd < 0) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    const auto target = TempTarget(name);
+    if (!target || !ours(*target)) continue;
+    UniqueFd fd(
+        ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    // Still the same file under that name: then no writer has it, and none can take it now.
+    struct stat named {};
+    if (::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+      stale.emplace_back(name);
+    }
+  }
+  for (const std::string& name : stale) ::unlinkat(dirFd, name.c_str(), 0);
+}
+
 // The temporary file ".NAME.XXXXXX" beside the file it becomes, removed again unless Keep() is
-// called once it has its name.
+// called once it has its name. It is made, and locked, while the folder's lock is held (by the
+// caller): the lock says that a writer is alive, until the file has its name or is gone.
 class TempFile {
  public:
   // mkstemp opens with O_CREAT | O_EXCL: a name that exists is never opened.
   TempFile(const std::string& dir, const std::string& name)
-      : path_(dir + "/." + name + ".XXXXXX"), fd_(::mkstemp(path_.data())), made_(fd_.Get() >= 0) {}
+      : path_(dir + "/." + name + ".XXXXXX"),
+        fd_(::mkstemp(path_.data())),
+        made_(fd_.Get() >= 0),
+        // The lock outlives the descriptor written through (Fill closes it to see its errors).
+        lock_(made_ ? ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0) : -1) {
+    if (lock_.Get() >= 0) ::flock(lock_.Get(), LOCK_EX | LOCK_NB);
+  }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     fd_.Close();
+    // Removed while still locked, so that no sweep can take the name for a dead writer's.
     if (made_ && !kept_) ::unlink(path_.c_str());
+    lock_.Close();
   }
 
   bool made() const { return made_; }
@@ -146,6 +183,7 @@ class TempFile {
   std::string path_;
   UniqueFd fd_;
   bool made_;
+  UniqueFd lock_;
   bool kept_ = false;
 };
 
@@ -178,8 +216,9 @@ bool WriteInPlace(const std::string& target, std::string_view old, std::string_v
 // Writes `text` to a fresh file beside `target` and renames it over `target`. Until the rename
 // the old file is untouched; after it the new one is complete on disk. Any failure removes the
 // temporary file. A hard-linked file, and a writable one whose folder takes no new file, are
-// written in place instead (`old` is what the file holds now).
-bool Save(const std::string& target, std::string_view old, std::string_view text,
+// written in place instead (`old` is what the file holds now). The folder's lock is held
+// (`lockFd`); stale temporary files of the same name are swept first.
+bool Save(const std::string& target, int lockFd, std::string_view old, std::string_view text,
           std::string* error, std::string* warning) {
   struct stat st {};
   const bool existed = ::stat(target.c_str(), &st) == 0;
@@ -197,8 +236,9 @@ bool Save(const std::string& target, std::string_view old, std::string_view text
   if (existed && S_ISREG(st.st_mode) && st.st_nlink > 1)
     return WriteInPlace(target, old, text, error);
   const std::string dir = DirName(target);
-  RemoveStaleTemps(dir, BaseName(target));
-  TempFile temp(dir, BaseName(target));
+  const std::string base = BaseName(target);
+  SweepHeld(dir, lockFd, [&base](std::string_view name) { return name == base; });
+  TempFile temp(dir, base);
   if (!temp.made()) {
     const int err = errno;
     // A folder that takes no new file, with the file itself writable: a plain write keeps the
@@ -247,7 +287,8 @@ bool EditFile(FileKind kind, const std::string& path, const FileEdit& edit, std:
   }
   const std::optional<std::string> next = edit(now);
   if (!next) return true;
-  return Save(*target, now ? std::string_view(*now) : std::string_view(), *next, &err, warning);
+  return Save(*target, lock.Fd(), now ? std::string_view(*now) : std::string_view(), *next, &err,
+              warning);
 }
 
 bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes, std::string* error,
@@ -279,6 +320,32 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return -1;
 }
 
+bool WriteFileIfAbsent(const std::string& path, std::string_view bytes, std::string* error) {
+  auto fail = [&](const std::string& what, int err) {
+    if (error) *error = ErrnoText(what, path, err);
+    return false;
+  };
+  const std::string dir = DirName(path);
+  std::optional<TempFile> made;
+  {
+    const FolderLock lock(dir);
+    made.emplace(dir, BaseName(path));
+  }
+  TempFile& temp = *made;
+  if (!temp.made()) return fail("cannot create a file beside", errno);
+  if (const char* failed = temp.Fill(bytes, 0644, nullptr)) return fail(failed, errno);
+  if (RenameNoReplace(temp.path(), path) != 0)
+    return errno == EEXIST || fail("cannot create", errno);
+  temp.Keep();
+  SyncFolder(dir);
+  return true;
+}
+
+void SweepStaleTemps(const std::string& folder, const TempOwner& ours) {
+  const FolderLock lock(folder);
+  SweepHeld(folder, lock.Fd(), ours);
+}
+
 std::optional<std::string> WriteNewFile(const std::string& folder, const std::string& stem,
                                         const std::string& ext, std::string_view bytes,
                                         std::string* why) {
@@ -286,7 +353,12 @@ std::optional<std::string> WriteNewFile(const std::string& folder, const std::st
     if (why) *why = what + ": " + std::strerror(err);
     return std::nullopt;
   };
-  TempFile temp(folder, stem + ext);
+  std::optional<TempFile> made;
+  {
+    const FolderLock lock(folder);
+    made.emplace(folder, stem + ext);
+  }
+  TempFile& temp = *made;
   if (!temp.made()) return fail("cannot create a file in " + folder, errno);
   if (const char* failed = temp.Fill(bytes, 0644, nullptr))
     return fail(std::string(failed) + " " + temp.path(), errno);

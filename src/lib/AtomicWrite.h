@@ -1,7 +1,10 @@
 // Writing files whole or not at all: the one writer of the settings file, the replays and the
 // screenshots. Every file is first written in full to a temporary file of its folder (made with
 // O_EXCL, so nothing that is there is ever opened), synced, then renamed into place, and the
-// folder is synced after the rename. A crash at any moment leaves either the old file or the new.
+// folder is synced after the rename. A crash at any moment leaves either the old file or the new,
+// and at worst a temporary file ".NAME.XXXXXX", which a later run sweeps away (SweepStaleTemps):
+// each writer holds a lock on its temporary file from its making to its rename, so that a sweep
+// tells a dead writer's file from one being written, by another run of the game too.
 #pragma once
 
 #include <functional>
@@ -33,11 +36,27 @@ bool EditFile(FileKind kind, const std::string& path, const FileEdit& edit, std:
 bool ReplaceFile(FileKind kind, const std::string& path, std::string_view bytes, std::string* error,
                  std::string* warning = nullptr);
 
+// The file that `path` finally names, its symbolic links followed (it need not exist): where a
+// write to `path` goes. nullopt with the reason in `error` when a link cannot be followed.
+std::optional<std::string> ResolveLinks(std::string path, std::string* error);
+
 // Renames `from` to `to` unless `to` is taken: 0, or -1 with errno (EEXIST for a taken name).
 // RENAME_NOREPLACE, or a hard link where the file system has no such rename; in the browser's
 // file system, which has neither, a rename after checking that the name is free (the page is the
 // only program that writes there).
 int RenameNoReplace(const std::string& from, const std::string& to);
+
+// Writes `bytes` as the file `path` unless there is one (or a link) of that name already: true
+// when the file is there afterwards, whoever made it; false with the reason in `error`.
+bool WriteFileIfAbsent(const std::string& path, std::string_view bytes, std::string* error);
+
+// Which files' temporary files a sweep may remove: true for the name of the file it becomes.
+using TempOwner = std::function<bool(std::string_view name)>;
+
+// Removes from `folder` the temporary files ".NAME.XXXXXX" of writers that were killed before
+// their rename (for each NAME that `ours` accepts): only plain files of our own that no running
+// writer holds; a file that is being written, by any program that writes as these do, is left.
+void SweepStaleTemps(const std::string& folder, const TempOwner& ours);
 
 // Writes `bytes` as a new file in `folder`, named `stem` + `ext`, or `stem`-2 + `ext`, -3, ...
 // when the name is taken. Whole or not at all (renamed with RENAME_NOREPLACE), and never over

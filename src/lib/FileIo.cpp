@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,29 @@ std::optional<std::string> ReadFileOf(FileKind kind, const std::string& path, st
     if (err) *err = e;
   }
   return text;
+}
+
+std::optional<std::string> ReadFileHead(FileKind kind, const std::string& path, size_t maxBytes,
+                                        std::string* why, int* err) {
+  int e = 0;
+  int64_t size = 0;
+  UniqueFd fd(OpenPlain(path, LimitOf(kind).maxBytes, &e, &size));
+  std::string head(std::min(maxBytes, static_cast<size_t>(size)), '\0');
+  size_t got = 0;
+  while (fd.Get() >= 0 && got < head.size()) {
+    const ssize_t n = ::read(fd.Get(), head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) e = errno;
+    if (n <= 0) break;  // shorter than it was: what is there
+    got += static_cast<size_t>(n);
+  }
+  if (fd.Get() < 0 || e != 0) {
+    if (why) *why = ReadError(e, kind);
+    if (err) *err = e;
+    return std::nullopt;
+  }
+  head.resize(got);
+  return head;
 }
 
 int OpenFileOf(FileKind kind, const std::string& path, std::string* why, int* err) {

@@ -96,6 +96,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int* err = nul
 std::optional<std::string> ReadFileOf(FileKind kind, const std::string& path, std::string* why,
                                       int* err = nullptr);
 
+// The first `maxBytes` of the file (all of it when it is shorter), read only when the whole file is
+// one that ReadFileOf would read; nullopt with the reason in `why` as ReadFileOf.
+std::optional<std::string> ReadFileHead(FileKind kind, const std::string& path, size_t maxBytes,
+                                        std::string* why, int* err = nullptr);
+
 // Reads the file `path` of `kind` whole and parses its text with `parse(text, error)`. Where
 // either fails, *error (when given) names the file: "cannot open " + `name` + path + ": " + the
 // reason, or path + ": " + what the parser said.

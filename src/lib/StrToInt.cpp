@@ -1,6 +1,7 @@
 #include "lib/StrToInt.h"
 
 #include <climits>
+#include <string>
 
 namespace xelto {
 
@@ -24,6 +25,16 @@ std::optional<int32_t> ToInt32(std::string_view text) {
 
 std::string NotIntegerMessage(std::string_view text) {
   return "'" + std::string(text) + "' は整数ではありません";
+}
+
+std::string NotWholeNumberWhy(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  const bool number =
+      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!number) return "is not a whole number";
+  return "is not a whole number from " + std::to_string(INT32_MIN) + " to " +
+         std::to_string(INT32_MAX);
 }
 
 }  // namespace xelto

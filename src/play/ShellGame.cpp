@@ -117,18 +117,20 @@ bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const 
 }
 
 ShellGame::ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& shown,
-                     std::function<void(const Replay&)> keeper, std::filesystem::path replays)
+                     std::function<void(const Replay&)> keeper, std::filesystem::path replays,
+                     ReplayShelf::Mode shelf)
     : session_(session),
       screens_(screens),
       shown_(shown),
       practice_(session),
       theatre_(session),
-      attract_(session, replays, kDemoFile),
-      replays_(std::move(replays)) {
+      shelf_(std::move(replays), session.Shell().StageFingerprint(), shelf),
+      attract_(session, shelf_, kDemoFile) {
   practice_.SetKeeper(std::move(keeper));
   practice_.SetInputShaper([this](const InputState& in) { return Shaped(in); });
   OpenScreensOnKeys();
   shown_.SetOverlay([this](BackBuffer& picture) { DrawShell(picture); });
+  shelf_.Refresh();
 }
 
 ShellGame::~ShellGame() { shown_.SetOverlay(nullptr); }
@@ -174,33 +176,30 @@ void ShellGame::OpenScreensOnKeys() {
   screens_.OpenOnKey(keycode::kF1 + 1, menu);  // F2
   screens_.OpenOnPad(padbutton::kY, menu);
   auto list = [this]() -> std::unique_ptr<ShellScreen> {
-    if (practice_.Active() || Watching() || session_.World().state != kStateTitle) return nullptr;
+    if (practice_.Active() || Watching() || theatre_.Checking() ||
+        session_.World().state != kStateTitle)
+      return nullptr;
     return TheatreList();
   };
   screens_.OpenOnKey(keycode::kF1 + 2, list);  // F3
   screens_.OpenOnPad(padbutton::kX, list);
 }
 
+// The list once the shelf has read the folder as it is now: at once when nothing changed.
 std::unique_ptr<ShellScreen> ShellGame::TheatreList() {
-  std::vector<TheatreEntry> entries = TheatreEntries(replays_, session_.Shell().StageFingerprint());
-  // The cursor where it was: on the replay last played.
-  int32_t cursor = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].path == lastPlayed_) cursor = static_cast<int32_t>(i);
-  }
-  return MakeTheatreList(
-      entries,
-      [this](const TheatreEntry& t) -> std::string {
-        lastPlayed_ = t.path;
-        Replay r;
-        std::string why;
-        if (!LoadReplay(t.path.string(), r, &why)) return why;
-        if (!theatre_.Begin(std::move(r), &why)) return why;
+  const uint64_t reading = shelf_.Refresh();
+  auto entries = [this, reading]() -> std::optional<std::vector<TheatreEntry>> {
+    if (shelf_.Readings() < reading) return std::nullopt;
+    return *shelf_.Entries();
+  };
+  auto chooser = std::make_shared<ShelfChooser>(
+      shelf_, theatre_, [this](const std::filesystem::path& file) { lastPlayed_ = file; },
+      [this](const std::filesystem::path&) {
         fromList_ = true;
         ShowStrip();
-        return {};
-      },
-      cursor);
+      });
+  // The cursor where it was: on the replay last played.
+  return MakeTheatreList(std::move(entries), std::move(chooser), lastPlayed_);
 }
 
 bool ShellGame::Watch(Replay r, std::string* error) {

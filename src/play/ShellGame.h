@@ -24,6 +24,7 @@
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
+#include "practice/ReplayShelf.h"
 #include "practice/Theatre.h"
 #include "session/FrameSession.h"
 #include "session/ScreenHost.h"
@@ -76,9 +77,11 @@ class ShellGame {
   static constexpr const char* kDemoFile = "data/demo.xrp";
 
   // `screens` and `shown` are the front end's, on the way to its display; `keeper` gets each
-  // practice game's replay; the theatre lists the replays in `replays`.
+  // practice game's replay; the theatre lists the replays in `replays`, read on a thread of
+  // their own (`shelf`: kCaller where there are no threads).
   ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& shown,
-            std::function<void(const Replay&)> keeper, std::filesystem::path replays);
+            std::function<void(const Replay&)> keeper, std::filesystem::path replays,
+            ReplayShelf::Mode shelf = ReplayShelf::Mode::kThread);
   // The shell draws nothing more over the pictures.
   ~ShellGame();
   ShellGame(const ShellGame&) = delete;
@@ -114,6 +117,8 @@ class ShellGame {
   }
   // The replay playing in the theatre (its frames played and how many it has).
   const Theatre& Playing() const { return theatre_; }
+  // The kept replays as the theatre's list and attract mode know them.
+  const ReplayShelf& Shelf() const { return shelf_; }
   // Runs when a replay handed to Watch has played to its end (not when it was left): with the
   // hash of the game state after its last frame.
   void OnWatched(std::function<void(uint64_t finalHash)> done) { watched_ = std::move(done); }
@@ -146,8 +151,9 @@ class ShellGame {
   ShellDisplay& shown_;
   PracticeSession practice_;
   Theatre theatre_;
+  // The replays, read from the start, for the list and attract mode.
+  ReplayShelf shelf_;
   AttractMode attract_;
-  std::filesystem::path replays_;
   std::filesystem::path lastPlayed_;  // the replay the theatre's list was left for
   bool fromList_ = false;             // the replay in the theatre was chosen from the list
   std::function<void(uint64_t)> watched_;

@@ -16,6 +16,14 @@ constexpr int32_t kClockFrames = 16;
 constexpr int32_t kNewShipProtection = 180;
 // Beyond the frames the clock needs: the start banner, the ship's wait and entry, and room.
 constexpr int64_t kSpareFrames = 2000;
+// A start point is at most ten minutes of play into the stage (ours are under three): making one
+// runs every frame before it, and a stage edited to have its boss a year in would hold the
+// window for hours.
+constexpr int64_t kMostStartFrames = 10 * 60 * 60;
+
+bool WithinReach(int32_t clock) {
+  return int64_t{clock} * kClockFrames + kSpareFrames <= kMostStartFrames;
+}
 
 bool ShipControlled(const WorldState& w) {
   const GameObject& ship = w.objects[0];
@@ -36,11 +44,12 @@ std::vector<StartPoint> StartPoints(const StageScript& stage) {
   std::vector<StartPoint> points{{"STAGE", 0, -1}};
   for (int32_t i = 0; i < count; ++i) {
     const StageEvent& e = event(i);
-    if (e.Kind != kScrollCommand || e.Time <= points.back().clock) continue;
+    if (e.Kind != kScrollCommand || e.Time <= points.back().clock || !WithinReach(e.Time)) continue;
     if (boss >= 0 && e.Time >= event(boss).Time) continue;
     points.push_back({"CHECKPOINT " + std::to_string(points.size()), e.Time, i});
   }
-  if (boss >= 0 && event(boss).Time > 0) points.push_back({"BOSS", event(boss).Time, boss});
+  if (boss >= 0 && event(boss).Time > 0 && WithinReach(event(boss).Time))
+    points.push_back({"BOSS", event(boss).Time, boss});
   return points;
 }
 

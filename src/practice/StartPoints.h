@@ -1,7 +1,8 @@
 // Where a practice game may start, and how its first state is made.
 //
 // The start points come from the stage itself: its beginning, a checkpoint at every change of the
-// scroll speed before the boss appears (the stage's sections), and the boss. A start point's state
+// scroll speed before the boss appears (the stage's sections), and the boss, within the first ten
+// minutes of play. A start point's state
 // is made by one fixed procedure, so that the same choice always gives the same game: a game is
 // started at the chosen rank, and its frames are run (unseen, with nothing pressed, the ship
 // protected and its lives never running out) until the stage's script has carried out the
@@ -27,7 +28,8 @@ struct StartPoint {
   bool operator==(const StartPoint&) const = default;
 };
 
-// The stage's start points, in order: the beginning first, the boss last (when it has one).
+// The stage's start points, in order: the beginning first, the boss last (when it has one). A
+// point more than ten minutes of play into the stage is none.
 std::vector<StartPoint> StartPoints(const StageScript& stage);
 
 // The ship's weapon at the start: the main shot (1 small, 2 medium, 3 large), the volleys on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/WordWrap.h"
 #include "render/FontText.h"
 
 namespace xelto {
@@ -19,6 +20,8 @@ constexpr int32_t kLabelCol = 5;
 constexpr int32_t kSaidRow = 24, kHelpRow = 26;
 // A page's first line's top, and the line below which none goes, in pixels.
 constexpr int32_t kPageTopY = 48, kPageBottomY = kSaidRow * kCell;
+// The line of what the last choice did: two rows of text inside the panel's frame.
+constexpr size_t kSaidCols = 34, kSaidRows = 2;
 
 }  // namespace
 
@@ -166,7 +169,15 @@ void MenuScreen::Draw(ScreenCanvas& c) const {
   if (top_ > 0) c.TextAt(l.valueEndCol, kFirstItemY - kCell, "^", Ink::Plain);
   if (top_ + kShownRows < count) c.TextAt(l.valueEndCol, ItemY(kShownRows), "V", Ink::Plain);
   if (!said_.empty()) {
-    c.Centred(kSaidRow, said_, saidInk_);
+    // The whole of what was said, over two rows; only a text longer than both loses its end.
+    std::vector<std::string> said = WrapText(said_, kSaidCols);
+    if (said.size() > kSaidRows) {
+      said.resize(kSaidRows);
+      said.back().resize(std::min(said.back().size(), kSaidCols - 3));
+      said.back() += "...";
+    }
+    for (size_t i = 0; i < said.size(); ++i)
+      c.Centred(kSaidRow + static_cast<int32_t>(i), said[i], saidInk_);
   } else if (cursor_ < count && !items_[static_cast<size_t>(cursor_)].hint.empty()) {
     c.Centred(kSaidRow, items_[static_cast<size_t>(cursor_)].hint, Ink::Plain);
   }

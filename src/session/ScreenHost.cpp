@@ -24,15 +24,19 @@ bool ScreenHost::Offer(const std::vector<Opener>& openers, int32_t code) {
 void ScreenHost::Handle(const ScreenEvent& e) {
   if (stack_.empty()) return;
   stack_.back()->Handle(e);
-  // A screen that closes itself and opens another hands over to it.
+  if (Settle()) closing_.push_back(e);
+}
+
+// A screen that closes itself and opens another hands over to it.
+bool ScreenHost::Settle() {
   auto opened = stack_.back()->TakeOpened();
   bool closed = false;
   while (!stack_.empty() && stack_.back()->Closed()) {
     stack_.pop_back();
     closed = true;
   }
-  if (closed) closing_.push_back(e);
   Open(std::move(opened));
+  return closed;
 }
 
 void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> events) {
@@ -40,7 +44,11 @@ void ScreenHost::Frame(FrameSession& session, std::span<const ScreenEvent> event
     if (stack_.empty()) break;
     Handle(e);
   }
-  if (!stack_.empty()) stack_.back()->Tick();
+  // A screen may close itself, or open another, by what goes on meanwhile as well.
+  if (!stack_.empty()) {
+    stack_.back()->Tick();
+    Settle();
+  }
   *picture_ = session.Picture();
   if (!stack_.empty()) {
     ScreenCanvas canvas(*picture_, session.Shell().Font());

@@ -53,9 +53,10 @@ class ScreenHost {
   // driver that hands each press over as it comes sends the presses after the one that closed
   // the last screen to the game, in the same frame.
   void Handle(const ScreenEvent& e);
-  // One frame of the screens in place of the game's: the presses to the screen on top, then the
-  // last picture of the game with the top screen drawn over it is shown. The session's picture
-  // itself is left as it is.
+  // One frame of the screens in place of the game's: the presses to the screen on top, its tick
+  // (a screen it opens goes on top, a closed one goes, as for a press), then the last picture of
+  // the game with the top screen drawn over it is shown. The session's picture itself is left as
+  // it is. When the last screen has closed, the frame shows the game's picture as it is.
   void Frame(FrameSession& session, std::span<const ScreenEvent> events);
   // The presses that closed a screen since the last call, in the order they came.
   std::vector<ScreenEvent> TakeClosingPresses() { return std::exchange(closing_, {}); }
@@ -66,6 +67,9 @@ class ScreenHost {
     Maker make;
   };
   bool Offer(const std::vector<Opener>& openers, int32_t code);
+  // Takes the top screen off once it is closed, and puts on top a screen it opened; true when a
+  // screen closed.
+  bool Settle();
 
   IDisplay& display_;
   std::vector<std::unique_ptr<ShellScreen>> stack_;

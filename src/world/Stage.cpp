@@ -106,8 +106,8 @@ std::optional<LineError> ParseEventLine(std::string_view line, StageEvent& e) {
   for (size_t i = 0; i < kFields; ++i) {
     const auto value = ToInt32(fields[i]);
     if (!value) {
-      return LineError{NotIntegerMessage(fields[i]),
-                       std::string(kNames[i]) + " '" + fields[i] + "' is not a whole number"};
+      return LineError{NotIntegerMessage(fields[i]), std::string(kNames[i]) + " '" + fields[i] +
+                                                         "' " + NotWholeNumberWhy(fields[i])};
     }
     *into[i] = *value;
   }

@@ -3,7 +3,10 @@
 #include "practice/Practice.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,11 +14,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameFixture.h"
 #include "SimFixture.h"
 #include "game/Collide.h"
+#include "lib/FileIo.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
 #include "practice/PracticeMenu.h"
@@ -102,6 +107,11 @@ TEST(PracticeStartPoints, ComeFromTheScrollChangesBeforeTheBossAndTheBoss) {
       {"0,1000,4,0,0,0,0\n20,1000,6,0,0,0,0\n", {{"STAGE", 0}, {"CHECKPOINT 1", 20}}},
       // Nothing but the boss.
       {"8,29,360,130,0,0,0\n", {{"STAGE", 0}, {"BOSS", 8}}},
+      // Ten minutes of play in at most (the clock counts 16 frames): a stage edited to have its
+      // checkpoint or boss further in has no such point, where making it would run for hours.
+      {"10,1000,6,0,0,0,0\n2125,1000,2,0,0,0,0\n2126,1000,3,0,0,0,0\n"
+       "100000000,29,360,130,0,0,0\n",
+       {{"STAGE", 0}, {"CHECKPOINT 1", 10}, {"CHECKPOINT 2", 2125}}},
   };
   for (const Case& c : cases) {
     StageScript stage;
@@ -771,11 +781,299 @@ TEST(Theatre, TheListsRowsKeepTheirColumns) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The attract mode
+// The theatre's states
 
 std::string BuiltDemo() {
   return (std::filesystem::path(XELTO_GAME_DIR) / "data/demo.xrp").string();
 }
+
+Replay LoadedDemo() {
+  Replay demo;
+  std::string error;
+  EXPECT_TRUE(LoadReplay(BuiltDemo(), demo, &error)) << error;
+  return demo;
+}
+
+// A game started and left paused: every paused frame is recorded, however long it waits.
+Replay PausedGame(int64_t frames) {
+  std::vector<Replay> kept;
+  test::Sim sim(BuiltStage(), test::DefaultIni(), [&kept](SessionSetup& s) {
+    s.onReplay = [&kept](const Replay& r) { kept.push_back(r); };
+  });
+  sim.Step(test::Press(1));
+  sim.Step({}, {27});
+  while (sim.Frames() < frames) sim.Step();
+  sim.Step({}, {82});  // R: back to the title, the game's last frame
+  sim.Step();
+  EXPECT_EQ(kept.size(), 1u);
+  return kept.empty() ? Replay{} : kept[0];
+}
+
+constexpr size_t kMostStateBytes =
+    (Theatre::kSpreadStates + Theatre::kNearStates) * (sizeof(WorldState) + 16);
+
+// However long the replay, a few megabytes of states; every seek lands on the recorded state.
+TEST(TheatreStates, FewWhateverTheLengthAndEverySeekLandsOnTheRecordedState) {
+  static_assert(kMostStateBytes < 4 * kMiB);
+  const Replay demo = LoadedDemo();
+  PracticeRun p(test::DefaultIni(3));
+  p.sim.Step();
+  Theatre theatre(p.sim.Session());
+  std::string error;
+  ASSERT_TRUE(theatre.Begin(demo, &error)) << error;
+  EXPECT_LE(theatre.StateBytes(), kMostStateBytes);
+  // On to the end and back to the start, five seconds a seek: each lands on a recorded hash.
+  size_t landed = 0;
+  for (const auto& [way, seeks] : {std::pair{1, 38}, std::pair{-1, 37}}) {
+    for (int32_t n = 0; n < seeks; ++n) {
+      theatre.Frame({.seek = way});
+      EXPECT_LE(theatre.StateBytes(), kMostStateBytes);
+      const int64_t at = theatre.FrameNo();
+      if (at % kReplayHashEvery != 0) continue;
+      ASSERT_LE(static_cast<size_t>(at / kReplayHashEvery), demo.hashes.size());
+      EXPECT_EQ(p.Hash(), demo.hashes[static_cast<size_t>(at / kReplayHashEvery - 1)].second)
+          << "after a seek to frame " << at;
+      ++landed;
+    }
+  }
+  EXPECT_EQ(landed, 75u);
+  theatre.Frame({.seek = 1000});
+  EXPECT_EQ(theatre.FrameNo(), demo.frames);
+  EXPECT_EQ(p.Hash(), demo.final);
+  theatre.Leave();
+
+  // A game paused for over ten minutes keeps no more.
+  const Replay paused = PausedGame(40000);
+  ASSERT_EQ(paused.frames, 40000);
+  ASSERT_TRUE(theatre.Begin(paused, &error)) << error;
+  EXPECT_LE(theatre.StateBytes(), kMostStateBytes);
+  for (int32_t n = 0; n < 200; ++n) theatre.Frame({.seek = n % 3 == 0 ? -1 : 1});
+  EXPECT_LE(theatre.StateBytes(), kMostStateBytes);
+  theatre.Leave();
+}
+
+// Attract mode checks and plays the first minute: a game that goes otherwise only later still
+// shows, where the theatre refuses it; a check in steps ends as the check at once does.
+TEST(TheatreStates, AReachChecksThatFarAndAStepwiseCheckEndsAsAWholeOne) {
+  Replay late = LoadedDemo();
+  for (int64_t k = 5000; k < 5100; ++k) {
+    FrameInput in = late.input[k];
+    in.state = {1, 1, 0};
+    late.input.Set(k, in);
+  }
+  PracticeRun p(test::DefaultIni(3));
+  p.sim.Step();
+  const uint64_t title = p.Hash();
+  Theatre theatre(p.sim.Session());
+  std::string error;
+  EXPECT_FALSE(theatre.Begin(late, &error));
+  EXPECT_EQ(error, "replay out of sync at frame 5100");
+  EXPECT_EQ(p.Hash(), title);
+  ASSERT_TRUE(theatre.Begin(late, &error, AttractMode::kDemoFrames + 1)) << error;
+  EXPECT_EQ(theatre.LastFrame(), AttractMode::kDemoFrames + 1);
+  int64_t shown = 0;
+  while (theatre.Frame({}) == TheatreStep::kPlayed) ++shown;
+  EXPECT_EQ(shown, AttractMode::kDemoFrames + 1);
+  theatre.Leave();
+  EXPECT_EQ(p.Hash(), title);
+
+  for (const bool spoilt : {false, true}) {
+    ASSERT_TRUE(theatre.Start(spoilt ? late : LoadedDemo(), &error)) << error;
+    TheatreCheck step = TheatreCheck::kChecking;
+    int32_t calls = 0, percent = -1;
+    while ((step = theatre.Check(0, &error)) == TheatreCheck::kChecking) {
+      EXPECT_GE(theatre.CheckedPercent(), percent);
+      percent = theatre.CheckedPercent();
+      ++calls;
+    }
+    EXPECT_GT(calls, 10) << "a check of no time runs a few hundred frames a step";
+    EXPECT_EQ(step, spoilt ? TheatreCheck::kRefused : TheatreCheck::kReady);
+    if (spoilt) {
+      EXPECT_EQ(error, "replay out of sync at frame 5100");
+      EXPECT_EQ(p.Hash(), title);
+      EXPECT_FALSE(theatre.Active());
+    } else {
+      EXPECT_TRUE(theatre.Active());
+      theatre.Leave();
+    }
+  }
+  // Given up half way, everything is as before.
+  ASSERT_TRUE(theatre.Start(LoadedDemo(), &error)) << error;
+  EXPECT_EQ(theatre.Check(0, &error), TheatreCheck::kChecking);
+  theatre.Leave();
+  EXPECT_FALSE(theatre.Checking());
+  EXPECT_EQ(p.Hash(), title);
+  EXPECT_TRUE(p.sim.Session().Running());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The replays on the shelf
+
+// A chooser that plays nothing.
+class AtOnceForTest final : public TheatreChooser {
+ public:
+  TheatreChoice Choose(const TheatreEntry&) override {
+    return {TheatreChoice::Kind::kRefused, "NO"};
+  }
+  TheatreChoice Follow() override { return {TheatreChoice::Kind::kRefused, "NO"}; }
+  void Drop() override {}
+};
+
+struct ShelfFolder {
+  ShelfFolder() {
+    char tmpl[] = "/tmp/xelto-shelf-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  ~ShelfFolder() { std::filesystem::remove_all(dir); }
+  void Put(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  std::filesystem::path dir;
+};
+
+// The list from the headers alone: a replay damaged after its header is listed and refused only
+// once it is read whole; a folder read again reads only the files new or changed.
+TEST(ReplayShelf, ListsByTheHeadersAndReadsAgainOnlyWhatChanged) {
+  ShelfFolder f;
+  const std::string demo = FormatReplay(LoadedDemo());
+  const uint64_t stage = LoadedDemo().stage;
+  f.Put("20261218-114100-103900.xrp", demo);
+  std::string cut = demo.substr(0, demo.size() / 2);
+  f.Put("20261218-120000-103900.xrp", cut);
+  f.Put("20261218-130000-10.xrp", "XELTO-REPLAY 1\nbroken\n");
+  f.Put("notes.txt", "not a replay");
+  ASSERT_EQ(::mkfifo((f.dir / "20261218-140000-5.xrp").c_str(), 0644), 0);
+  ReplayShelf shelf(f.dir, stage, ReplayShelf::Mode::kCaller);
+  EXPECT_EQ(shelf.Refresh(), 1u);
+  EXPECT_EQ(shelf.Readings(), 1u);
+  std::vector<TheatreEntry> list = *shelf.Entries();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].refused, "DAMAGED: a pipe, not a file");
+  EXPECT_EQ(list[1].refused, "DAMAGED: replay line 2: unknown header line");
+  EXPECT_EQ(list[2].refused, "");  // cut short after its header: the header says nothing of it
+  EXPECT_EQ(list[2].score, 103900);
+  EXPECT_EQ(list[3].frames, 11435);
+  EXPECT_EQ(shelf.HeadersRead(), 4);
+  shelf.Refresh();
+  EXPECT_EQ(shelf.HeadersRead(), 4);
+  f.Put("20261218-120000-103900.xrp", demo);
+  f.Put("20261218-150000-7.xrp", demo);
+  std::filesystem::remove(f.dir / "20261218-130000-10.xrp");
+  shelf.Refresh();
+  EXPECT_EQ(shelf.HeadersRead(), 6);
+  EXPECT_EQ(shelf.Entries()->size(), 4u);
+  // Read whole, the cut one says why, naming the file.
+  shelf.Load(f.dir / "20261218-114100-103900.xrp");
+  auto whole = shelf.TakeLoaded();
+  ASSERT_TRUE(whole && whole->ok) << (whole ? whole->error : "nothing");
+  EXPECT_EQ(whole->replay.frames, 11435);
+  EXPECT_FALSE(shelf.TakeLoaded());
+}
+
+// Thousands of replays are read on the shelf's thread: the caller never waits for them.
+TEST(ReplayShelf, ReadsOnItsThreadAndTheListComesWhenItIsRead) {
+  ShelfFolder f;
+  const std::string demo = FormatReplay(LoadedDemo());
+  for (int32_t i = 0; i < 2000; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "2026%04d-000000-%d.xrp", 101 + i, i);
+    f.Put(name, demo);
+  }
+  ReplayShelf shelf(f.dir, LoadedDemo().stage);
+  const uint64_t reading = shelf.Refresh();
+  auto list = MakeTheatreList(
+      [&]() -> std::optional<std::vector<TheatreEntry>> {
+        if (shelf.Readings() < reading) return std::nullopt;
+        return *shelf.Entries();
+      },
+      std::make_shared<AtOnceForTest>());
+  for (int32_t k = 0; k < 6000 && list->Size() == 0; ++k) {
+    if (list->Said() != "READING THE REPLAYS") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    list->Tick();
+  }
+  EXPECT_EQ(list->Size(), 2000u);
+  EXPECT_EQ(list->Said(), "");
+}
+
+// Through the list: a chosen replay is read on the shelf's thread and checked a few
+// milliseconds a frame, the list saying so, until it plays; Esc meanwhile gives it up.
+TEST(ReplayShelf, AChosenReplayIsReadAndCheckedOverFramesThenPlays) {
+  ShelfFolder f;
+  f.Put("20261218-114100-103900.xrp", FormatReplay(LoadedDemo()));
+  Replay late = LoadedDemo();
+  FrameInput moved = late.input[9000];
+  moved.state = {1, 1, 0};
+  late.input.Set(9000, moved);  // seen at the next hash
+  f.Put("20261218-120000-103900.xrp", FormatReplay(late));
+  PracticeRun p(test::DefaultIni(3));
+  p.sim.Step();
+  const uint64_t title = p.Hash();
+  ReplayShelf shelf(f.dir, p.sim.Session().Shell().StageFingerprint());
+  Theatre theatre(p.sim.Session());
+  std::vector<std::string> chosen, playing;
+  auto name = [](std::vector<std::string>& to) {
+    return [&to](const std::filesystem::path& file) { to.push_back(file.filename().string()); };
+  };
+  // No time a frame: the check runs a few hundred frames each (the window's 8 ms may hold the
+  // whole demo on a fast machine).
+  auto chooser = std::make_shared<ShelfChooser>(shelf, theatre, name(chosen), name(playing), 0.0);
+  const uint64_t reading = shelf.Refresh();
+  auto open = [&] {
+    return MakeTheatreList(
+        [&]() -> std::optional<std::vector<TheatreEntry>> {
+          if (shelf.Readings() < reading) return std::nullopt;
+          return *shelf.Entries();
+        },
+        chooser, f.dir / "20261218-114100-103900.xrp");
+  };
+  // Ticks, a frame each, until `done` (within a minute however loaded the machine).
+  auto until = [](MenuScreen& list, const std::function<bool()>& done) {
+    std::set<std::string> said;
+    for (int32_t k = 0; k < 6000 && !done(); ++k) {
+      list.Tick();
+      said.insert(list.Said());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return said;
+  };
+  auto list = open();
+  until(*list, [&] { return list->Size() == 2; });
+  ASSERT_EQ(list->Size(), 2u);
+  EXPECT_EQ(list->Cursor(), 1);  // on the replay named
+  // The spoilt one: refused with the frame where it goes otherwise.
+  list->Handle({ScreenMove::Up, 0, -1});
+  list->Handle({ScreenMove::Choose, 0, -1});
+  until(*list, [&] { return list->Said().starts_with("REPLAY OUT"); });
+  EXPECT_EQ(list->Said(), "REPLAY OUT OF SYNC AT FRAME 9300");
+  EXPECT_FALSE(theatre.Active());
+  EXPECT_EQ(p.Hash(), title);
+  // Moves are not taken while a replay is on its way; Esc gives it up.
+  list->Handle({ScreenMove::Choose, 0, -1});
+  list->Handle({ScreenMove::Down, 0, -1});
+  EXPECT_EQ(list->Cursor(), 0);
+  list->Handle({ScreenMove::Close, 0, -1});
+  EXPECT_TRUE(list->Closed());
+  EXPECT_FALSE(theatre.Checking());
+  EXPECT_EQ(p.Hash(), title);
+  // The good one plays once checked; the list said how far the check had come meanwhile.
+  list = open();
+  until(*list, [&] { return list->Size() == 2; });
+  list->Handle({ScreenMove::Choose, 0, -1});
+  const std::set<std::string> said = until(*list, [&] { return list->Closed(); });
+  ASSERT_TRUE(list->Closed());
+  EXPECT_TRUE(theatre.Active());
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& s) {
+    return s.starts_with("CHECKING THE REPLAY");
+  }));
+  EXPECT_EQ(playing, std::vector<std::string>{"20261218-114100-103900.xrp"});
+  EXPECT_EQ(chosen.size(), 3u);
+  theatre.Leave();
+  EXPECT_EQ(p.Hash(), title);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The attract mode
 
 TEST(Attract, TheCommittedDemoIsTheRankThreeClearAndPlaysBackToItsFinalHash) {
   Replay demo;
@@ -794,7 +1092,9 @@ TEST(Attract, TheCommittedDemoIsTheRankThreeClearAndPlaysBackToItsFinalHash) {
 TEST(Attract, AfterThirtySecondsIdleADemoPlaysAndTheTitleComesBackAsItWas) {
   PracticeRun p(test::DefaultIni(4));
   const std::filesystem::path replays = p.sim.folder.Path("replays");
-  AttractMode attract(p.sim.Session(), replays, BuiltDemo());
+  ReplayShelf shelf(replays, p.sim.Session().Shell().StageFingerprint(),
+                    ReplayShelf::Mode::kCaller);
+  AttractMode attract(p.sim.Session(), shelf, BuiltDemo());
   // The title's rank moved to 6, a hi score of the player's.
   for (int k = 0; k < 2; ++k) {
     p.sim.Step(test::Press(0, 1));

@@ -4,8 +4,10 @@
 // everything as it was, with no temporary file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -205,6 +207,64 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlaceOfTheFile, AtomicWrite, ::testing::ValuesIn(kCases), CaseName);
+
+// A sweep of stale temporary files, over and over, beside a writer in another process that makes
+// new files and replaces one, as replays and the settings are written: never one of its writes
+// is lost, and once it is done nothing of it is left.
+TEST(StaleTemps, ASweepNeverTakesTheFileOfAWriterThatIsAlive) {
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  const std::string payload(64 << 10, 'x');  // long enough to be found half written
+  constexpr int kWrites = 150;
+  const TempOwner ours = [](std::string_view name) {
+    return name.ends_with(".xrp") || name == "Xelto.ini";
+  };
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int k = 0; k < kWrites; ++k) {
+      std::string why;
+      if (!WriteNewFile(folder, "s", ".xrp", payload, &why) ||
+          !ReplaceFile(FileKind::kSettings, folder + "/Xelto.ini", payload, &why)) {
+        std::fprintf(stderr, "write %d: %s\n", k, why.c_str());
+        ::_exit(1);
+      }
+    }
+    ::_exit(0);
+  }
+  int sweeps = 0, st = 0;
+  while (::waitpid(pid, &st, WNOHANG) == 0) {
+    SweepStaleTemps(folder, ours);
+    ++sweeps;
+  }
+  ASSERT_TRUE(WIFEXITED(st)) << "the writer was killed";
+  EXPECT_EQ(WEXITSTATUS(st), 0) << "a write failed beside " << sweeps << " sweeps";
+  EXPECT_GT(sweeps, 10);
+  const auto left = StrayFiles(dir.path(), {"Xelto.ini"});
+  EXPECT_EQ(left.size(), static_cast<size_t>(kWrites));
+  for (const std::string& name : left) EXPECT_TRUE(name.starts_with("s")) << name;
+}
+
+// What a writer killed at any moment leaves is swept by the next run, and only what is ours.
+TEST(StaleTemps, AKilledWritersFileGoesAtTheNextSweep) {
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  Spit(dir / ".20261218-233930-0.xrp.w7VxjW", "XELTO-REPLAY 1\nseed");  // as a kill leaves it
+  Spit(dir / ".xelto-20261218-233930.png.Ab12Cd", "\x89PNG");
+  Spit(dir / ".notes.txt.Ab12Cd", "the player's own");
+  Spit(dir / ".20261218-233930-0.xrp", "a hidden file, not a temporary one");
+  fs::create_directory(dir / ".20261218-233931-0.xrp.Qq12Qq");
+  fs::create_symlink("/etc/hostname", dir / ".20261218-233932-0.xrp.Zz12Zz");
+  SweepStaleTemps(folder, [](std::string_view n) { return n.ends_with(".xrp"); });
+  auto left = StrayFiles(dir.path(), {});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{".20261218-233930-0.xrp", ".20261218-233931-0.xrp.Qq12Qq",
+                                      ".20261218-233932-0.xrp.Zz12Zz", ".notes.txt.Ab12Cd",
+                                      ".xelto-20261218-233930.png.Ab12Cd"}));
+  SweepStaleTemps(folder, [](std::string_view n) { return n.ends_with(".png"); });
+  EXPECT_FALSE(fs::exists(dir / ".xelto-20261218-233930.png.Ab12Cd"));
+}
 
 }  // namespace
 }  // namespace xelto

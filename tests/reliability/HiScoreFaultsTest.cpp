@@ -4,6 +4,7 @@
 // takes no new file, with the file itself writable, gets the score written into the file in place.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <random>
@@ -298,35 +299,37 @@ TEST(HiScoreKilled, FileIsAlwaysOneWholeVersion) {
   for (const std::string& s : stray) EXPECT_EQ(s.rfind(".Xelto.ini.", 0), 0u) << s;
   std::printf("%d kills, the file changed between %d of them, %zu temporary files left behind\n",
               kKills, interrupted, stray.size());
-  // The next save still works with the leftovers there; those left by the kills are too fresh
-  // to be sure that no writer owns them, and stay.
+  // The next save works with the leftovers there and clears them away: no writer holds them.
   IniFile ini(file.string());
   std::string error;
   EXPECT_TRUE(ini.WriteString("env", "his", "5", &error)) << error;
   EXPECT_EQ(Slurp(file), Settings("5"));
-  EXPECT_EQ(StrayFiles(dir.path(), {"Xelto.ini"}).size(), stray.size());
+  EXPECT_EQ(StrayFiles(dir.path(), {"Xelto.ini"}), std::vector<std::string>{});
 }
 
-// Temporary files of saves killed long ago are cleared away by the next save; fresh ones and
-// files that only look alike stay.
-TEST(HiScoreKilled, OldLeftoversAreClearedByTheNextSave) {
+// Temporary files of saves killed before their rename are cleared away by the next save, old or
+// fresh; one that a writer holds (its lock taken, as a running writer has it) and files that
+// only look alike stay.
+TEST(HiScoreKilled, DeadWritersLeftoversAreClearedByTheNextSave) {
   ScratchDir dir;
   const fs::path file = dir / "Xelto.ini";
   Spit(file, Settings("0"));
-  const std::vector<std::string> old = {".Xelto.ini.a1B2c3", ".Xelto.ini.zzzzzz"};
-  const std::vector<std::string> keep = {".Xelto.ini.fresh1", ".Xelto.ini.toolong7",
-                                         ".Other.ini.a1B2c3", "Xelto.ini.a1B2c3"};
+  const std::vector<std::string> dead = {".Xelto.ini.a1B2c3", ".Xelto.ini.zzzzzz",
+                                         ".Xelto.ini.fresh1"};
+  const std::vector<std::string> keep = {".Xelto.ini.held12", ".Xelto.ini.toolong7",
+                                         ".Other.ini.a1B2c3", "Xelto.ini.a1B2c3",
+                                         ".Xelto.ini.a-b_c3"};
   const timespec longAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-  for (const std::string& n : old) {
+  for (const std::string& n : dead) {
     Spit(dir / n, "[env]\nhis=");
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / n).c_str(), longAgo, 0), 0);
-  }
-  for (const std::string& n : keep) {
-    Spit(dir / n, "x");
     if (n != ".Xelto.ini.fresh1") {
       ASSERT_EQ(::utimensat(AT_FDCWD, (dir / n).c_str(), longAgo, 0), 0);
     }
   }
+  for (const std::string& n : keep) Spit(dir / n, "x");
+  const int held = ::open((dir / ".Xelto.ini.held12").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   IniFile ini(file.string());
   std::string error;
   ASSERT_TRUE(ini.WriteString("env", "his", "9", &error)) << error;
@@ -335,6 +338,10 @@ TEST(HiScoreKilled, OldLeftoversAreClearedByTheNextSave) {
   auto expected = keep;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+  // Let go by its writer, it is a dead one's too.
+  ::close(held);
+  ASSERT_TRUE(ini.WriteString("env", "his", "10", &error)) << error;
+  EXPECT_FALSE(fs::exists(dir / ".Xelto.ini.held12"));
 }
 
 }  // namespace

@@ -198,5 +198,33 @@ TEST(PressesHeldBack, AHeldBackPressReadsAsUpUntilLetGo) {
   EXPECT_FALSE(back.Any());
 }
 
+// A screen that closes itself by what goes on meanwhile (a replay it waited for now plays) goes
+// in that frame, with no press: the frame shows the game's picture, and the game has its frames
+// again.
+TEST(ScreenHost, AScreenThatClosesItselfInItsTickGoesWithoutAPress) {
+  Sim sim;
+  ASSERT_TRUE(sim.started);
+  sim.Step();
+  ShownPicture display;
+  ScreenHost host(display);
+  struct Waiting : MenuScreen {
+    Waiting() : MenuScreen("REPLAYS") {}
+    void Tick() override {
+      if (++ticks == 3) Close();
+    }
+    int32_t ticks = 0;
+  };
+  host.Open(std::make_unique<Waiting>());
+  const std::vector<ScreenEvent> none;
+  host.Frame(sim.Session(), none);
+  host.Frame(sim.Session(), none);
+  EXPECT_TRUE(host.Active());
+  EXPECT_NE(display.shown.px, sim.Session().Picture().px);
+  host.Frame(sim.Session(), none);
+  EXPECT_FALSE(host.Active());
+  EXPECT_EQ(display.shown.px, sim.Session().Picture().px);
+  EXPECT_TRUE(host.TakeClosingPresses().empty()) << "no press closed it";
+}
+
 }  // namespace
 }  // namespace xelto

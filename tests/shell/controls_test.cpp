@@ -47,6 +47,31 @@ TEST(Options, ReadFromTheSectionBadValuesKeepTheirDefaults) {
   EXPECT_EQ(ReadOptions(IniFile::FromText("x.ini", "[env]\nhis=5\n"), nullptr), Options{});
 }
 
+// Controls bound to one key are kept so, with one line for them all; the default fire and dash
+// keys follow [button].
+TEST(Options, ControlsThatShareAKeyAreSaidOnce) {
+  const struct {
+    const char* text;
+    const char* said;  // "" for nothing
+  } cases[] = {
+      {"[options]\nkey_fire=K\nkey_dash=L\n", ""},
+      {"[options]\nkey_fire=X\n", "key_fire and key_dash share X"},
+      {"[options]\nkey_up=Z\nkey_down=Z\nkey_pause=S\nkey_dash=S\n",
+       "key_up, key_down and key_fire share Z; key_dash and key_pause share S"},
+      {"[button]\nshot=3\n[options]\nkey_left=A\n", "key_left and key_fire share A"},
+      {"[button]\nshot=3\n[options]\nkey_left=Z\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    ReadOptions(IniFile::FromText("Xelto.ini", c.text), &warnings);
+    const std::vector<std::string> expected =
+        *c.said ? std::vector<std::string>{std::string("Xelto.ini [options]: ") + c.said +
+                                           "; a shared key gives all of its controls at once"}
+                : std::vector<std::string>{};
+    EXPECT_EQ(warnings, expected) << c.text;
+  }
+}
+
 TEST(Options, OnlyWhatChangedIsWrittenAndReadsBackTheSame) {
   Options before;
   EXPECT_TRUE(ChangedOptions(before, before).empty());

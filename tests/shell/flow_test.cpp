@@ -208,6 +208,11 @@ TEST(Startup, IntegerKeysMustHoldIntegers) {
        " [env] his: '12x' is not a whole number"},
       {"[button]\nshot=0\ndash=1\n[env]\nhis=5\ngamelv=\n", "'' は整数ではありません",
        " [env] gamelv: '' is not a whole number"},
+      // Digits that do not fit: the range says why.
+      {"[button]\nshot=0\ndash=1\n[env]\nhis=99999999999\n", "'99999999999' は整数ではありません",
+       " [env] his: '99999999999' is not a whole number from -2147483648 to 2147483647"},
+      {"[button]\nshot=-2147483649\n", "'-2147483649' は整数ではありません",
+       " [button] shot: '-2147483649' is not a whole number from -2147483648 to 2147483647"},
   };
   for (const Case& c : cases) {
     Sim sim("", c.ini);
@@ -216,6 +221,19 @@ TEST(Startup, IntegerKeysMustHoldIntegers) {
               c.message + "\n" + sim.folder.Path("Xelto.ini").string() + c.where);
     EXPECT_FALSE(sim.Shell().Running());
   }
+}
+
+// A settings file that is a link to no file stops the start with where the link points, where it
+// once said that the shot button's number '' was no whole number.
+TEST(Startup, ALinkToNoSettingsFileNamesItsTarget) {
+  Sim sim;
+  const std::filesystem::path ini = sim.folder.Path("linked.ini");
+  std::filesystem::create_symlink(sim.folder.Path("usb/Xelto.ini"), ini);
+  HeadlessRun run(SessionSetup{ini.string()});
+  EXPECT_FALSE(run.Start());
+  EXPECT_EQ(run.Shell().StartupError(), ini.string() + ": a link to " +
+                                            sim.folder.Path("usb/Xelto.ini").string() +
+                                            ", which does not exist");
 }
 
 TEST(Startup, SwitchesAreOnOnlyForLowerCaseOn) {

@@ -129,6 +129,21 @@ TEST(IniRead, SomethingElseInThePlaceOfTheFile) {
   }
 }
 
+// A link to a file that is not there is no missing file (which reads as empty): it says where it
+// points, through a chain of links too.
+TEST(IniRead, ALinkToNoFileSaysWhereItPoints) {
+  TempDir dir;
+  const fs::path link = dir.path() / "Xelto.ini", hop = dir.path() / "hop.ini";
+  fs::create_symlink(hop, link);
+  fs::create_symlink("gone/Xelto.ini", hop);
+  const IniFile ini(link.string());
+  EXPECT_EQ(ini.ReadError(), link.string() + ": a link to " +
+                                 (dir.path() / "gone/Xelto.ini").string() +
+                                 ", which does not exist");
+  EXPECT_EQ(ini.ReadString("button", "shot", "d"), "d");
+  EXPECT_EQ(IniFile((dir.path() / "missing.ini").string()).ReadError(), "");
+}
+
 TEST(IniRead, KeepsTheTextAsRead) {
   TempDir dir;
   const std::string text = "[env]\r\nhis=12\r\n\r\n; end\r\n";

@@ -28,6 +28,11 @@ uint16_t RowColour(const MenuScreen& menu, const BackBuffer& b, int32_t col, int
   return b.At(col * 8, menu.ItemY(shown));
 }
 
+// The colour at the top left pixel of the cell at column `col`, row `row` of the grid.
+uint16_t CellColour(const BackBuffer& b, int32_t col, int32_t row) {
+  return b.At(col * 8, row * 8);
+}
+
 struct Counted {
   std::vector<int32_t> steps;
   int32_t chosen = 0;
@@ -170,6 +175,25 @@ TEST(PageScreen, TurnsItsPagesAndClosesFromTheLast) {
   EXPECT_EQ(back.At(32, 48), plain);
   EXPECT_EQ(back.At(32, 56), 0);
   EXPECT_EQ(back.At(32, 58), plain);
+}
+
+TEST(MenuScreen, WhatIsSaidIsWrappedBetweenWordsOverTwoRows) {
+  const Surface font = SolidFont();
+  BackBuffer back;
+  ScreenCanvas canvas(back, font);
+  Counted counted;
+  MenuScreen menu = MenuOf(1, counted, false);
+  // Rows 24 and 25 hold it whole; the row between it and the help line stays clear.
+  menu.Say("THE STAGE FILE DIFFERS FROM THE ONE THIS REPLAY WAS RECORDED WITH");
+  menu.Draw(canvas);
+  const uint16_t alarm = canvas.Colour(Ink::Alarm);
+  // Centred on the grid: 31 characters from column 4, then 33 from column 3 (inside the frame).
+  EXPECT_EQ(CellColour(back, 4, 24), alarm);
+  EXPECT_EQ(CellColour(back, 3, 24), 0);
+  EXPECT_EQ(CellColour(back, 3, 25), alarm);
+  EXPECT_EQ(CellColour(back, 35, 25), alarm);
+  EXPECT_EQ(CellColour(back, 36, 25), 0);
+  EXPECT_EQ(back.At(160, 23 * 8), 0);
 }
 
 TEST(ScreenMoves, TheFixedKeysAndPadButtons) {

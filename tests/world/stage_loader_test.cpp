@@ -196,6 +196,8 @@ TEST(ParseStage, SystemErrorsSayWhereInEnglish) {
       {"0,3,330,100,0,0,0\n0,3,x,100,0,0,0", "line 2: x 'x' is not a whole number"},
       {"a,b,c,d,e,f,g", "line 1: time 'a' is not a whole number"},
       {"0,3,330,100,0,0,0x10", "line 1: speed '0x10' is not a whole number"},
+      {"0,3,330,100,0,0,4294967296",
+       "line 1: speed '4294967296' is not a whole number from -2147483648 to 2147483647"},
   };
   for (const auto& c : cases) {
     StageScript stage;

@@ -14,6 +14,11 @@ namespace xelto {
 // standard error and ends the process with status 1; nothing else of the game runs. Xlib is
 // found in the process, as SDL loaded it: the program does not depend on it.
 //
+// On X11 too, another program may destroy the game's window (xdotool windowclose, a broken
+// window manager): Xlib then reports an error about the window at the next drawing, which by
+// default ends the process at once. Ours notes it instead, and WindowGone() turns true, so that
+// the frame loop ends the way a lost display does: the game saved, status 1.
+//
 // On Wayland, Lost() turns true once the connection to the compositor has failed, so that the
 // frame loop can end the way closing the window does.
 class DisplayWatch {
@@ -24,10 +29,17 @@ class DisplayWatch {
   DisplayWatch& operator=(const DisplayWatch&) = delete;
 
   bool Lost() const;
+  bool WindowGone() const;
 
  private:
   void* wlDisplay_ = nullptr;
   int (*wlGetError_)(void*) = nullptr;
 };
+
+// Has Xlib handle the errors still on their way, while our handler is there: after another
+// program destroyed the window, SDL's own destruction of it fails too, and SDL_Quit puts Xlib's
+// default handler back, which would answer that error by ending the process. Call it after the
+// window is destroyed and before SDL_Quit.
+void SettleDisplayErrors();
 
 }  // namespace xelto

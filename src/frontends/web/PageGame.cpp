@@ -63,8 +63,10 @@ bool PageGame::Start() {
   OpenOptionsOnKeys(
       *screens_, [this] { return session_->World().state == kStateTitle; },
       [this] { return MakeOptionsScreen(); });
+  // The page has no threads: its replays are read when they are asked for.
   shell_ = std::make_unique<ShellGame>(
-      *session_, *screens_, shown_, [this](const Replay& r) { KeepReplay(r); }, folders_.replays);
+      *session_, *screens_, shown_, [this](const Replay& r) { KeepReplay(r); }, folders_.replays,
+      ReplayShelf::Mode::kCaller);
   shell_->OnWatched([this](uint64_t hash) {
     watched_ = Watched::kDone;
     watchedFinal_ = hash;

@@ -50,9 +50,12 @@ void InstallStopSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// The game whose end a lost display saves (from inside Xlib's I/O error handler).
+// The game whose end a lost display saves (from inside Xlib's I/O error handler), and the
+// options the player changed.
 FrameSession* gSession = nullptr;
+std::function<void()> gSaveOptions;
 void SaveTheGame() {
+  if (gSaveOptions) gSaveOptions();
   if (gSession) gSession->End();
 }
 
@@ -195,7 +198,10 @@ class Window::Stats {
   double longestMs_ = 0;
 };
 
-Window::SdlQuit::~SdlQuit() { SDL_Quit(); }
+Window::SdlQuit::~SdlQuit() {
+  SettleDisplayErrors();
+  SDL_Quit();
+}
 
 int AnswerWithoutPlaying(const WindowOptions& options, const GameFolders& folders) {
   switch (options.action) {
@@ -222,6 +228,7 @@ bool PrepareWindowGame(const WindowOptions& options, GameFolders& folders, Sessi
   }
   if (!EnterDataFolder(folders)) return false;
   setup.saveHiScore = PrepareSettings(folders);
+  SweepStaleSaves(folders);
   setup.settings = folders.settings.string();
   if (!setup.playback) setup.onReplay = ReplayKeeper(folders.replays);
   return true;
@@ -238,7 +245,10 @@ std::function<void(const Replay&)> ReplayKeeper(const std::filesystem::path& fol
 
 Window::Window(GameFolders folders) : folders_(std::move(folders)) {}
 
-Window::~Window() { gSession = nullptr; }
+Window::~Window() {
+  gSession = nullptr;
+  gSaveOptions = nullptr;
+}
 
 bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions& once,
                   bool saveOptions) {
@@ -310,6 +320,7 @@ void Window::Watch(FrameSession& session) {
   session_ = &session;
   InstallStopSignals();
   gSession = &session;
+  gSaveOptions = [this] { SaveOptions(); };
   watch_ = std::make_unique<DisplayWatch>(display_->Window(), &SaveTheGame);
   stats_ = std::make_unique<Stats>(*display_, audio_->Open() ? audio_->Rate() : 0);
 }
@@ -348,6 +359,13 @@ bool Window::Pump(FrameInput& in) {
   if (!open || gStopSignal) return false;
   if (watch_->Lost()) {
     std::fprintf(stderr, "xelto: the connection to the display was lost\n");
+    status_ = 1;
+    return false;
+  }
+  if (watch_->WindowGone()) {
+    std::fprintf(stderr,
+                 "xelto: the game's window was destroyed by another program; the game is saved "
+                 "and ends\n");
     status_ = 1;
     return false;
   }
@@ -448,8 +466,8 @@ std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
                                          [this] { SaveOptions(); });
 }
 
-// Only what the player changed is written; the hi score keeps its own rules (written at the end,
-// never lowered).
+// Only what the player changed since the last save is written, each key through the settings
+// file's atomic writer; the hi score keeps its own rules (written at the end, never lowered).
 void Window::SaveOptions() {
   std::string error;
   if (iniPath_.empty()) return;
@@ -480,9 +498,13 @@ ShellKeys Window::TakeShellKeys(FrameInput& in, bool practising) {
 
 void Window::FrameDone() { stats_->FrameDone(); }
 
+// Every ending keeps what the player changed in the options screen, still open or not: closing
+// the window, Esc twice, a signal, a lost display.
 int Window::End(FrameSession& session) {
+  SaveOptions();
   session.End();
   gSession = nullptr;  // saved: a display lost from here on has nothing to save
+  gSaveOptions = nullptr;
   if (EnvOn("XELTO_STATS") && stats_) stats_->Print();
   return std::max(status_, session.Status());
 }

@@ -38,6 +38,16 @@ void WindowGame::Run() {
     window_.FrameDone();
   }
   game_.Leave();
+  // For measuring (XELTO_STATS=1): what reading the replays folder took, off the frames' way.
+  if (const char* stats = std::getenv("XELTO_STATS"); stats && std::string_view(stats) == "1") {
+    const ReplayShelf& shelf = game_.Shelf();
+    const ReplayShelf::Timings t = shelf.ReadingTimes();
+    std::fprintf(stderr,
+                 "xelto: replays read by their headers: %lld, %llu readings of the folder, the "
+                 "first in %.1f ms, the longest %.1f ms\n",
+                 static_cast<long long>(shelf.HeadersRead()),
+                 static_cast<unsigned long long>(shelf.Readings()), t.firstMs, t.longestMs);
+  }
 }
 
 }  // namespace xelto
