@@ -60,9 +60,10 @@ quit_game() {
   press Escape
   wait_end "$1"
 }
-# The run $1 said one warning line, and it matches $2; $3 names what it warns of.
+# The run $1 said one warning line, and it matches $2; $3 names what it warns of. The line may
+# come after the window has its place (the game says it once it knows the window's frame).
 one_warning() {
-  grep -q "$2" "$ART/$1.stderr" || { cat "$ART/$1.stderr"; fail "$3: no warning line"; }
+  wait_for $WAIT_S grep -q "$2" "$ART/$1.stderr" || { cat "$ART/$1.stderr"; fail "$3: no warning line"; }
   [ "$(grep -c warning "$ART/$1.stderr")" = 1 ] || fail "$3: more than one warning line"
 }
 
@@ -588,7 +589,7 @@ geometry() {
 # wait_window WHAT X Y W H FRAME: until the window's client area is W x H at (X, Y) with a frame
 # FRAME pixels wide on each side, the frame and all on the screen.
 wait_window() {
-  local what=$1 want="$2 $3 $4 $5 $6 $6 $6 $6" deadline=$((SECONDS + 10)) now
+  local what=$1 want="$2 $3 $4 $5 $6 $6 $6 $6" deadline=$((SECONDS + WAIT_S)) now
   while now=$(geometry); [ "$now" != "$want" ]; do
     [ $SECONDS -ge $deadline ] && fail "$what: the window is at (x y w h, frame) $now, not $want"
     sleep 0.1
@@ -604,8 +605,7 @@ wait "$WM_PID" 2>/dev/null || true
 rm -f "$WORK/wm.ready"
 python3 "$HERE/mini_wm.py" "$WORK/wm.ready" --frame 1 >"$ART/mini_wm-frame.log" 2>&1 &
 WM_PID=$!
-for i in $(seq 50); do [ -e "$WORK/wm.ready" ] && break; sleep 0.1; done
-[ -e "$WORK/wm.ready" ] || fail "the window manager with a frame did not start"
+wait_for $WAIT_S test -e "$WORK/wm.ready" || fail "the window manager with a frame did not start"
 DIR=$(make_folder framed)
 write_ini "$DIR/Xelto.ini" scale=3
 start_game "$DIR" framed SDL_AUDIODRIVER=dummy

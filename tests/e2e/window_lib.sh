@@ -286,11 +286,12 @@ panel_of() {
     -sample "288x40!" "$2"
 }
 
-# learn_pause: on the still title screen, Esc; the first picture that differs from the title has
-# the panel, which every later pause shows the same (kept as $WORK/panel.png); then Return, back
-# to the title.
+# learn_pause: once the title screen holds still, Esc; the first picture that differs from the
+# title has the panel, which every later pause shows the same (kept as $WORK/panel.png); then
+# Return, back to the title.
 learn_pause() {
-  grab pause-learn-title
+  wait_for $WAIT_S settled pause-learn-title ||
+    fail "the title screen did not hold still for half a second in $WAIT_S s"
   press Escape
   wait_for $WAIT_S differs_from pause-learn "$ART/pause-learn-title.png" ||
     fail "Esc on the title screen showed no pause panel in $WAIT_S s"
@@ -298,6 +299,14 @@ learn_pause() {
   press Return
   wait_for $WAIT_S shows_again pause-learn-back "$ART/pause-learn-title.png" ||
     fail "Return did not leave the pause on the title screen"
+}
+# settled NAME: the window, grabbed as NAME, shows the same picture half a second later (a window
+# just opened may not have drawn its first frames yet, less so on a slow or busy machine).
+settled() {
+  grab "$1"
+  sleep 0.5
+  grab "$1-settled"
+  [ "$(pixels_differ "$ART/$1.png" "$ART/$1-settled.png")" = 0 ]
 }
 shows_again() {
   grab "$1"
