@@ -8,12 +8,12 @@ floor is built on (its `xelto_floor(FOLDER LOWER...)` line in src/CMakeLists.txt
 turn). A folder without such a line has no lower floors: everything it includes from another
 folder runs uphill.
 
-Usage: scripts/include-graph.py [--check] [--top] [--floors FILE] [--layout README] [SRC]
+Usage: scripts/include-graph.py [--check] [--top] [--floors FILE] [--layout FILE] [SRC]
   --check         exit with status 1 when an include runs uphill or folders include each other
   --top           count each top folder of src/ as one (platform/sdl as platform), without floors
   --floors FILE   read the xelto_floor lines from FILE instead of SRC/CMakeLists.txt (to measure
                   an older tree, which had none, against a floor order written for it)
-  --layout README only check that the README's layout table (its rows `src/FOLDER/` | floors it
+  --layout FILE   only check that FILE's layout table (HACKING.md) (its rows `src/FOLDER/` | floors it
                   builds on | ...) lists every folder of SRC that holds files, each with the
                   floors its xelto_floor line names; exit with status 1 where it does not
   SRC             the source folder (default: src beside this script's folder)
@@ -115,7 +115,7 @@ LAYOUT_ROW = re.compile(r"^\|\s*`src/([^`]*?)/?`\s*\|([^|]*)\|")
 
 
 def check_layout(readme, src, floors):
-    """The differences between the README's layout table and the folders and floors of src."""
+    """The differences between the layout table (HACKING.md) and the folders and floors of src."""
     with open(readme, encoding="utf-8") as f:
         rows = {}
         for line in f:
@@ -154,7 +154,7 @@ def main(argv):
     floors_file = option_value(args, "--floors")
     readme = option_value(args, "--layout")
     if floors_file is False or readme is False:
-        print("usage: include-graph.py [--check] [--top] [--floors FILE] [--layout README] [SRC]",
+        print("usage: include-graph.py [--check] [--top] [--floors FILE] [--layout FILE] [SRC]",
               file=sys.stderr)
         return 2
     here = os.path.dirname(os.path.abspath(__file__))

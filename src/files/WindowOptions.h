@@ -31,7 +31,7 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& args);
 std::string WindowUsage(const GameFolders& folders);
 // The options' names ("--replay", ...), in the usage's order.
 std::vector<std::string_view> WindowOptionNames();
-// "xelto 1.0.0".
+// "xelto 1.1.0".
 std::string WindowVersion();
 
 }  // namespace xelto

@@ -33,7 +33,7 @@ xelto=$work/usr/games/xelto
 [ -f "$work/usr/share/xelto/Xelto.ini" ] || fail "no default settings in share/xelto"
 
 # ---- The command line ----------------------------------------------------------------------------
-[ "$("$xelto" --version)" = "xelto 1.0.0" ] || fail "--version says $("$xelto" --version)"
+[ "$("$xelto" --version)" = "xelto 1.1.0" ] || fail "--version says $("$xelto" --version)"
 HOME=$work/h1 "$xelto" --help >"$work/help.txt" || fail "--help exit status"
 grep -q -- "--replay FILE" "$work/help.txt" || fail "--help lacks --replay"
 grep -qF "$work/h1/.config/xelto/Xelto.ini" "$work/help.txt" || { cat "$work/help.txt"; fail "--help lacks the settings path"; }

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # No include in src/ runs uphill (to a folder that is not one of the floors its folder builds on),
-# no two folders include each other, every folder is a floor, and the README's layout table says
+# no two folders include each other, every folder is a floor, and HACKING.md's layout table says
 # so. The check itself is shown to catch each of those in a small planted house
 # (graph_planted/src), and no more than those.
 # Usage: graph.test.sh GAME_DIR SOURCE_DIR
 set -uo pipefail
 script="$2/scripts/include-graph.py"
 python3 "$script" --check "$2/src" || exit 1
-# The README's layout table names every folder and the floors it builds on, as they are.
-python3 "$script" --layout "$2/README.md" "$2/src" || exit 1
+# HACKING.md's layout table names every folder and the floors it builds on, as they are.
+python3 "$script" --layout "$2/HACKING.md" "$2/src" || exit 1
 
 out=$(python3 "$script" --check "$2/tests/layers/graph_planted/src")
 status=$?

@@ -195,7 +195,7 @@ TEST(WindowCommandLine, OptionsHelpVersionAndWrongOnes) {
   EXPECT_EQ(once.fullScreen, false);
   EXPECT_EQ(ParseWindowOptions({"--fullscreen"}).fullScreen, true);
   EXPECT_EQ(ParseWindowOptions({}).fullScreen, std::nullopt);
-  EXPECT_EQ(WindowVersion(), "xelto 1.0.0");
+  EXPECT_EQ(WindowVersion(), "xelto 1.1.0");
 
   GameFolders f;
   f.settings = "/home/p/.config/xelto/Xelto.ini";
