@@ -202,9 +202,9 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_replays() {
   std::string out = "[";
   for (const TheatreEntry& t : TheatreEntries(gPage->replays, gPage->game->StageFingerprint())) {
     if (out.size() > 1) out += ",";
-    out += "{\"name\":" + JsonQuoted(t.path.filename().string()) + ",\"when\":" + JsonQuoted(t.when) +
-           ",\"score\":" + std::to_string(t.score) + ",\"rank\":" + std::to_string(t.rank) +
-           ",\"frames\":" + std::to_string(t.frames) +
+    out += "{\"name\":" + JsonQuoted(t.path.filename().string()) +
+           ",\"when\":" + JsonQuoted(t.when) + ",\"score\":" + std::to_string(t.score) +
+           ",\"rank\":" + std::to_string(t.rank) + ",\"frames\":" + std::to_string(t.frames) +
            ",\"cleared\":" + (t.cleared ? "true" : "false") +
            ",\"practice\":" + (t.practice ? "true" : "false") +
            ",\"refused\":" + JsonQuoted(t.refused) + "}";
@@ -267,8 +267,6 @@ EMSCRIPTEN_KEEPALIVE const char* xelto_keep_token(const char* token) {
 
 }  // extern "C"
 
-
-
 PageArguments ReadPageArguments(int argc, char** argv) {
   PageArguments a;
   for (int i = 1; i < argc; ++i) {
@@ -286,11 +284,10 @@ namespace {
 // What the script is told of a game that ended: its replay and whether the board could list it.
 void TellGameEnded(const Replay& r) {
   const auto why = WhyNotSentFromPage(r);
-  const std::string about = "{\"score\":" + std::to_string(r.score) +
-                            ",\"rank\":" + std::to_string(r.rank) +
-                            ",\"frames\":" + std::to_string(r.frames) +
-                            ",\"date\":" + JsonQuoted(r.date) +
-                            ",\"notSent\":" + JsonQuoted(why.value_or("")) + "}";
+  const std::string about =
+      "{\"score\":" + std::to_string(r.score) + ",\"rank\":" + std::to_string(r.rank) +
+      ",\"frames\":" + std::to_string(r.frames) + ",\"date\":" + JsonQuoted(r.date) +
+      ",\"notSent\":" + JsonQuoted(why.value_or("")) + "}";
   page::GameEnded(FormatReplay(r), about);
 }
 

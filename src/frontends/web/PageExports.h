@@ -9,7 +9,7 @@
 namespace xelto {
 
 struct PageArguments {
-  bool timedemo = false;  // --timedemo: the committed clear as fast as it runs, timed
+  bool timedemo = false;   // --timedemo: the committed clear as fast as it runs, timed
   int64_t stopAfter = -1;  // --frames N: the page stops after frame N (for tests and pictures)
   int32_t storedHi = 0;    // --hi N: the largest hi score the browser's storage holds
 };

@@ -73,8 +73,7 @@ bool PageGame::Start() {
         KeepReplay(r);
         if (hooks_.gameEnded) hooks_.gameEnded(r);
       },
-      folders_.replays,
-      ReplayShelf::Mode::kCaller);
+      folders_.replays, ReplayShelf::Mode::kCaller);
   shell_->OnWatched([this](uint64_t hash) {
     watched_ = Watched::kDone;
     watchedFinal_ = hash;

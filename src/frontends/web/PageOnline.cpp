@@ -24,8 +24,9 @@ std::string OnlineSettingsJson(const std::string& settingsPath) {
 bool SetOnlineName(const std::string& settingsPath, std::string_view name, std::string* error) {
   if (!name.empty() && !ValidPlayerName(name)) {
     if (error) {
-      *error = "a name is 1 to 24 letters, digits, '_', '-' or '.', beginning with a letter or a "
-               "digit";
+      *error =
+          "a name is 1 to 24 letters, digits, '_', '-' or '.', beginning with a letter or a "
+          "digit";
     }
     return false;
   }
