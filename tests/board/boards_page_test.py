@@ -11,7 +11,14 @@ tests/web/page_test.py does), against the real xelto-board on 127.0.0.1:
   - with --site (the browser build, served elsewhere: another port of 127.0.0.1, so the board's
     CORS headers are what lets the page fetch the replay): the page fetches the entry's replay
     from the board, and the Watch link opens the browser build, which fetches the replay, verifies it and plays it to the replay's final hash. Where
-    the build has no ?replay=URL yet, that check says so in one line and is skipped.
+    the build has no ?replay=URL yet, that check says so in one line and is skipped;
+  - with --site, the browser build served by a board of its own (--site, at /play/): a game
+    played there to its end (fire held, about 50 s) is sent under the name given below the
+    picture, placed among other players' games, listed, and in the page's top 10 with its place;
+    the token the board issued is kept in the page's settings; with the board stopped the next
+    game waits in the outbox (kept in the browser's storage) and is sent at the next load; the
+    board's Watch link plays in that page to the final hash xelto-sim --replay re-plays the
+    entry to, and a watched game is never sent.
 Where Chromium cannot start, it says so in one line and exits with 77."""
 import json
 import os
@@ -127,6 +134,11 @@ def page_served_by_board(args, chromium, tmp):
             print("FAIL %s: the page reported errors: %s" % (name, errors[:5]), flush=True)
 
     def sent_and_listed():
+        # Other players' games first, so that the game has a place among them.
+        games = bl.Games(args.sim, args.game, args.src, tmp)
+        for i, replay in enumerate(bl.fresh_games(games, 4, 1500, rank=1)):
+            run = board.finished(board.submit(replay, "Rival-%d" % i).json()["id"])
+            assert run["status"] == "verified", run
         browser.open_page(page)
         browser.wait_for(ONLINE + ".state === 'board'", timeout=30, what="the page to find its board")
         assert browser.eval("document.getElementById('online').hidden") is False
@@ -137,9 +149,11 @@ def page_served_by_board(args, chromium, tmp):
         play_until_over(browser)
         result = browser.wait_for("(s => s.result.startsWith('PLACED') && s.result)(%s)" % ONLINE,
                                   timeout=120, what="the game placed")
-        assert result == "PLACED 1ST ON RANK 1", result
         listed = [e for e in board_entries(board) if e["player"] == NAME]
         assert len(listed) == 1, listed
+        place = listed[0]["place"]
+        suffix = {1: "ST", 2: "ND", 3: "RD"}.get(place if place < 4 else 0, "TH")
+        assert result == "PLACED %d%s ON RANK 1" % (place, suffix), (result, listed)
         state = browser.eval(ONLINE)
         assert state["token"] and not state["waiting"], state
         settings = browser.eval("FS.readFile('/save/Xelto.ini', {encoding: 'utf8'})")
@@ -149,7 +163,8 @@ def page_served_by_board(args, chromium, tmp):
                                "Array.from(l.children).map(c => c.textContent))"
                                "(document.querySelector('#top li.yours'))" % json.dumps(NAME),
                                what="the top 10 with the game")
-        assert row[0] == "1." and row[2] == "{:,}".format(listed[0]["score"]), row
+        assert row[0] == "%d." % place and row[2] == "{:,}".format(listed[0]["score"]), row
+        assert browser.eval("document.querySelectorAll('#top li').length") == 5
         assert browser.eval("document.getElementById('top-title').textContent") == "Top 10 on rank 1"
         if args.shots:
             os.makedirs(args.shots, exist_ok=True)
@@ -172,7 +187,7 @@ def page_served_by_board(args, chromium, tmp):
         reload_fresh(browser)
         result = browser.wait_for("(s => s.result.startsWith('PLACED') && s.result)(%s)" % ONLINE,
                                   timeout=120, what="the kept game placed at the next load")
-        assert re.match(r"PLACED [12](ST|ND) ON RANK 1$", result), result
+        assert re.match(r"PLACED [1-6](ST|ND|RD|TH) ON RANK 1$", result), result
         assert len([e for e in board_entries(board) if e["player"] == NAME]) == 2
         browser.wait_for("!(%s).waiting.length && !Module.xelto.storageState().known.includes(%s)"
                          % (ONLINE, json.dumps(kept)), what="the outbox emptied")
