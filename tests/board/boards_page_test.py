@@ -307,6 +307,18 @@ def main():
                 got = browser.eval("fetch(%r).then(r => r.text())" % replay_url)
                 assert got == clear, "the replay fetched from %s is not the one sent" % page_url
                 print("PASS a page served elsewhere fetches the entry's replay from the board")
+                # Given the board's address in its settings, that page asks that board.
+                browser.wait_for(GAME + ".frames > 5", what="the game")
+                browser.eval("FS.writeFile('/save/Xelto.ini', FS.readFile('/save/Xelto.ini', "
+                             "{encoding: 'utf8'}) + '\\n[online]\\nserver=http://127.0.0.1:%d\\n'); "
+                             "Module.xelto.save().then(() => true)" % board.port)
+                reload_fresh(browser)
+                state = browser.wait_for("(s => s.state !== 'asking' && s)(%s)" % ONLINE, timeout=30,
+                                         what="the page to ask its board")
+                assert state["state"] == "board" and state["base"] == "http://127.0.0.1:%d/" % board.port, state
+                browser.wait_for("document.getElementById('top-note').textContent === "
+                                 "'No game on this board yet.'", what="rank 1's empty top 10")
+                print("PASS a page served elsewhere asks the board its settings name")
             except Exception as e:  # noqa: BLE001
                 failed += 1
                 print("FAIL the replay fetched across origins: %s" % e)

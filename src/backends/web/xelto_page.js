@@ -1078,6 +1078,8 @@ var Module = (function () {
                  lastError: store.lastError, persisted: store.persisted, known: Array.from(store.known.keys()) };
       },
       gameEnded: (text, about) => online.gameEnded(text, about),
+      // A game into the outbox as a game that ended is put there, for the tests of its bounds.
+      outboxPut: (text, about) => online.put(text, about),
       // What the page's online play is doing, for its tests.
       onlineState() {
         return { state: online.state, base: online.base, name: online.settings.name,
