@@ -168,8 +168,14 @@ def page_served_by_board(args, chromium, tmp):
         assert browser.eval("document.getElementById('top-title').textContent") == "Top 10 on rank 1"
         if args.shots:
             os.makedirs(args.shots, exist_ok=True)
-            browser.eval("document.getElementById('top-title').scrollIntoView(); true")
+            # A window tall enough for the picture at twice its size and the top 10 below it.
+            browser.call("Emulation.setDeviceMetricsOverride", {"width": 960, "height": 1000,
+                                                                "deviceScaleFactor": 1, "mobile": False})
+            browser.wait_for("document.getElementById('screen').style.width === '640px'",
+                             what="the picture at twice its size")
+            browser.pump(0.3)
             browser.screenshot(os.path.join(args.shots, "page-top10.png"))
+            browser.call("Emulation.clearDeviceMetricsOverride")
 
     def waits_while_board_down():
         reload_fresh(browser)
