@@ -240,9 +240,4 @@ bool EdgeHitY(const Game& g, const GameObject& obj) {
   return ny < half || ny > kScreenH - half;
 }
 
-bool OutOfField(const GameObject& obj) {
-  const int32_t px = obj.X / 32, py = obj.Y / 32;
-  return px < 0 || px > kScreenW || py < 0 || py > kScreenH;
-}
-
 }  // namespace xelto

@@ -157,6 +157,11 @@ void UpdateObjects(Game& g) {
   }
 }
 
+bool OutOfField(const GameObject& obj) {
+  const int32_t px = obj.X / 32, py = obj.Y / 32;
+  return px < 0 || px > kScreenW || py < 0 || py > kScreenH;
+}
+
 void EnemyFire(Game& g, GameObject& obj) {
   if (OutOfField(obj)) return;  // off the screen an enemy neither fires nor counts
   const ObjectType& t = TypeOf(obj.Kind);
