@@ -21,8 +21,11 @@ cp -r "$here" "$dir/bench"
 cmake -S "$dir" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DXELTO_BENCH=ON \
   -DXELTO_SDL=ON >"$dir/configure.log"
 targets=(xelto_bench xelto xelto-sim)
+# The list is read whole first: grep -q stops at its first match, and the cut-off listing would
+# fail the pipe, leaving the game's data out of the build.
+help=$(cmake --build "$dir/build" --target help)
 for t in gen_art gen_music gen_sfx stage demo; do
-  cmake --build "$dir/build" --target help | grep -q "\.\.\. $t\$" && targets+=("$t")
+  grep -q "\.\.\. $t\$" <<<"$help" && targets+=("$t")
 done
 cmake --build "$dir/build" -j6 --target "${targets[@]}" >"$dir/build.log" 2>&1 ||
   { tail -20 "$dir/build.log" >&2; exit 1; }

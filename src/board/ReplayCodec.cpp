@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "lib/StrToInt.h"
+#include "lib/TextLines.h"
 
 namespace xelto {
 
@@ -86,25 +87,16 @@ bool ReadClaims(std::string_view text, ReplayClaims& out, std::string* error) {
     if (error) *error = why;
     return false;
   };
-  size_t pos = 0;
-  auto next = [&](std::string_view& line) {
-    if (pos >= text.size()) return false;
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
-    return true;
-  };
+  TextLines lines(text);
   std::string_view line;
   constexpr std::string_view kMagic = "XELTO-REPLAY ";
-  if (!next(line) || !line.starts_with(kMagic) ||
+  if (!lines.Next(line) || !line.starts_with(kMagic) ||
       !ParseWhole(line.substr(kMagic.size()), out.version)) {
     return fail("not a replay (it must begin with XELTO-REPLAY and its version)");
   }
   bool frames = false;
   for (int n = 0; n < kMaxHeaderLines; ++n) {
-    if (!next(line) || line == "input") break;
+    if (!lines.Next(line) || line == "input") break;
     const size_t sp = line.find(' ');
     const std::string_view key = line.substr(0, sp);
     const std::string_view value = sp == std::string_view::npos ? "" : line.substr(sp + 1);
