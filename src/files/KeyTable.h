@@ -2,7 +2,7 @@
 // in words for the help (`xelto --help`), the README and the manual page, and in the font's
 // capitals for the screens (the controls pages of the options, the pause's panel, the title's
 // line of keys and the key strips of practice and the theatre). Everything that tells a player
-// the keys is made from this table or checked against it (tests/shell/key_table_test.cpp).
+// the keys is made from this table or checked against it (tests/files/KeyTableTest.cpp).
 #pragma once
 
 #include <array>

@@ -399,6 +399,7 @@ wait_same title-after-practice "$ART/title.png"
 
 step "the theatre's list: a 103,900 clear and a practice game in the same columns"
 xdotool key F3
+wait_for $WAIT_S list_read theatre-list "$ART/title.png" || fail "F3 did not show the list of replays"
 wait_settled theatre-list
 # The rows' cells with ink, by pixel columns: a row is 36 cells from cell 3, the rows 10 pixels
 # apart from y = 56: the two practice games, the most recent first, then the clear.

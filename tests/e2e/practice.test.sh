@@ -126,7 +126,7 @@ cp "$DIR/Xelto.ini" "$WORK/sim.ini"
 # Above the title's line of keys, which the shell writes over the window's picture only.
 SHELL_ROWS="224 240" expect_shows theatre-title "$WORK/sim-title.png" 1 "the title"
 xdotool key F3
-wait_for $WAIT_S panel_changes theatre-list "$ART/theatre-title.png" || fail "F3 did not show the list"
+wait_for $WAIT_S list_read theatre-list "$ART/theatre-title.png" || fail "F3 did not show the list of replays"
 mark=$(stat -c %s "$WORK/theatre.raw" 2>/dev/null || echo 0)
 xdotool key Down
 wait_for $WAIT_S panel_changes theatre-list-2 "$ART/theatre-list.png" || fail "the list has one replay only"

@@ -300,6 +300,20 @@ learn_pause() {
   wait_for $WAIT_S shows_again pause-learn-back "$ART/pause-learn-title.png" ||
     fail "Return did not leave the pause on the title screen"
 }
+# list_read NAME TITLE: the window, grabbed as NAME, shows the theatre's list over the title
+# screen TITLE (a grab of it) with the replays read: the picture is no longer the title's, and
+# the list's first entry row (game rows 56..62) has ink, which it has none of while the folder is
+# being read.
+list_read() {
+  local f lit
+  grab "$1"
+  [ "$(pixels_differ "$ART/$1.png" "$2")" != 0 ] || return 1
+  f=$(($(identify -format %w "$ART/$1.png") / 320))
+  lit=$(convert "$ART/$1.png" -crop "$((288 * f))x$((7 * f))+$((16 * f))+$((56 * f))" +repage \
+    -colorspace gray -threshold 40% -format "%[fx:maxima]" info:)
+  [ "$lit" = 1 ]
+}
+
 # settled NAME: the window, grabbed as NAME, shows the same picture half a second later (a window
 # just opened may not have drawn its first frames yet, less so on a slow or busy machine).
 settled() {

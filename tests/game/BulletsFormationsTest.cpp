@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemySteps.h"
+#include "EnemyFixture.h"
 #include "lib/Directions.h"
 
 namespace xelto::test {

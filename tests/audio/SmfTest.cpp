@@ -1,13 +1,13 @@
 // The MIDI file reader: tempo map, track merging, running status, and files that are cut short or
 // corrupt (these must fail cleanly, never read past the end).
-#include "audio/Smf.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "audio/Smf.h"
 
 namespace xelto {
 namespace {

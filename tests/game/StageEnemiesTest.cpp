@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "EnemySteps.h"
+#include "EnemyFixture.h"
 #include "lib/Directions.h"
 
 namespace xelto::test {

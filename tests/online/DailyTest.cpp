@@ -2,8 +2,6 @@
 // day (from the date alone, and from the board), the local best of the day, and a game started
 // with a given seed and rank: its replay proven by the verifier and listed by a real xelto-board
 // on that day's board.
-#include "online/Daily.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +9,7 @@
 #include <set>
 
 #include "frontends/headless/HeadlessRun.h"
+#include "online/Daily.h"
 #include "online/OnlinePlay.h"
 #include "online/OnlineTestSupport.h"
 #include "verify/Verify.h"

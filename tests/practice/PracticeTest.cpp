@@ -1,7 +1,5 @@
 // Practice: the start points and their procedure, rewind, save states, slow motion, and a
 // practice game kept apart from the player's (no hi score, no replay of the player's).
-#include "practice/Practice.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -23,6 +21,7 @@
 #include "lib/FileIo.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
+#include "practice/Practice.h"
 #include "practice/PracticeMenu.h"
 #include "practice/Theatre.h"
 #include "world/Stage.h"

@@ -1,12 +1,11 @@
 // What the board keeps, on both databases: one table of cases, each on a fresh SQLite file and
 // on a fresh database of a PostgreSQL 15 cluster that the test starts itself.
-#include "board/Store.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "board/BoardTestSupport.h"
+#include "board/Store.h"
 
 namespace xelto {
 namespace {

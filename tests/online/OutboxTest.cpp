@@ -1,13 +1,12 @@
 // The outbox: each game a whole new file, the oldest first, at most 100 games and 20 MB (the
 // oldest dropped with one line), and nothing in the folder that the game did not write.
-#include "online/Outbox.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "online/OnlineTestSupport.h"
+#include "online/Outbox.h"
 
 namespace xelto {
 namespace {

@@ -2,13 +2,12 @@
 // that names the file, key and value), written back only where they changed, the key map with
 // rebound keys, the pad's rebound buttons, the keys that cannot be bound, and the options screen
 // binding a key as the player presses it.
-#include "files/Controls.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "files/Controls.h"
 #include "screens/OptionsScreen.h"
 
 namespace xelto {

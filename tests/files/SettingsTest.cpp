@@ -1,8 +1,8 @@
 // The game's own settings, read once: in the game's order, stopping at the first number that is
 // not a whole one, the switches on only at "on", the rank held to 1..99.
-#include "files/Settings.h"
-
 #include <gtest/gtest.h>
+
+#include "files/Settings.h"
 
 namespace xelto {
 namespace {

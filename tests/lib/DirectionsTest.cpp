@@ -1,10 +1,9 @@
-#include "lib/Directions.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 
+#include "lib/Directions.h"
 #include "lib/Rect.h"
 
 namespace xelto {
