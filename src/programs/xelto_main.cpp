@@ -1,10 +1,13 @@
 // xelto: the game in a window, with sound, music, keyboard and joystick.
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frontends/window/Window.h"
 #include "frontends/window/WindowGame.h"
+#include "frontends/window/WindowOnline.h"
 
 int main(int argc, char** argv) {
   using namespace xelto;
@@ -13,18 +16,38 @@ int main(int argc, char** argv) {
   if (options.action != WindowOptions::Action::kPlay) return AnswerWithoutPlaying(options, folders);
   SessionSetup setup;
   if (!PrepareWindowGame(options, folders, setup)) return 1;
+  // Each game of the player's, once kept, goes on to the board's side (made once the window is).
+  auto ended = std::make_shared<std::function<void(const Replay&)>>();
+  if (setup.onReplay) {
+    setup.onReplay = [keep = std::move(setup.onReplay), ended](const Replay& r) {
+      keep(r);
+      if (*ended) (*ended)(r);
+    };
+  }
   Window window(folders);
   const bool playback = setup.playback.has_value();
-  if (!window.Open(setup.settings, playback, options, setup.saveHiScore && !playback)) return 1;
+  const std::string settings = setup.settings;
+  if (!window.Open(settings, playback, options, setup.saveHiScore && !playback)) return 1;
   FrameSession session(window.Devices(), std::move(setup));
   if (!session.Start()) return 1;
   window.Watch(session);
+  // A replay played back sends nothing and fetches nothing.
+  std::unique_ptr<WindowOnline> online;
+  if (!playback) {
+    online = std::make_unique<WindowOnline>(folders, settings);
+    online->Start();
+    *ended = [o = online.get()](const Replay& r) { o->Ended(r); };
+    window.OnOnlineChanged([o = online.get()] { o->Start(); });
+    if (options.daily) online->AskDaily();
+  }
   // A replay played back makes no practice game; a practice game's replay is kept.
-  WindowGame game(window, session, ReplayKeeper(folders.replays), folders.replays);
+  WindowGame game(window, session, ReplayKeeper(folders.replays), folders.replays, online.get());
   if (!game.StartPractice(options)) {
     window.End(session);
     return 2;
   }
   game.Run();
-  return window.End(session);
+  const int status = window.End(session);
+  *ended = nullptr;
+  return status;
 }
