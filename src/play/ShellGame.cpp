@@ -373,12 +373,13 @@ void ShellGame::DrawShell(BackBuffer& picture) const {
     return;
   }
   if (state == kStateTitle) {
-    // One line at 226; two fill the rows below the game's title picture.
+    // One line at 226; two fill the rows below the game's title picture (its glyphs are 7 rows
+    // high: two blank rows between them).
     const std::vector<std::string> lines = StripLines(titleStrip_, ScreenCanvas::kCols);
     const auto n = static_cast<int32_t>(lines.size());
     for (int32_t i = 0; i < n; ++i) {
       ScreenCanvas(picture, font)
-          .CentredAt(n == 1 ? 226 : 224 + 8 * i, lines[static_cast<size_t>(i)], Ink::Plain);
+          .CentredAt(n == 1 ? 226 : 224 + 9 * i, lines[static_cast<size_t>(i)], Ink::Plain);
     }
     DrawAnnounced(picture);
   }
@@ -438,7 +439,7 @@ bool ShellGame::Frame(FrameInput& in, const ShellKeys& keys) {
   attract_.HoldBack(in);
   if (stripFrames_ > 0 && --stripFrames_ == 0) stripShown_ = false;
   // The announced lines count down only while they are seen.
-  if (announcedFrames_ > 0 && TitleIsFree()) --announcedFrames_;
+  const bool announcing = announcedFrames_ > 0 && TitleIsFree();
   if (attract_.Active()) {
     attract_.Frame(in);
   } else if (theatre_.Active()) {
@@ -454,6 +455,7 @@ bool ShellGame::Frame(FrameInput& in, const ShellKeys& keys) {
     in.state = Shaped(in.state);
     if (!session_.RunFrame(in)) return false;
   }
+  if (announcing) --announcedFrames_;
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "screens/OnlineScreen.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kMinusKey = 45, kSemicolonKey = 51, kPeriodKey = 55, kSlashKey = 56;
 // What shows of a long value on the page: its end, where the host and port are.
-constexpr size_t kShownValue = 20, kShownText = 32;
+constexpr size_t kShownValue = 23, kShownText = 32;
 
 std::string Upper(std::string text) {
   for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -27,12 +27,10 @@ std::string Tail(const std::string& text, size_t most) {
 }
 
 // What the page says of what leaves the machine, in the panel below the items.
-constexpr std::array kWhatIsSent = {
-    "WHAT IS SENT: THE REPLAY OF EACH GAME",
-    "AND THE NAME, TO THE SERVER ABOVE.",
-    "NOTHING IS SENT WHILE THE SERVER",
-    "IS EMPTY.",
-};
+constexpr std::string_view kWhatIsSent =
+    "THE REPLAY AND THE NAME ARE SENT TO THE SERVER AFTER EACH GAME. NOTHING IS SENT WHILE THE "
+    "SERVER IS EMPTY.";
+constexpr size_t kWhatIsSentCols = 32;
 
 }  // namespace
 
@@ -156,8 +154,9 @@ void OnlineScreen::Handle(const ScreenEvent& e) {
 
 void OnlineScreen::Draw(ScreenCanvas& c) const {
   MenuScreen::Draw(c);
-  for (size_t i = 0; i < kWhatIsSent.size(); ++i)
-    c.Text(4, 14 + static_cast<int32_t>(i), kWhatIsSent[i], Ink::Plain);
+  const std::vector<std::string> lines = WrapText(kWhatIsSent, kWhatIsSentCols);
+  for (size_t i = 0; i < lines.size(); ++i)
+    c.CentredAt(112 + 10 * static_cast<int32_t>(i), lines[i], Ink::Plain);
 }
 
 }  // namespace xelto

@@ -10,14 +10,6 @@ namespace xelto {
 
 namespace {
 
-std::string Clock(int64_t frames) {
-  const int64_t s = frames / 60;
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60),
-                static_cast<long long>(s % 60));
-  return buf;
-}
-
 void SayOnStderr(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += (all.empty() ? "" : " ") + line;
@@ -25,14 +17,6 @@ void SayOnStderr(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-std::string BoardRow(const BoardEntry& e) {
-  char row[96];
-  std::snprintf(row, sizeof row, "%3lld %-13s %7d %5s%s", static_cast<long long>(e.place),
-                FontText(e.player.substr(0, 13)).c_str(), e.score, Clock(e.frames).c_str(),
-                e.cleared ? " CLEAR" : "");
-  return row;
-}
 
 WindowOnline::WindowOnline(GameFolders folders, std::string settingsPath)
     : folders_(std::move(folders)), settingsPath_(std::move(settingsPath)) {}

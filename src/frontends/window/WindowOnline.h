@@ -18,9 +18,6 @@
 
 namespace xelto {
 
-// The row of a board's entry in the theatre's list ("  1 DANA          103900 3:10 CLEAR").
-std::string BoardRow(const BoardEntry& e);
-
 class WindowOnline {
  public:
   WindowOnline(GameFolders folders, std::string settingsPath);
