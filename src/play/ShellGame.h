@@ -147,6 +147,8 @@ class ShellGame {
   // for its next `frames` frames there, in place of any shown before.
   void Announce(std::vector<std::string> lines, int32_t frames = kAnnounceFrames);
   static constexpr int32_t kAnnounceFrames = 360;
+  // Announced lines are still to be seen.
+  bool Announcing() const { return announcedFrames_ > 0; }
   // The shell's screens, the demo, the theatre and practice are all away: the title screen is
   // the player's.
   bool TitleIsFree() const;

@@ -417,7 +417,7 @@ TheatreChoice ShelfChooser::Follow() {
     if (!whole->ok) return {Kind::kRefused, WithoutFolder(whole->error, file_)};
     if (!theatre_.Start(std::move(whole->replay), &why)) return {Kind::kRefused, why};
   }
-  const TheatreChoice c = CheckOn(theatre_, checkMs_);
+  TheatreChoice c = CheckOn(theatre_, checkMs_);
   if (c.kind == Kind::kPlaying && playing_) playing_(file_);
   return c;
 }
@@ -452,7 +452,7 @@ TheatreChoice FetchChooser::Follow() {
     std::string why;
     if (!theatre_.Start(std::move(*got->replay), &why)) return {Kind::kRefused, why};
   }
-  const TheatreChoice c = CheckOn(theatre_, checkMs_);
+  TheatreChoice c = CheckOn(theatre_, checkMs_);
   if (c.kind == Kind::kPlaying && playing_) playing_();
   return c;
 }

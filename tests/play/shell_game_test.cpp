@@ -182,6 +182,7 @@ TEST(ShellGame, AnnouncedLinesShowOnTheTitleForTheirFramesOnly) {
   ASSERT_TRUE(s.Frame());
   EXPECT_TRUE(announced());
   EXPECT_FALSE(s.RowsDrawnOver(134, 142).empty()) << "the second line";
+  EXPECT_TRUE(s.game->Announcing()) << "the next lines would cut these short";
   // A screen over the title: the lines wait.
   ASSERT_TRUE(s.screens.OfferKey(kF3Key));
   for (int k = 0; k < 10; ++k) ASSERT_TRUE(s.Frame());
@@ -191,6 +192,7 @@ TEST(ShellGame, AnnouncedLinesShowOnTheTitleForTheirFramesOnly) {
     ASSERT_TRUE(s.Frame());
     EXPECT_TRUE(announced()) << k;
   }
+  EXPECT_FALSE(s.game->Announcing()) << "its frames are over: the next lines may come";
   ASSERT_TRUE(s.Frame());
   EXPECT_FALSE(announced());
 }

@@ -48,7 +48,7 @@ void WindowOnline::Frame(ShellGame& game, FrameSession& session) {
     std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
   if (dailyWanted_ && game.TitleIsFree()) StartDaily(game, session);
   // One announcement at a time, each given its seconds on the title.
-  if (!toSay_.empty() && game.TitleIsFree()) {
+  if (!toSay_.empty() && game.TitleIsFree() && !game.Announcing()) {
     game.Announce(std::move(toSay_.front()));
     toSay_.erase(toSay_.begin());
   }
