@@ -11,7 +11,10 @@
 #   4. the daily game: with the board down, --daily plays the date's own (XELTO_TODAY), kept as
 #      the day's best here; with the board up, F4 on the title plays the board's, and it is
 #      placed on that day's board;
-#   5. the options' Online page: a name typed there is written into [online], the token left out.
+#   5. https://: through a TLS front of the test's own (tls_front.py, a certificate made by
+#      openssl), a game in the outbox is placed when the certificate is trusted (SSL_CERT_FILE)
+#      and kept, unsent, when it is not;
+#   6. the options' Online page: a name typed there is written into [online], the token left out.
 # Usage: online.test.sh GAME_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -28,7 +31,8 @@ PLAY_FRAMES=0
 
 source "$HERE/window_lib.sh"
 BOARD_PID=""
-trap 'kill $BOARD_PID 2>/dev/null || true; cleanup' EXIT
+TLS_PID=""
+trap 'kill $BOARD_PID $TLS_PID 2>/dev/null || true; cleanup' EXIT
 
 # A port on 127.0.0.1 that nothing listens on now; the board takes it in part 2.
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -148,7 +152,40 @@ wait_for $WAIT_S said up "ON THE DAILY BOARD" ||
 grep "xelto: online:" "$ART/up.stderr"
 quit up
 
-# ---- 5: the options' Online page -------------------------------------------------------------------
+# ---- 5: https:// -----------------------------------------------------------------------------------
+step "https:// through a TLS front"
+command -v openssl >/dev/null || fail "missing tool: openssl (scripts/deps.sh test)"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$WORK/key.pem" -out "$WORK/cert.pem" -days 2 \
+  -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>"$ART/openssl.log" || fail "openssl req"
+python3 "$HERE/tls_front.py" "$WORK/cert.pem" "$WORK/key.pem" "$PORT" "$WORK/tls.port" \
+  >"$ART/tls_front.log" 2>&1 &
+TLS_PID=$!
+wait_for $WAIT_S test -s "$WORK/tls.port" || fail "the TLS front did not start"
+TLS=$(make_folder tls)
+write_ini "$TLS/Xelto.ini"
+printf '[online]\nserver=https://127.0.0.1:%s\nname=OVER-TLS\n' "$(cat "$WORK/tls.port")" >>"$TLS/Xelto.ini"
+# A short game of the game's own seed, 10 s long, recorded by xelto-sim.
+head -n 602 "$SRC/tests/scenarios/clear_rank3.txt" >"$WORK/short.txt"
+echo "0 0 0 82" >>"$WORK/short.txt"  # R: back to the title, the game over
+cp "$TLS/Xelto.ini" "$WORK/sim.ini"
+mkdir -p "$TLS/outbox"
+(cd "$GAME_DIR" && "$SIM" --ini "$WORK/sim.ini" --frames 605 --input "$WORK/short.txt" \
+   --record "$TLS/outbox/20260102-000000-000000.xrp") >/dev/null || fail "xelto-sim --record"
+outbox_in() { find "$1/outbox" -maxdepth 1 -name '*.xrp' | wc -l; }
+start_game "$TLS" tls-untrusted SSL_CERT_FILE=/nonexistent
+wait_for $WAIT_S said tls-untrusted "KEPT TO SEND AT THE NEXT START" ||
+  { cat "$ART/tls-untrusted.stderr"; fail "a certificate nobody trusts was taken"; }
+grep "xelto: online:" "$ART/tls-untrusted.stderr"
+[ "$(outbox_in "$TLS")" = 1 ] || fail "the game left the outbox unsent"
+quit tls-untrusted
+start_game "$TLS" tls SSL_CERT_FILE="$WORK/cert.pem"
+wait_for $WAIT_S said tls "PLACED .* ON RANK" ||
+  { cat "$ART/tls.stderr" "$ART/tls_front.log"; fail "the game was not placed over https://"; }
+grep "xelto: online:" "$ART/tls.stderr"
+wait_for $WAIT_S test "$(outbox_in "$TLS")" = 0 || fail "the outbox still holds the game sent"
+quit tls
+
+# ---- 6: the options' Online page -------------------------------------------------------------------
 step "the options' Online page"
 start_game "$DIR" options
 wait_for $WAIT_S settled options-title || fail "the title did not hold still"
