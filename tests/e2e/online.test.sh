@@ -132,7 +132,10 @@ board_rows() { grab online-list && rows online-list; }
 wait_for $WAIT_S board_rows || fail "the board's list shows no entries ($ART/online-list.png)"
 press Return
 wait_for $WAIT_S panel_changes online-play "$ART/online-list.png" || fail "the board's replay did not play"
+# Fast, and most of it skipped with the theatre's seek (five seconds a press), so that a build
+# with the sanitizers plays the rest in time.
 press Tab
+for _ in $(seq 30); do xdotool key Right; sleep 0.05; done
 wait_for 240 said up "the board's replay played to its end" ||
   fail "the board's replay did not play to its end"
 got=$(sed -n "s/.*the board's replay played to its end, state \([0-9a-f]*\).*/\1/p" "$ART/up.stderr")
