@@ -46,6 +46,11 @@ void WindowOnline::Frame(ShellGame& game, FrameSession& session) {
   for (const SentGame& g : play_->TakeResults()) Say(g.Lines(3));
   for (const std::string& w : play_->TakeWarnings())
     std::fprintf(stderr, "xelto: warning: %s\n", w.c_str());
+  // A game the player started meanwhile: the daily game asked for is given up.
+  if (dailyWanted_ && session.World().state != kStateTitle) {
+    dailyWanted_ = false;
+    dailyAnswer_.reset();
+  }
   if (dailyWanted_ && game.TitleIsFree()) StartDaily(game, session);
   // One announcement at a time, each given its seconds on the title.
   if (!toSay_.empty() && game.TitleIsFree() && !game.Announcing()) {
@@ -144,9 +149,9 @@ OnlineList WindowOnline::List() {
     if (!top_) return "NO BOARD: SET ONE IN THE OPTIONS (F1)";
     if (top_->Value()) return "NO GAMES ON THIS BOARD YET";
     const OnlineFailure& f = top_->Failure();
-    return FontLines((f.kind == OnlineFailure::Kind::kUnreachable ? "OFFLINE: " : "") + f.why, 1,
-                     36)
-        .front();
+    const std::vector<std::string> line = FontLines(
+        (f.kind == OnlineFailure::Kind::kUnreachable ? "OFFLINE: " : "THE BOARD: ") + f.why, 1, 36);
+    return line.empty() ? std::string("THE BOARD DID NOT ANSWER") : line.front();
   };
   l.fetch = [this](const TheatreEntry& t) {
     BoardClient* c = play_ ? play_->Client() : nullptr;
