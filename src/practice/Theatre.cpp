@@ -229,9 +229,9 @@ void Theatre::DrawBar(BackBuffer& picture, const Surface& font) const {
 }
 
 std::string TheatreRow(const TheatreEntry& t) {
+  if (!t.row.empty()) return t.row;  // the board's, as it was made
   // Columns for the widest values: a practice mark, the date, seven digits of score, rank 99,
   // a length of 9:59 and the clear's mark; a wider value pushes only what follows it.
-  if (!t.row.empty()) return t.row;
   char row[96];
   const std::string when = t.when.empty() ? "--" : t.when;
   if (!t.refused.empty()) {
