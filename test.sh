@@ -36,7 +36,8 @@ page=0
 timeout 600 python3 tests/web/page_test.py --site build-web/site --sim build/game/xelto-sim \
   --game build/game || page=$?
 [ "$page" = 0 ] || [ "$page" = 77 ] || exit "$page"
-# The score board's Watch link in that page: the entry plays to its replay's final hash.
+# The score board's Watch link in that page: the entry plays to its replay's final hash; the
+# page served by a board sends its games there and shows the top 10.
 timeout 600 python3 tests/board/boards_page_test.py --program build/game/xelto-board \
   --sim build/game/xelto-sim --game build/game --src . --site build-web/site || page=$?
 [ "$page" = 0 ] || [ "$page" = 77 ] || exit "$page"

@@ -17,12 +17,16 @@ case "$dir/" in "$repo"/*) echo "build_previous.sh: DIR must be outside the repo
 git -C "$repo" archive "$commit" | tar -x -C "$dir"
 rm -rf "$dir/bench"
 cp -r "$here" "$dir/bench"
-# The benchmarks are configured with the tests; only the programs and the game's data are built.
+# The benchmarks are configured with the tests; only the programs, the game's data and the
+# start-up timer that paced_play.sh preloads are built.
 cmake -S "$dir" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DXELTO_BENCH=ON \
   -DXELTO_SDL=ON >"$dir/configure.log"
 targets=(xelto_bench xelto xelto-sim)
-for t in gen_art gen_music gen_sfx stage demo; do
-  cmake --build "$dir/build" --target help | grep -q "\.\.\. $t\$" && targets+=("$t")
+# The list is read whole first: grep -q stops at its first match, and the cut-off listing would
+# fail the pipe, leaving the game's data out of the build.
+help=$(cmake --build "$dir/build" --target help)
+for t in gen_art gen_music gen_sfx stage demo xelto_first_present; do
+  grep -q "\.\.\. $t\$" <<<"$help" && targets+=("$t")
 done
 cmake --build "$dir/build" -j6 --target "${targets[@]}" >"$dir/build.log" 2>&1 ||
   { tail -20 "$dir/build.log" >&2; exit 1; }

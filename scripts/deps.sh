@@ -32,7 +32,7 @@ case $what in
                x11-utils imagemagick sox python3 python3-numpy time clang-format-14 chromium
                clang-tidy-14 cppcheck "${web[@]}" "${board[@]}" postgresql zstd sqlite3 openssl)
     ;;
-  package) packages+=(dpkg-dev file desktop-file-utils appstream systemd "${board[@]}") ;;
+  package) packages+=(dpkg-dev file desktop-file-utils appstream systemd groff-base "${board[@]}") ;;
   format) packages=(clang-format-14) ;;
   web) packages+=("${web[@]}") ;;
   board) packages+=("${board[@]}") ;;

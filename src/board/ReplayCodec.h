@@ -8,14 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "files/Zstd.h"
+
 namespace xelto {
 
-// Decodes one or more zstd frames into at most `maxBytes`; nullopt with the reason when the
-// bytes are not zstd or would decode to more (then `tooLarge`; nothing beyond the limit is ever
-// held).
-std::optional<std::string> ZstdDecode(std::string_view in, size_t maxBytes, std::string* error,
-                                      bool* tooLarge = nullptr);
-// Encodes for keeping: a stage clear of 76 KB becomes about 2 KB.
+// Encodes for keeping: a stage clear of 76 KB becomes about 2 KB. (ZstdDecode is files/Zstd's.)
 std::string ZstdEncode(std::string_view in);
 
 // 16 lowercase hex digits, as a replay writes a fingerprint or a hash.

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "lib/FileIo.h"
+#include "lib/TextLines.h"
 
 namespace xelto {
 
@@ -76,19 +77,15 @@ bool ParseInputScript(std::string_view text, std::vector<FrameInput>& frames, st
   // Twice through the text: the first pass checks every line and counts the frames, the second
   // keeps them, in memory taken at once.
   auto walk = [&](std::vector<FrameInput>* keep) {
-    size_t pos = 0, lineNo = 0, count = 0;
+    TextLines lines(text);
+    size_t count = 0;
     FrameInput in;
     std::string why;
-    while (pos < text.size()) {
-      size_t end = text.find('\n', pos);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(pos, end - pos);
-      pos = end + 1;
-      ++lineNo;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line;
+    while (lines.Next(line)) {
       if (!line.empty() && line.front() == '#') continue;
       if (!ParseFrameInput(line, in, &why)) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        if (error) *error = "line " + std::to_string(lines.Number()) + ": " + why;
         return false;
       }
       ++count;

@@ -7,6 +7,7 @@
 
 #include "lib/FileIo.h"
 #include "lib/StrToInt.h"
+#include "lib/TextLines.h"
 #include "world/World.h"
 
 namespace xelto {
@@ -134,36 +135,6 @@ bool Allowed(HeaderKey key, const Replay& r) {
   return true;
 }
 
-// Walks a replay's text line by line, counting lines for its messages.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text) {}
-  bool Next(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
-    size_t end = text_.find('\n', pos_);
-    if (end == std::string_view::npos) end = text_.size();
-    line = text_.substr(pos_, end - pos_);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos_ = end + 1;
-    ++number_;
-    return true;
-  }
-  size_t Number() const { return number_; }
-  // Back to a place seen before (a second walk over the frames).
-  struct Mark {
-    size_t pos, number;
-  };
-  Mark Here() const { return {pos_, number_}; }
-  void Return(Mark m) {
-    pos_ = m.pos;
-    number_ = m.number;
-  }
-
- private:
-  std::string_view text_;
-  size_t pos_ = 0, number_ = 0;
-};
-
 // The first line: which version of the format the file is in.
 std::optional<std::string> ReadVersion(std::string_view line, Replay& r) {
   if (line.substr(0, kMagic.size()) != kMagic) return "not a replay of this game";
@@ -183,7 +154,7 @@ std::optional<std::string> ReadVersion(std::string_view line, Replay& r) {
 
 // The frames: input lines, runs of the line above (from version 2) and the state hashes, which
 // follow the line that reaches their frame. With `keep` false only checked; with it true kept.
-std::optional<std::string> ReadFrames(Lines& lines, Replay& r, bool keep) {
+std::optional<std::string> ReadFrames(TextLines& lines, Replay& r, bool keep) {
   int64_t count = 0, hashed = 0;
   bool runMayFollow = false;  // the line above is an input line
   FrameInput in;
@@ -299,7 +270,7 @@ bool ParseReplayText(std::string_view text, Replay& r, std::string* error, bool 
   };
   // A line far longer than any the game writes is refused before anything is split (the
   // header's alone: its text may be cut anywhere after "input").
-  Lines scan(text);
+  TextLines scan(text);
   for (std::string_view line; scan.Next(line);) {
     lineNo = scan.Number();
     if (line.size() > kMaxLineBytes) {
@@ -307,7 +278,7 @@ bool ParseReplayText(std::string_view text, Replay& r, std::string* error, bool 
     }
     if (headerOnly && line == "input") break;
   }
-  Lines lines(text);
+  TextLines lines(text);
   std::string_view line;
   lineNo = 1;
   if (!lines.Next(line)) return fail("not a replay of this game");
@@ -345,7 +316,7 @@ bool ParseReplayText(std::string_view text, Replay& r, std::string* error, bool 
   if (headerOnly) return true;
   // The frames, twice: first every line is checked, then the frames are kept, so that a refused
   // replay costs no more than its text.
-  const Lines::Mark start = lines.Here();
+  const TextLines::Mark start = lines.Here();
   if (const auto wrong = ReadFrames(lines, r, false)) {
     lineNo = lines.Number();
     return fail(*wrong);

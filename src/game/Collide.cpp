@@ -22,6 +22,16 @@ enum class Contact : int32_t { None = 0, Harmful = 1, Item = 2 };
 
 static_assert(kPlayerSideLast < 64, "the shots are looked up in one word of the slot bits");
 
+// The lowest slot in first..last (both within one 64-slot word) whose bit is set in `bits`, -1
+// for none.
+int32_t FirstTaken(const SlotBits& bits, int32_t first, int32_t last) {
+  const auto word = static_cast<size_t>(first / 64);
+  const uint64_t above = bits[word] >> (first % 64);
+  if (above == 0) return -1;
+  const int32_t s = first + std::countr_zero(above);
+  return s <= last ? s : -1;
+}
+
 // Three explosions, each with a fresh random heading 0..62.
 void Explode(Game& g, int32_t x, int32_t y) {
   for (int k = 0; k < 3; ++k) {
@@ -238,11 +248,6 @@ bool EdgeHitY(const Game& g, const GameObject& obj) {
   const int32_t ny = WrapAdd(obj.Y, obj.VY) / 32;
   const int32_t half = SpriteHeight(g, obj) / 2;
   return ny < half || ny > kScreenH - half;
-}
-
-bool OutOfField(const GameObject& obj) {
-  const int32_t px = obj.X / 32, py = obj.Y / 32;
-  return px < 0 || px > kScreenW || py < 0 || py > kScreenH;
 }
 
 }  // namespace xelto

@@ -22,8 +22,6 @@ void Cull(Game& g, GameObject& obj);
 // True when the next step X + VX (Y + VY) would put the centre within half a shape of an edge.
 bool EdgeHitX(const Game& g, const GameObject& obj);
 bool EdgeHitY(const Game& g, const GameObject& obj);
-// True when the centre lies outside the screen.
-bool OutOfField(const GameObject& obj);
 
 // Width and height of the shape that the object's sprite slot holds now (0 without a slot).
 int32_t SpriteWidth(const Game& g, const GameObject& obj);

@@ -1,6 +1,7 @@
 #include "game/Update.h"
 
 #include <array>
+#include <bit>
 
 #include "game/Collide.h"
 #include "game/Enemies.h"
@@ -56,6 +57,16 @@ static_assert([] {
   }
   return rows[kKindNone] == 0;
 }());
+
+// The lowest slot from `from` on (0 <= from) whose bit is set in `bits`, -1 for none.
+int32_t NextTaken(const SlotBits& bits, int32_t from) {
+  for (auto word = static_cast<size_t>(from / 64); word < bits.size(); ++word) {
+    uint64_t set = bits[word];
+    if (word == static_cast<size_t>(from / 64)) set &= ~uint64_t{0} << (from % 64);
+    if (set != 0) return static_cast<int32_t>(word * 64) + std::countr_zero(set);
+  }
+  return -1;
+}
 
 void SpriteUpdate(Game& g, const GameObject& o) {
   SpriteSlot& spr = g.w.sprites[static_cast<size_t>(o.Spr)];
@@ -155,6 +166,11 @@ void UpdateObjects(Game& g) {
     if (o.Used != 0 && TypeOf(o.Kind).NoCull == 0) Cull(g, o);
     if (o.Flash != 0) o.Flash = WrapSub(o.Flash, 1);
   }
+}
+
+bool OutOfField(const GameObject& obj) {
+  const int32_t px = obj.X / 32, py = obj.Y / 32;
+  return px < 0 || px > kScreenW || py < 0 || py > kScreenH;
 }
 
 void EnemyFire(Game& g, GameObject& obj) {

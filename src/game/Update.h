@@ -15,5 +15,7 @@ void StageStep(Game& g);
 
 // Shared enemy fire, run for every live enemy-side object each frame.
 void EnemyFire(Game& g, GameObject& obj);
+// True when the centre lies outside the screen: an enemy there neither fires nor counts.
+bool OutOfField(const GameObject& obj);
 
 }  // namespace xelto

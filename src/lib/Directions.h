@@ -1,12 +1,9 @@
-// Small routines shared across the game: the 64 directions and aiming, and the rectangle overlap
-// test.
+// Small routines shared across the game: the 64 directions and aiming.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "lib/Rect.h"
 
 namespace xelto {
 
@@ -22,11 +19,5 @@ int32_t DirectionTo(int32_t fx, int32_t fy, int32_t tx, int32_t ty);
 
 // The unit step that moves a toward b: +1 when a < b, -1 when a > b, 0 when equal.
 int32_t StepToward(int32_t a, int32_t b);
-
-// True when a and b overlap by more than mx pixels across and my down.
-inline bool RectHit(const Rect& a, const Rect& b, int32_t mx, int32_t my) {
-  return a.left < b.right - mx && b.left < a.right - mx && a.top < b.bottom - my &&
-         b.top < a.bottom - my;
-}
 
 }  // namespace xelto

@@ -12,4 +12,10 @@ struct Rect {
   constexpr int32_t Height() const { return bottom - top; }
 };
 
+// True when a and b overlap by more than mx pixels across and my down.
+inline bool RectHit(const Rect& a, const Rect& b, int32_t mx, int32_t my) {
+  return a.left < b.right - mx && b.left < a.right - mx && a.top < b.bottom - my &&
+         b.top < a.bottom - my;
+}
+
 }  // namespace xelto

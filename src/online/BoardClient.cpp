@@ -3,7 +3,6 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
-#include <zstd.h>
 
 #include <condition_variable>
 #include <deque>
@@ -11,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "files/Zstd.h"
 #include "lib/FileIo.h"
 #include "lib/StrToInt.h"
 
@@ -23,8 +23,6 @@ using Clock = std::chrono::steady_clock;
 // A replay is at most 32 MB as a file; downloaded, neither its bytes nor what they decode to
 // may be more.
 constexpr size_t kMaxReplayBytes = static_cast<size_t>(LimitOf(FileKind::kReplay).maxBytes);
-// A frame that asks for a window over 16 MB is refused rather than given the memory.
-constexpr int kMaxWindowLog = 24;
 // Replays shrink some 35 times at this level in a millisecond or two.
 constexpr int kSendLevel = 9;
 constexpr const char* kUserAgent = "xelto/" XELTO_VERSION;
@@ -44,48 +42,6 @@ OnlineFailure Refusal(const Exchange& x) {
   std::string why = ReadErrorReason(x.body);
   if (why.empty()) why = "the board answered HTTP " + std::to_string(x.status);
   return Failure(OnlineFailure::Kind::kRefused, std::move(why), x.status);
-}
-
-std::optional<std::string> ZstdDecode(std::string_view in, size_t most, std::string* why) {
-  const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
-  if (!ctx || ZSTD_isError(ZSTD_DCtx_setParameter(ctx.get(), ZSTD_d_windowLogMax, kMaxWindowLog))) {
-    *why = "out of memory";
-    return std::nullopt;
-  }
-  std::string out;
-  ZSTD_inBuffer src{in.data(), in.size(), 0};
-  size_t last = 1;  // what the decoder still wants: 0 once a frame is whole and flushed
-  while (src.pos < src.size || last != 0) {
-    // Room for the next piece, never more than one byte over the limit (which says it is over).
-    const size_t room = std::min<size_t>(ZSTD_DStreamOutSize(), most + 1 - out.size());
-    const size_t at = out.size();
-    out.resize(at + room);
-    ZSTD_outBuffer dst{out.data() + at, room, 0};
-    last = ZSTD_decompressStream(ctx.get(), &dst, &src);
-    out.resize(at + dst.pos);
-    if (ZSTD_isError(last)) {
-      *why = std::string("zstd: ") + ZSTD_getErrorName(last);
-      return std::nullopt;
-    }
-    if (out.size() > most) {
-      *why = "larger than " + std::to_string(most) + " bytes once decoded";
-      return std::nullopt;
-    }
-    if (src.pos == src.size && last != 0 && dst.pos < room) break;
-  }
-  if (last != 0) {
-    *why = "the zstd data is cut short";
-    return std::nullopt;
-  }
-  return out;
-}
-
-std::string ZstdEncode(std::string_view in) {
-  std::string out(ZSTD_compressBound(in.size()), '\0');
-  const size_t n = ZSTD_compress(out.data(), out.size(), in.data(), in.size(), kSendLevel);
-  if (ZSTD_isError(n)) return {};
-  out.resize(n);
-  return out;
 }
 
 }  // namespace
@@ -349,7 +305,7 @@ PendingAnswer<SubmitReply> BoardClient::Submit(std::string path, std::string nam
                           {"Content-Type", "application/x-xelto-replay"},
                           {"Content-Encoding", "zstd"}};
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-    std::string body = ZstdEncode(*text);
+    std::string body = ZstdEncode(*text, kSendLevel);
     if (body.empty()) return p.Fail(Failure(OnlineFailure::Kind::kUnreadable, "out of memory"));
     AskJson(s, c, p, "POST", "/v1/runs", std::move(h), std::move(body), kMaxSmallAnswer, 202,
             ReadSubmitReply);

@@ -1,5 +1,7 @@
 #include "world/Objects.h"
 
+#include <bit>
+
 #include "lib/Directions.h"
 #include "lib/Wrap.h"
 

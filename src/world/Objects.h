@@ -2,7 +2,6 @@
 // enemy fire. The frame update that runs the behaviours is one floor up (game/Update.h).
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "world/Game.h"
@@ -21,26 +20,6 @@ int32_t CreateObject(Game& g, uint8_t pool, int32_t kind, int32_t x, int32_t y, 
 // The slot bits set anew from the records (Used, a sprite's Level), for code that frees records
 // directly rather than through DeleteObject (a new game).
 void RecountSlots(WorldState& w);
-
-// The lowest slot in first..last (both within one 64-slot word) whose bit is set in `bits`, -1
-// for none.
-inline int32_t FirstTaken(const SlotBits& bits, int32_t first, int32_t last) {
-  const auto word = static_cast<size_t>(first / 64);
-  const uint64_t above = bits[word] >> (first % 64);
-  if (above == 0) return -1;
-  const int32_t s = first + std::countr_zero(above);
-  return s <= last ? s : -1;
-}
-
-// The lowest slot from `from` on (0 <= from) whose bit is set in `bits`, -1 for none.
-inline int32_t NextTaken(const SlotBits& bits, int32_t from) {
-  for (auto word = static_cast<size_t>(from / 64); word < bits.size(); ++word) {
-    uint64_t set = bits[word];
-    if (word == static_cast<size_t>(from / 64)) set &= ~uint64_t{0} << (from % 64);
-    if (set != 0) return static_cast<int32_t>(word * 64) + std::countr_zero(set);
-  }
-  return -1;
-}
 
 // Ends a live object, with the effects of its type and the parting shot. `byPlayer` is true only
 // when a player-side object destroyed it.

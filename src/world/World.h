@@ -222,8 +222,7 @@ inline constexpr std::array<ObjectType, kTypeCount> kObjectTypes = {{
 // The row of a type number, or row 0 for a number outside the table (which has no behaviour,
 // no priority and no fire pattern).
 constexpr const ObjectType& TypeOf(int32_t kind) {
-  return (kind >= 0 && kind < kTypeCount) ? kObjectTypes[static_cast<size_t>(kind)]
-                                          : kObjectTypes[0];
+  return kObjectTypes[kind >= 0 && kind < kTypeCount ? static_cast<size_t>(kind) : 0];
 }
 
 // The stage's commands: an event of one of these types changes the stage instead of creating an

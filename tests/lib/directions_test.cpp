@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "lib/Rect.h"
+
 namespace xelto {
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "SimFixture.h"
 #include "frontends/web/PageGame.h"
+#include "frontends/web/PageOnline.h"
 
 namespace xelto {
 namespace {
@@ -42,6 +43,7 @@ struct Page {
     hooks.padButtons = [this] { return pad; };
     hooks.padStick = [this] { return stick; };
     hooks.filesChanged = [this] { ++filesChanged; };
+    hooks.gameEnded = [this](const Replay& r) { ended.push_back(r); };
     game = std::make_unique<PageGame>(devices, f, true, hooks);
   }
   // `n` animation frames.
@@ -75,6 +77,7 @@ struct Page {
   uint32_t pad = 0;  // the pad's buttons in a game controller's order
   std::pair<int32_t, int32_t> stick{0, 0};
   int filesChanged = 0;
+  std::vector<Replay> ended;  // the games the page was told of, for its score board
   double frameMs;
   double now = 1000.0;
   std::unique_ptr<PageGame> game;
@@ -223,6 +226,52 @@ TEST(PageGame, AnEndedGameLeavesItsReplayAndHiScoreAndTheReplayPlaysBack) {
     EXPECT_EQ(page.game->WatchState(), PageGame::Watched::kRefused);
     EXPECT_FALSE(page.game->Watching());
   }
+}
+
+// What goes to the score board: each game the player ended, once, and of those only the first
+// of the run; never the game so far that a page about to close keeps, nor a watched replay.
+TEST(PageGame, TellsOfEachEndedGameOnceAndOnlyTheFirstOfARunIsSent) {
+  Page page;
+  ASSERT_TRUE(page.game->Start());
+  // Fire held until something is shot down (the enemies' random draws move the seed on), then
+  // R: the game over.
+  const auto playUntilAKill = [&page] {
+    page.held.buttons = 1;
+    page.Animate(2);
+    page.held = {};
+    page.Animate(1);
+    page.held.buttons = 1;
+    for (int k = 0; k < 1200 && page.game->World()->score == 0; ++k) page.Animate(1);
+    page.held = {};
+    ASSERT_GT(page.game->World()->score, 0);
+  };
+  const auto quit = [&page] {
+    page.game->KeyDown(kR, false);
+    page.Animate(2);
+  };
+  playUntilAKill();
+  page.game->SaveNow();
+  EXPECT_TRUE(page.ended.empty()) << "the game so far is no ended game";
+  quit();
+  ASSERT_EQ(page.State(), kStateTitle);
+  ASSERT_EQ(page.ended.size(), 1u);
+  const Replay first = page.ended[0];
+  EXPECT_EQ(first.seed, 0u);
+  EXPECT_FALSE(first.practice);
+  EXPECT_EQ(WhyNotSentFromPage(first), std::nullopt);
+
+  std::string error;
+  ASSERT_TRUE(page.game->Watch(first, &error)) << error;
+  for (int64_t k = 0; k <= first.frames + 2 && page.game->Watching(); ++k) page.Animate(1);
+  ASSERT_EQ(page.game->WatchState(), PageGame::Watched::kDone);
+  EXPECT_EQ(page.ended.size(), 1u) << "a watched replay is no game of the player's";
+
+  playUntilAKill();
+  quit();
+  ASSERT_EQ(page.ended.size(), 2u);
+  EXPECT_NE(page.ended[1].seed, 0u);
+  EXPECT_EQ(WhyNotSentFromPage(page.ended[1]),
+            "ONLY THE FIRST GAME AFTER THE START COUNTS ON THE BOARD");
 }
 
 TEST(PageGame, SaveNowWritesTheHiScoreInTheMiddleOfAGame) {

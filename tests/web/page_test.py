@@ -27,6 +27,8 @@ the first on a fresh browser profile:
   - ?replay=URL (another server, by CORS) plays to the replay's final hash, one whose header
     lies is refused with the reason, a missing one is said;
   - after the first visit the page plays with its server gone (the service worker);
+  - the outbox of games waiting for a score board keeps at most 100 games or 20 MB, the oldest
+    dropped first, in the browser's storage, and a page served alone asks no board;
   - nothing on the page raised an error.
 Where Chromium cannot start, it says so in one line and exits with 77 (skipped)."""
 import argparse
@@ -800,6 +802,31 @@ class Checks:
             other.shutdown()
             other.server_close()
 
+    def outbox_bounds(self):
+        """The games waiting for the score board: at most 100, then at most 20 MB, the oldest
+        dropped first, and kept in the browser's storage."""
+        b = self.open()
+        b.wait_for(STATE + ".frames > 5", what="the page")
+        waiting = "Module.xelto.onlineState().waiting"
+        put = "Module.xelto.outboxPut(%s, {score: %d, date: %s})"
+        for i in range(101):
+            b.eval(put % (json.dumps("game %d\n" % i), i, json.dumps("2026-12-%02dT10:00:%02dZ" % (1 + i // 60, i % 60))))
+        names = b.eval(waiting)
+        assert len(names) == 100 and names[0] == "20261201-100001-1.xrp", names[:3]
+        # Two games of the same second and score are two files.
+        b.eval(put % (json.dumps("again\n"), 100, json.dumps("2026-12-02T10:00:40Z")))
+        assert "20261202-100040-100-2.xrp" in b.eval(waiting)
+        big = "'x'.repeat(%d)" % (3 << 20)
+        for i in range(7):
+            b.eval(put % (big, 7, json.dumps("2027-01-01T00:00:0%dZ" % i)))
+        names = b.eval(waiting)
+        total = b.eval("%s.reduce((n, f) => n + FS.stat('/save/outbox/' + f).size, 0)" % waiting)
+        assert total <= 20 << 20 and names[-1] == "20270101-000006-7.xrp", (len(names), total)
+        assert len(names) == 6 and names[0] == "20270101-000001-7.xrp", names
+        b.wait_for("(k => k.filter(n => n.startsWith('outbox/')).length === 6)"
+                   "(Module.xelto.storageState().known)", timeout=30, what="the outbox kept")
+        assert b.eval("Module.xelto.onlineState().state") == "none", "a page served alone asks no board"
+
     def timedemo_sim_record(self, replay):
         clear = os.path.join(self.args.src, "tests", "scenarios", "clear_rank3.txt")
         frames = sum(1 for ln in open(clear) if not ln.startswith("#"))
@@ -851,7 +878,8 @@ def main():
                          ("touch at 390x844 and 844x390: start, move, fire and dash", checks.touch_controls),
                          ("F1, F2 and F3 open their screens; practice starts", checks.shell_screens),
                          ("?replay=URL plays to its final hash; a lying one is refused", checks.replay_by_address),
-                         ("an offline reload after the first visit plays", checks.offline_reload)):
+                         ("an offline reload after the first visit plays", checks.offline_reload),
+                         ("the outbox keeps 100 games or 20 MB, the oldest dropped first", checks.outbox_bounds)):
             if args.only and args.only not in name:
                 continue
             checks.run(name, fn)

@@ -41,6 +41,9 @@ EM_JS(int, js_most_scale, (), { return Module.xelto.mostScale(); });
 EM_JS(int, js_is_full_screen, (), { return Module.xelto.isFullScreen() ? 1 : 0; });
 EM_JS(void, js_toggle_full_screen, (), { Module.xelto.toggleFullScreen(); });
 EM_JS(void, js_watched, (const char* hash), { Module.xelto.watched(UTF8ToString(hash)); });
+EM_JS(void, js_game_ended, (const char* replay, const char* about), {
+  Module.xelto.gameEnded(UTF8ToString(replay), JSON.parse(UTF8ToString(about)));
+});
 // clang-format on
 
 }  // namespace
@@ -166,6 +169,9 @@ void Watched(uint64_t finalHash) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(finalHash));
   js_watched(hex);
+}
+void GameEnded(std::string_view replay, std::string_view about) {
+  js_game_ended(std::string(replay).c_str(), std::string(about).c_str());
 }
 }  // namespace page
 

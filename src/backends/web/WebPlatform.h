@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,9 @@ void ToggleFullScreen();
 // A replay handed to the page has played to its end, the game state's hash after its last
 // frame.
 void Watched(uint64_t finalHash);
+// A game the player played has ended: its replay's text, and what the page needs of it as a JSON
+// object (its score, rank, date and, for a game the board would not list, why not).
+void GameEnded(std::string_view replay, std::string_view about);
 }  // namespace page
 
 }  // namespace xelto

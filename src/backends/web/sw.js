@@ -21,6 +21,8 @@ self.addEventListener('fetch', (e) => {
   const url = new URL(e.request.url);
   if (e.request.method !== 'GET' || url.origin !== location.origin) return;
   const scope = new URL(self.registration.scope);
+  // The score board's answers beside the page are never the page's files: always the network's.
+  if (!url.pathname.startsWith(scope.pathname)) return;
   const page = url.pathname === scope.pathname || url.pathname === scope.pathname + 'index.html';
   if (page) {
     // The page itself from the network first (an update shows at once), its copy offline.

@@ -608,6 +608,267 @@ var Module = (function () {
     });
   }
 
+  // ---- the score board --------------------------------------------------------------------
+  // Each finished game the board could list goes to the board the page was served from (it
+  // answers /v1/health beside the page) or to the one named by [online] server= of the settings,
+  // under [online] name=, with the token the board issued for that name (kept in the settings).
+  // Nothing is sent without a board or a name. Until the board has answered for it, a game waits
+  // in the outbox (/save/outbox, kept in the browser's storage with the player's other files:
+  // at most 100 games and 20 MB, the oldest dropped first) and goes out again at the next load.
+  // Below the picture: the last game's result and the top 10 of the rank on the title screen.
+  const OUTBOX = SAVE + '/outbox';
+  const OUTBOX_MOST = 100, OUTBOX_MOST_BYTES = 20 << 20;
+  const BOARD_SEEN = 'xelto-board-seen';   // this page has had a board: offline is said as such
+  const online = {
+    base: null,        // the board's address, ending in '/'; null: none
+    state: 'asking',   // asking, none (no board), board, offline
+    settings: { server: '', name: '', token: '' },
+    sending: false, held: false, rank: 0, shownRank: 0, topAsked: 0,
+    el: $('online'), result: $('online-result'), top: $('top'), topTitle: $('top-title'),
+    topNote: $('top-note'), nameBox: $('online-name'), nameInput: $('name'),
+
+    readSettings() {
+      try { this.settings = JSON.parse(Module.ccall('xelto_online', 'string', [], [])); } catch (e) { /* none */ }
+    },
+    // Where the board is: the settings' server, else the page's own when a board answers there.
+    find() {
+      this.readSettings();
+      this.nameInput.value = this.settings.name;
+      let base = this.settings.server;
+      // The board serves the page under /play/, its API beside that folder. A page served
+      // anywhere else asks nobody (a static server would only answer 404).
+      const folder = location.pathname.replace(/[^/]*$/, '');
+      const own = /\/play\/$/.test(folder) ? location.origin + folder.replace(/play\/$/, '') : '';
+      if (base) base = base.replace(/\/*$/, '/');
+      if (!base && !own) { this.state = 'none'; this.show(); return Promise.resolve(); }
+      return this.ask(base || own, 'v1/health', 10000).then((h) => {
+        if (!h || h.ok !== true) throw new Error('no board');
+        this.base = base || own;
+        this.state = 'board';
+        try { localStorage.setItem(BOARD_SEEN, this.base); } catch (e) { /* private mode */ }
+      }).catch(() => {
+        let seen = '';
+        try { seen = localStorage.getItem(BOARD_SEEN) || ''; } catch (e) { /* private mode */ }
+        this.base = base || (own && seen === own ? own : null);
+        this.state = this.base ? 'offline' : 'none';
+      }).then(() => this.show());
+    },
+    // A GET of the board's, its JSON answer; a request that hangs is given up.
+    ask(base, path, ms) {
+      const c = new AbortController();
+      const timer = setTimeout(() => c.abort(), ms || 15000);
+      return fetch(base + path, { credentials: 'omit', cache: 'no-store', signal: c.signal })
+        .then((r) => r.json().catch(() => ({})).then((j) => {
+          if (!r.ok) { const e = new Error(j.error || 'the board answered ' + r.status); e.status = r.status; throw e; }
+          return j;
+        })).finally(() => clearTimeout(timer));
+    },
+    show() {
+      this.el.hidden = this.state === 'none';
+      if (this.state === 'none') return;
+      this.nameBox.hidden = false;
+      if (this.state === 'offline') {
+        this.top.textContent = '';
+        this.topNote.textContent = 'The score board at ' + this.base + ' cannot be reached: your games wait ' +
+          'in this browser and are sent when it answers.';
+      }
+      const waiting = this.waiting().length;
+      if (waiting && !this.result.textContent) this.say(waiting + (waiting === 1 ? ' game waits' : ' games wait') + ' to be sent.');
+      if (!this.settings.name && this.state === 'board') this.say('Choose a name below to send your games to the board.');
+    },
+    say(text) { this.result.textContent = text; },
+
+    // The outbox's files, oldest first (their names begin with the game's date and time).
+    waiting() {
+      let names = [];
+      try { names = FS.readdir(OUTBOX); } catch (e) { return []; }
+      return names.filter((n) => /^\d{8}-\d{6}-\d+(-\d+)?\.xrp$/.test(n)).sort();
+    },
+    // A game into the outbox, and the oldest out beyond its bounds.
+    put(text, about) {
+      try { FS.mkdir(OUTBOX); } catch (e) { /* there */ }
+      const d = (about.date || '').replace(/[^0-9]/g, '');
+      let name = d.length >= 14 ? d.slice(0, 8) + '-' + d.slice(8, 14) : '00000000-000000';
+      name += '-' + about.score;
+      const taken = new Set(this.waiting());
+      let file = name + '.xrp';
+      for (let n = 2; taken.has(file); ++n) file = name + '-' + n + '.xrp';
+      FS.writeFile(OUTBOX + '/' + file, text);
+      const files = this.waiting();
+      let bytes = files.reduce((n, f) => n + FS.stat(OUTBOX + '/' + f).size, 0);
+      const dropped = [];
+      while (files.length && (files.length > OUTBOX_MOST || bytes > OUTBOX_MOST_BYTES)) {
+        const f = files.shift();
+        bytes -= FS.stat(OUTBOX + '/' + f).size;
+        FS.unlink(OUTBOX + '/' + f);
+        dropped.push(f);
+      }
+      if (dropped.length) {
+        console.warn('xelto: the outbox keeps 100 games or 20 MB: dropped ' + dropped.join(', '));
+      }
+      save();
+      return file;
+    },
+    remove(file) {
+      try { FS.unlink(OUTBOX + '/' + file); } catch (e) { /* gone */ }
+      save();
+    },
+
+    // A game the player played has ended.
+    gameEnded(text, about) {
+      if (this.state === 'none') return;
+      if (about.notSent) { this.say(about.notSent); return; }
+      if (!this.settings.name) { this.say('NO NAME IS SET: THE GAME IS NOT SENT'); return; }
+      this.put(text, about);
+      this.send();
+    },
+    // The outbox's games, one at a time, oldest first, until one is not answered for.
+    send() {
+      if (this.sending || this.held || !this.base || !this.settings.name) return;
+      const file = this.waiting()[0];
+      if (!file) return;
+      this.sending = true;
+      this.submit(file).then((more) => {
+        this.sending = false;
+        if (more) this.send();
+      });
+    },
+    // Sends one game: true when the board answered for it (the file gone), false when it waits.
+    submit(file) {
+      const headers = { 'X-Xelto-Player': this.settings.name, 'Content-Type': 'application/x-xelto-replay' };
+      if (this.settings.token) headers.Authorization = 'Bearer ' + this.settings.token;
+      let body;
+      try { body = FS.readFile(OUTBOX + '/' + file); } catch (e) { return Promise.resolve(true); }
+      const c = new AbortController();
+      const timer = setTimeout(() => c.abort(), 30000);
+      this.say('Sending the game of ' + file.replace(/\.xrp$/, '') + '…');
+      return fetch(this.base + 'v1/runs', { method: 'POST', headers: headers, body: body,
+                                             credentials: 'omit', signal: c.signal })
+        .then((r) => r.json().catch(() => ({})).then((j) => [r, j]))
+        .then(([r, j]) => {
+          clearTimeout(timer);
+          if (r.status === 202 && typeof j.id === 'string') {
+            if (j.token) this.keepToken(j.token);
+            this.state = 'board';
+            return this.poll(file, j.id);
+          }
+          const why = String(j.error || 'the board answered ' + r.status).slice(0, 400);
+          // The game itself refused: it leaves the outbox. The name refused, or the board busy:
+          // it waits for the next load, and so do the games after it.
+          if (r.status === 400 || r.status === 413 || r.status === 415) {
+            this.remove(file);
+            this.say('REFUSED: ' + why);
+            return true;
+          }
+          return this.keep(why);
+        }, () => { clearTimeout(timer); return this.keep('THE BOARD CANNOT BE REACHED'); });
+    },
+    keep(why) {
+      this.held = true;
+      this.say('KEPT TO SEND AT THE NEXT START: ' + why);
+      return false;
+    },
+    keepToken(token) {
+      const why = Module.ccall('xelto_keep_token', 'string', ['string'], [token]);
+      if (why) console.warn('xelto: the board\'s token is not kept: ' + why);
+      this.readSettings();
+      save();
+    },
+    // A sent game's status: after 0.5 s, then twice the wait up to 10 s, for ten minutes.
+    poll(file, id) {
+      const started = Date.now();
+      return new Promise((resolve) => {
+        const look = (wait) => setTimeout(() => {
+          this.ask(this.base, 'v1/runs/' + id).then((run) => {
+            if (run.status === 'verified') {
+              this.remove(file);
+              const place = Number(run.place), rank = Number(run.rank);
+              this.say('PLACED ' + ordinal(place) + ' ON RANK ' + rank);
+              this.placed = { id: id, rank: rank };
+              this.refreshTop(rank);
+              resolve(true);
+            } else if (run.status === 'refused' && !run.duplicate_of) {
+              this.remove(file);
+              this.say('REFUSED: ' + String(run.reason || '').slice(0, 400));
+              resolve(true);
+            } else if (run.status === 'refused') {
+              // A copy of a run the board judged: that run's answer is this game's.
+              this.poll(file, run.duplicate_of).then(resolve);
+            } else if (Date.now() - started > 600000) {
+              resolve(this.keep('THE BOARD HAS NOT ANSWERED FOR IT'));
+            } else {
+              look(Math.min(10000, wait * 2));
+            }
+          }, () => {
+            if (Date.now() - started > 600000) resolve(this.keep('THE BOARD CANNOT BE REACHED'));
+            else look(Math.min(10000, wait * 2));
+          });
+        }, wait);
+        look(500);
+      });
+    },
+
+    // The top 10 of the rank the title screen shows (looked at each second).
+    follow() {
+      if (this.state !== 'board' || !Module.calledRun) return;
+      let s = null;
+      try { s = JSON.parse(Module.ccall('xelto_state', 'string', [], [])); } catch (e) { return; }
+      if (s && s.rank >= 1 && s.rank !== this.shownRank && s.state === 0) this.refreshTop(s.rank);
+    },
+    refreshTop(rank) {
+      const asked = ++this.topAsked;
+      this.shownRank = rank;
+      this.topTitle.textContent = 'Top 10 on rank ' + rank;
+      return this.ask(this.base, 'v1/top?rank=' + rank + '&n=10').then((t) => {
+        if (asked !== this.topAsked) return;
+        const entries = Array.isArray(t.entries) ? t.entries.slice(0, 10) : [];
+        this.top.textContent = '';
+        for (const e of entries) {
+          const li = document.createElement('li');
+          const cells = [String(e.place) + '.', String(e.player), Number(e.score).toLocaleString('en'),
+                         clock(Number(e.frames)) + (e.cleared ? ' clear' : '')];
+          for (const c of cells) {
+            const span = document.createElement('span');
+            span.textContent = c;
+            li.appendChild(span);
+          }
+          const a = document.createElement('a');
+          a.textContent = 'Watch';
+          a.href = '?replay=' + encodeURIComponent(this.base + 'v1/runs/' + e.id + '/replay');
+          a.setAttribute('aria-label', 'Watch the game of ' + e.player + ', ' + e.score);
+          li.appendChild(a);
+          if (this.placed && this.placed.id === e.id) li.className = 'yours';
+          this.top.appendChild(li);
+        }
+        this.topNote.textContent = entries.length ? '' : 'No game on this board yet.';
+      }, () => {
+        if (asked !== this.topAsked) return;
+        this.top.textContent = '';
+        this.topNote.textContent = 'The score board cannot be reached: the top 10 shows when it answers.';
+      });
+    },
+  };
+  function ordinal(n) {
+    const tens = n % 100, ones = n % 10;
+    const suffix = tens >= 11 && tens <= 13 ? 'TH' : ones === 1 ? 'ST' : ones === 2 ? 'ND' : ones === 3 ? 'RD' : 'TH';
+    return n + suffix;
+  }
+  function clock(frames) {
+    return Math.floor(frames / 3600) + ':' + String(Math.floor(frames / 60) % 60).padStart(2, '0');
+  }
+  online.nameBox.addEventListener('submit', (e) => {
+    e.preventDefault();
+    if (!Module.calledRun) return;
+    const name = online.nameInput.value.trim();
+    const why = Module.ccall('xelto_set_online_name', 'string', ['string'], [name]);
+    if (why) { online.say('That name cannot be kept: ' + why); return; }
+    online.readSettings();
+    save();
+    online.say(name ? 'Your games are sent to the board as ' + name + '.' : 'Your games are not sent.');
+    online.held = false;
+    online.send();
+  });
+
   // ---- keys, pads, touch, focus -----------------------------------------------------------
   // The keys are the game's only while the picture has the focus: the page's buttons and the
   // browser's own shortcuts keep theirs.
@@ -756,6 +1017,9 @@ var Module = (function () {
       if (url) replayFromAddress(url);
       if (pendingReplay) { playReplay(pendingReplay[0], pendingReplay[1]); pendingReplay = null; }
       stage.focus();
+      // The board, once the game runs: the outbox's games go out again, oldest first.
+      online.find().then(() => { online.send(); online.follow(); });
+      setInterval(() => online.follow(), 1000);
     }],
     onAbort: (what) => showMessage('The game stopped: ' + what, 'stay'),
     xelto: {
@@ -812,6 +1076,15 @@ var Module = (function () {
       storageState() {
         return { mode: store.mode, saves: store.saves, failures: store.failures, busy: !!store.busy,
                  lastError: store.lastError, persisted: store.persisted, known: Array.from(store.known.keys()) };
+      },
+      gameEnded: (text, about) => online.gameEnded(text, about),
+      // A game into the outbox as a game that ended is put there, for the tests of its bounds.
+      outboxPut: (text, about) => online.put(text, about),
+      // What the page's online play is doing, for its tests.
+      onlineState() {
+        return { state: online.state, base: online.base, name: online.settings.name,
+                 token: !!online.settings.token, sending: online.sending, held: online.held,
+                 waiting: online.waiting(), result: online.result.textContent, rank: online.shownRank };
       },
       replayStatus: () => replayStatus,
       save: () => save(),

@@ -55,7 +55,10 @@ bool PageGame::Start() {
   soFar_.clear();
   SessionSetup setup(folders_.settings.string());
   setup.saveHiScore = saveHiScore_;
-  setup.onReplay = [this](const Replay& r) { KeepReplay(r); };
+  setup.onReplay = [this](const Replay& r) {
+    KeepReplay(r);
+    if (hooks_.gameEnded) hooks_.gameEnded(r);
+  };
   ReadControls();
   session_ = std::make_unique<FrameSession>(game_, std::move(setup));
   // The screens' openers point into this run's session and shell: they are made anew with them.
@@ -65,8 +68,12 @@ bool PageGame::Start() {
       [this] { return MakeOptionsScreen(); });
   // The page has no threads: its replays are read when they are asked for.
   shell_ = std::make_unique<ShellGame>(
-      *session_, *screens_, shown_, [this](const Replay& r) { KeepReplay(r); }, folders_.replays,
-      ReplayShelf::Mode::kCaller);
+      *session_, *screens_, shown_,
+      [this](const Replay& r) {
+        KeepReplay(r);
+        if (hooks_.gameEnded) hooks_.gameEnded(r);
+      },
+      folders_.replays, ReplayShelf::Mode::kCaller);
   shell_->OnWatched([this](uint64_t hash) {
     watched_ = Watched::kDone;
     watchedFinal_ = hash;

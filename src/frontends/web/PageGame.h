@@ -46,6 +46,10 @@ class PageGame {
     // The player's files changed (a replay, the hi score, the options): the page writes them to
     // its storage.
     std::function<void()> filesChanged;
+    // A game the player played has ended (never a watched replay, nor the game so far of a page
+    // that may close): its replay, already kept with the others. Practice games come here too,
+    // marked as such, for the page to say why they are not sent.
+    std::function<void(const Replay&)> gameEnded;
     // The music's and the effects' levels (0..10), set at each start and by the options screen.
     std::function<void(int32_t music, int32_t effects)> levels;
     // What else the options screen changes on the page (the scale, full screen).
