@@ -19,8 +19,9 @@ namespace xelto {
 // in practice, in the replay theatre.
 enum class KeyPlace : uint8_t { Play, Title, Pause, Practice, Theatre };
 
-// The on-screen lines that show a key, as bits.
-inline constexpr uint8_t kTitleStrip = 1, kPracticeStrip = 2, kTheatreStrip = 4;
+// The on-screen lines that show a key, as bits. kDailyStrip: the title's keys of a front end
+// that plays the daily game (the window's), beside those of kTitleStrip.
+inline constexpr uint8_t kTitleStrip = 1, kPracticeStrip = 2, kTheatreStrip = 4, kDailyStrip = 8;
 
 struct KeyRow {
   KeyPlace place;
@@ -59,6 +60,8 @@ inline constexpr std::array kKeyTable = {
            "F2", kTitleStrip},
     KeyRow{KeyPlace::Title, "Replay theatre (title screen)", "F3", "X", "REPLAYS", "F3, PAD X",
            "F3", kTitleStrip},
+    KeyRow{KeyPlace::Title, "Today's daily game (title screen)", "F4", "", "DAILY", "F4", "F4",
+           kDailyStrip},
     KeyRow{KeyPlace::Pause, "In the pause: quit", "Esc", "Start with Back held", "QUIT",
            "ESC, PAD BACK+START"},
     KeyRow{KeyPlace::Pause, "In the pause: back to the title", "R", "Back (let go)", "TITLE",
@@ -95,6 +98,8 @@ inline constexpr std::array kKeyTable = {
            "LEFT RIGHT", "< >", kTheatreStrip},
     KeyRow{KeyPlace::Theatre, "In the theatre: back to the list", "Esc", "", "LIST", "ESC", "ESC",
            kTheatreStrip},
+    KeyRow{KeyPlace::Theatre, "In the theatre's list: the score board's list, and back", "Tab", "",
+           "ONLINE", "TAB"},
 };
 // clang-format on
 

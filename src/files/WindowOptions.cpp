@@ -38,6 +38,9 @@ constexpr std::array kOptions = {
                   o.wrong = "--rank needs a rank 1..99, not \"" + v + "\"";
                 }
               }},
+    OptionRow{"--daily", nullptr,
+              "play today's daily game at once (the score board's, else the date's own)",
+              [](WindowOptions& o, const std::string&) { o.daily = true; }},
     OptionRow{"--scale", "N", "window size as a whole factor 1..8 for this run (not saved)",
               [](WindowOptions& o, const std::string& v) {
                 const auto n = ToInt32(v);
@@ -95,6 +98,9 @@ WindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   } else if (!o.practice.empty() && !o.replay.empty()) {
     o.action = Action::kWrong;
     o.wrong = "--practice and --replay cannot go together";
+  } else if (o.daily && !(o.practice.empty() && o.replay.empty())) {
+    o.action = Action::kWrong;
+    o.wrong = "--daily goes with neither --practice nor --replay";
   }
   return o;
 }

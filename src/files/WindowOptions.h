@@ -22,7 +22,8 @@ struct WindowOptions {
   // For this run only, over the settings (never written): --scale N, --fullscreen, --window.
   int32_t scale = 0;  // 0: as the settings say
   std::optional<bool> fullScreen;
-  std::string wrong;  // what could not be read, for the error line
+  bool daily = false;  // --daily: today's daily game at once
+  std::string wrong;   // what could not be read, for the error line
 };
 
 WindowOptions ParseWindowOptions(const std::vector<std::string>& args);

@@ -1,5 +1,8 @@
 #include "online/SentGame.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace xelto {
 
 std::string Ordinal(int64_t n) {
@@ -77,6 +80,18 @@ std::vector<std::string> SentGame::Lines(size_t most) const {
     case Outcome::kKept: return FontLines("KEPT TO SEND AT THE NEXT START: " + reason, most);
   }
   return {};
+}
+
+std::string BoardRow(const BoardEntry& e) {
+  // The board's bounds: places and scores within 7 digits, a length within 99:59.
+  const long long place = std::clamp<int64_t>(e.place, 0, 999);
+  const long long score = std::clamp<int32_t>(e.score, 0, 9'999'999);
+  const long long s = std::clamp<int64_t>(e.frames, 0, 99 * 3600 + 59 * 60) / 60;
+  char row[64];
+  std::snprintf(row, sizeof row, "%3lld %-11s %7lld %2lld:%02lld%s", place,
+                FontText(e.player.substr(0, 11)).c_str(), score, s / 60, s % 60,
+                e.cleared ? " CLEAR" : "");
+  return row;
 }
 
 }  // namespace xelto

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "online/BoardReplies.h"
+
 namespace xelto {
 
 inline constexpr size_t kFontLineWidth = 40;
@@ -37,6 +39,12 @@ struct SentGame {
   // The lines to show, at most `most` of them, the last ending in "..." when cut short.
   std::vector<std::string> Lines(size_t most = 3) const;
 };
+
+// The row of a board's entry in the theatre's list ("  1 DANA         103900  3:10 CLEAR"): the
+// place, the name (cut to 11 characters), the score, the length and the clear, in the font's
+// characters, at most kBoardRowWidth cells whatever the values.
+inline constexpr size_t kBoardRowWidth = 36;
+std::string BoardRow(const BoardEntry& e);
 
 // "1ST", "2ND", "3RD", "4TH", "11TH", "21ST", "112TH".
 std::string Ordinal(int64_t n);

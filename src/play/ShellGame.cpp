@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "files/IniFile.h"
-#include "files/KeyTable.h"
 #include "practice/PracticeMenu.h"
 #include "render/FontText.h"
 #include "screens/ShellScreen.h"
@@ -196,10 +195,48 @@ std::unique_ptr<ShellScreen> ShellGame::TheatreList() {
       shelf_, theatre_, [this](const std::filesystem::path& file) { lastPlayed_ = file; },
       [this](const std::filesystem::path&) {
         fromList_ = true;
+        fromBoard_ = false;
         ShowStrip();
       });
+  TheatreListLook look;
+  if (online_) {
+    look.keys = "FIRE PLAY   TAB ONLINE   ESC BACK";
+    look.otherKey = keycode::kTab;
+    look.other = [this] { return BoardList(); };
+  }
   // The cursor where it was: on the replay last played.
-  return MakeTheatreList(std::move(entries), std::move(chooser), lastPlayed_);
+  return MakeTheatreList(std::move(entries), std::move(chooser), lastPlayed_, std::move(look));
+}
+
+// The board's best of the title's rank, asked for anew each time the list opens.
+std::unique_ptr<ShellScreen> ShellGame::BoardList() {
+  if (!online_) return nullptr;
+  const int32_t rank = session_.World().rank;
+  online_->ask(rank);
+  auto chooser = std::make_shared<FetchChooser>(theatre_, online_->fetch, online_->arrived,
+                                                online_->downloading, [this] {
+                                                  fromList_ = true;
+                                                  fromBoard_ = true;
+                                                  ShowStrip();
+                                                });
+  TheatreListLook look;
+  look.title = "ONLINE  RANK " + std::to_string(rank);
+  look.keys = "FIRE WATCH   TAB KEPT   ESC BACK";
+  look.waiting = online_->waiting;
+  look.none = online_->none;
+  look.otherKey = keycode::kTab;
+  look.other = [this] { return TheatreList(); };
+  return MakeTheatreList(online_->entries, std::move(chooser), {}, std::move(look));
+}
+
+void ShellGame::Announce(std::vector<std::string> lines, int32_t frames) {
+  announced_ = std::move(lines);
+  announcedFrames_ = announced_.empty() ? 0 : frames;
+}
+
+bool ShellGame::TitleIsFree() const {
+  return !practice_.Active() && !Watching() && !theatre_.Checking() && !screens_.Active() &&
+         session_.World().state == kStateTitle;
 }
 
 bool ShellGame::Watch(Replay r, std::string* error) {
@@ -236,8 +273,9 @@ void ShellGame::TheatreFrame(FrameInput& in) {
   const bool toTheEnd = theatre_.Active();
   const uint64_t finalHash = StateHash(session_.World());
   theatre_.Leave();
+  if (fromList_ && fromBoard_ && toTheEnd && boardEnded_) boardEnded_(finalHash);
   if (fromList_) {
-    screens_.Open(TheatreList());
+    screens_.Open(fromBoard_ ? BoardList() : TheatreList());
   } else if (toTheEnd && watched_) {
     watched_(finalHash);
   }
@@ -335,9 +373,27 @@ void ShellGame::DrawShell(BackBuffer& picture) const {
     return;
   }
   if (state == kStateTitle) {
-    for (const std::string& line : StripLines(kTitleStrip, ScreenCanvas::kCols)) {
-      ScreenCanvas(picture, font).CentredAt(226, line, Ink::Plain);
+    // One line at 226; two fill the rows below the game's title picture (its glyphs are 7 rows
+    // high: two blank rows between them).
+    const std::vector<std::string> lines = StripLines(titleStrip_, ScreenCanvas::kCols);
+    const auto n = static_cast<int32_t>(lines.size());
+    for (int32_t i = 0; i < n; ++i) {
+      ScreenCanvas(picture, font)
+          .CentredAt(n == 1 ? 226 : 224 + 9 * i, lines[static_cast<size_t>(i)], Ink::Plain);
     }
+    DrawAnnounced(picture);
+  }
+}
+
+// In the black between the title's logo and its credit line.
+void ShellGame::DrawAnnounced(BackBuffer& picture) const {
+  if (announcedFrames_ <= 0) return;
+  constexpr int32_t kTop = 124;
+  constexpr size_t kMostLines = 3;
+  ScreenCanvas c(picture, session_.Shell().Font());
+  for (size_t i = 0; i < std::min(announced_.size(), kMostLines); ++i) {
+    c.CentredAt(kTop + static_cast<int32_t>(i) * kLinePitch, announced_[i],
+                i == 0 ? Ink::Accent : Ink::Plain);
   }
 }
 
@@ -382,6 +438,8 @@ bool ShellGame::Frame(FrameInput& in, const ShellKeys& keys) {
   }
   attract_.HoldBack(in);
   if (stripFrames_ > 0 && --stripFrames_ == 0) stripShown_ = false;
+  // The announced lines count down only while they are seen.
+  const bool announcing = announcedFrames_ > 0 && TitleIsFree();
   if (attract_.Active()) {
     attract_.Frame(in);
   } else if (theatre_.Active()) {
@@ -397,6 +455,7 @@ bool ShellGame::Frame(FrameInput& in, const ShellKeys& keys) {
     in.state = Shaped(in.state);
     if (!session_.RunFrame(in)) return false;
   }
+  if (announcing) --announcedFrames_;
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/Controls.h"
+#include "files/KeyTable.h"
 #include "play/ShellDisplay.h"
 #include "practice/Attract.h"
 #include "practice/Overlays.h"
@@ -71,6 +72,20 @@ void OpenOptionsOnKeys(ScreenHost& screens, std::function<bool()> onTitle, Scree
 bool SaveChangedOptions(const std::string& iniPath, const Options& saved, const Options& now,
                         std::string* error);
 
+// The score board's list in the theatre, as a front end with a board brings it: `ask` asks for
+// the top entries of a rank, `entries` gives them once they came (nullopt meanwhile; an empty
+// list when there are none or the board cannot be reached, `none` then says which), `waiting`
+// the line while they come; `fetch` asks for a chosen entry's replay and `arrived` says when it
+// came (then it is checked as a kept replay is, and plays with the theatre's keys).
+struct OnlineList {
+  std::function<void(int32_t rank)> ask;
+  TheatreListSource entries;
+  std::function<std::string()> waiting, none;
+  std::function<void(const TheatreEntry&)> fetch;
+  std::function<std::optional<FetchedReplay>()> arrived;
+  std::function<std::string()> downloading;
+};
+
 class ShellGame {
  public:
   // The committed demo the attract mode plays when no game of the player's is kept.
@@ -119,6 +134,24 @@ class ShellGame {
   const Theatre& Playing() const { return theatre_; }
   // The kept replays as the theatre's list and attract mode know them.
   const ReplayShelf& Shelf() const { return shelf_; }
+  // The theatre's list turns to the board's list on Tab, and back.
+  void OfferOnlineList(OnlineList list) { online_ = std::move(list); }
+  // Runs when a replay from the board's list has played to its end: with the hash of the game
+  // state after its last frame.
+  void OnBoardReplayEnded(std::function<void(uint64_t finalHash)> done) {
+    boardEnded_ = std::move(done);
+  }
+  // The title's line of keys names the daily game's key (a front end that plays it).
+  void OfferDailyKey() { titleStrip_ |= kDailyStrip; }
+  // Lines of the front end's (what became of a game sent to the board) over the title screen
+  // for its next `frames` frames there, in place of any shown before.
+  void Announce(std::vector<std::string> lines, int32_t frames = kAnnounceFrames);
+  static constexpr int32_t kAnnounceFrames = 360;
+  // Announced lines are still to be seen.
+  bool Announcing() const { return announcedFrames_ > 0; }
+  // The shell's screens, the demo, the theatre and practice are all away: the title screen is
+  // the player's.
+  bool TitleIsFree() const;
   // Runs when a replay handed to Watch has played to its end (not when it was left): with the
   // hash of the game state after its last frame.
   void OnWatched(std::function<void(uint64_t finalHash)> done) { watched_ = std::move(done); }
@@ -129,6 +162,8 @@ class ShellGame {
   // ended by itself (on the choice it was played with).
   std::unique_ptr<ShellScreen> PracticeMenu(bool again);
   std::unique_ptr<ShellScreen> TheatreList();
+  std::unique_ptr<ShellScreen> BoardList();
+  void DrawAnnounced(BackBuffer& picture) const;
   void TheatreFrame(FrameInput& in);
   // False, with the reason in `error` (else said on standard error).
   bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
@@ -156,6 +191,12 @@ class ShellGame {
   AttractMode attract_;
   std::filesystem::path lastPlayed_;  // the replay the theatre's list was left for
   bool fromList_ = false;             // the replay in the theatre was chosen from the list
+  bool fromBoard_ = false;            // ... from the board's list
+  std::optional<OnlineList> online_;
+  std::function<void(uint64_t)> boardEnded_;
+  uint8_t titleStrip_ = kTitleStrip;
+  std::vector<std::string> announced_;
+  int32_t announcedFrames_ = 0;
   std::function<void(uint64_t)> watched_;
   StudyOverlays overlays_;
   std::string notice_;

@@ -30,6 +30,10 @@ struct TheatreEntry {
   bool cleared = false;
   bool practice = false;
   std::string refused;  // empty: it can be played, as far as its header tells
+  // An entry of the score board: its run's id, and its row as the board lists it (shown as it
+  // is in place of the columns of a kept replay).
+  std::string id;
+  std::string row;
 };
 
 // The entry of the replay `file` from its header; `stage` is the stage file's fingerprint: a

@@ -229,6 +229,7 @@ void Theatre::DrawBar(BackBuffer& picture, const Surface& font) const {
 }
 
 std::string TheatreRow(const TheatreEntry& t) {
+  if (!t.row.empty()) return t.row;  // the board's, as it was made
   // Columns for the widest values: a practice mark, the date, seven digits of score, rank 99,
   // a length of 9:59 and the clear's mark; a wider value pushes only what follows it.
   char row[96];
@@ -256,17 +257,25 @@ std::string Upper(std::string text) {
 class TheatreListScreen final : public MenuScreen {
  public:
   TheatreListScreen(TheatreListSource entries, std::shared_ptr<TheatreChooser> chooser,
-                    std::filesystem::path cursorOn)
-      : MenuScreen("REPLAYS", "FIRE PLAY   ESC BACK"),
+                    std::filesystem::path cursorOn, TheatreListLook look)
+      : MenuScreen(look.title, look.keys),
         entries_(std::move(entries)),
         chooser_(std::move(chooser)),
-        cursorOn_(std::move(cursorOn)) {
+        cursorOn_(std::move(cursorOn)),
+        look_(std::move(look)) {
     // The whole width: a row is 36 cells.
     SetLayout({.panelCol0 = 0, .panelCol1 = 40, .cursorCol = 1, .labelCol = 3, .valueEndCol = 39});
     Fill();
   }
 
   void Handle(const ScreenEvent& e) override {
+    if (!pending_ && look_.otherKey != 0 && e.key == look_.otherKey && look_.other) {
+      if (auto other = look_.other()) {
+        Close();
+        Open(std::move(other));
+      }
+      return;
+    }
     if (!pending_) {
       MenuScreen::Handle(e);
       return;
@@ -287,11 +296,11 @@ class TheatreListScreen final : public MenuScreen {
   void Fill() {
     std::optional<std::vector<TheatreEntry>> list = entries_();
     if (!list) {
-      Say("READING THE REPLAYS", Ink::Plain);
+      Say(look_.waiting(), Ink::Plain);
       return;
     }
     filled_ = true;
-    Say(list->empty() ? "NO REPLAYS KEPT YET" : "", Ink::Plain);
+    Say(list->empty() ? look_.none() : "", Ink::Plain);
     int32_t cursor = 0;
     for (TheatreEntry& t : *list) {
       if (!cursorOn_.empty() && t.path == cursorOn_) cursor = static_cast<int32_t>(Size());
@@ -322,6 +331,7 @@ class TheatreListScreen final : public MenuScreen {
   TheatreListSource entries_;
   std::shared_ptr<TheatreChooser> chooser_;
   std::filesystem::path cursorOn_;
+  TheatreListLook look_;
   bool filled_ = false;
   bool pending_ = false;  // a chosen replay is on its way
 };
@@ -342,6 +352,20 @@ class AtOnce final : public TheatreChooser {
   std::function<std::string(const TheatreEntry&)> play_;
 };
 
+// The check of a replay the theatre has started, run on for `checkMs`.
+TheatreChoice CheckOn(Theatre& theatre, double checkMs) {
+  using Kind = TheatreChoice::Kind;
+  std::string why;
+  switch (theatre.Check(checkMs, &why)) {
+    case TheatreCheck::kChecking:
+      return {Kind::kPending,
+              "CHECKING THE REPLAY " + std::to_string(theatre.CheckedPercent()) + "%"};
+    case TheatreCheck::kRefused: return {Kind::kRefused, why};
+    case TheatreCheck::kReady: break;
+  }
+  return {Kind::kPlaying, {}};
+}
+
 // What a reason says of a file, with the file named by its name alone: the row shows which.
 std::string WithoutFolder(std::string why, const std::filesystem::path& file) {
   const std::string full = file.string(), name = file.filename().string();
@@ -354,9 +378,9 @@ std::string WithoutFolder(std::string why, const std::filesystem::path& file) {
 
 std::unique_ptr<MenuScreen> MakeTheatreList(TheatreListSource entries,
                                             std::shared_ptr<TheatreChooser> chooser,
-                                            std::filesystem::path cursorOn) {
+                                            std::filesystem::path cursorOn, TheatreListLook look) {
   return std::make_unique<TheatreListScreen>(std::move(entries), std::move(chooser),
-                                             std::move(cursorOn));
+                                             std::move(cursorOn), std::move(look));
 }
 
 std::unique_ptr<MenuScreen> MakeTheatreList(std::vector<TheatreEntry> entries,
@@ -393,19 +417,47 @@ TheatreChoice ShelfChooser::Follow() {
     if (!whole->ok) return {Kind::kRefused, WithoutFolder(whole->error, file_)};
     if (!theatre_.Start(std::move(whole->replay), &why)) return {Kind::kRefused, why};
   }
-  switch (theatre_.Check(checkMs_, &why)) {
-    case TheatreCheck::kChecking:
-      return {Kind::kPending,
-              "CHECKING THE REPLAY " + std::to_string(theatre_.CheckedPercent()) + "%"};
-    case TheatreCheck::kRefused: return {Kind::kRefused, why};
-    case TheatreCheck::kReady: break;
-  }
-  if (playing_) playing_(file_);
-  return {Kind::kPlaying, {}};
+  TheatreChoice c = CheckOn(theatre_, checkMs_);
+  if (c.kind == Kind::kPlaying && playing_) playing_(file_);
+  return c;
 }
 
 void ShelfChooser::Drop() {
   shelf_.DropLoad();
+  if (theatre_.Checking()) theatre_.Leave();
+}
+
+FetchChooser::FetchChooser(Theatre& theatre, std::function<void(const TheatreEntry&)> fetch,
+                           std::function<std::optional<FetchedReplay>()> arrived,
+                           std::function<std::string()> waiting, std::function<void()> playing,
+                           double checkMs)
+    : theatre_(theatre),
+      fetch_(std::move(fetch)),
+      arrived_(std::move(arrived)),
+      waiting_(std::move(waiting)),
+      playing_(std::move(playing)),
+      checkMs_(checkMs) {}
+
+TheatreChoice FetchChooser::Choose(const TheatreEntry& t) {
+  fetch_(t);
+  return Follow();
+}
+
+TheatreChoice FetchChooser::Follow() {
+  using Kind = TheatreChoice::Kind;
+  if (!theatre_.Checking()) {
+    std::optional<FetchedReplay> got = arrived_();
+    if (!got) return {Kind::kPending, waiting_()};
+    if (!got->replay) return {Kind::kRefused, got->error};
+    std::string why;
+    if (!theatre_.Start(std::move(*got->replay), &why)) return {Kind::kRefused, why};
+  }
+  TheatreChoice c = CheckOn(theatre_, checkMs_);
+  if (c.kind == Kind::kPlaying && playing_) playing_();
+  return c;
+}
+
+void FetchChooser::Drop() {
   if (theatre_.Checking()) theatre_.Leave();
 }
 

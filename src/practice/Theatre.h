@@ -149,15 +149,57 @@ class ShelfChooser final : public TheatreChooser {
   std::filesystem::path file_;
 };
 
+// A replay that came from elsewhere (the score board), or why it did not.
+struct FetchedReplay {
+  std::optional<Replay> replay;
+  std::string error;  // when there is no replay
+};
+
+// The chooser of replays brought from elsewhere: `fetch` asks for the chosen entry's replay,
+// `arrived` says, once a frame, whether it has come (nullopt while it comes), `waiting` what the
+// list says meanwhile; then it is checked a few milliseconds a frame as a kept replay is, and
+// `playing` hears when it begins to play.
+class FetchChooser final : public TheatreChooser {
+ public:
+  FetchChooser(Theatre& theatre, std::function<void(const TheatreEntry&)> fetch,
+               std::function<std::optional<FetchedReplay>()> arrived,
+               std::function<std::string()> waiting, std::function<void()> playing,
+               double checkMs = ShelfChooser::kCheckMs);
+  TheatreChoice Choose(const TheatreEntry& t) override;
+  TheatreChoice Follow() override;
+  void Drop() override;
+
+ private:
+  Theatre& theatre_;
+  std::function<void(const TheatreEntry&)> fetch_;
+  std::function<std::optional<FetchedReplay>()> arrived_;
+  std::function<std::string()> waiting_;
+  std::function<void()> playing_;
+  double checkMs_;
+};
+
 // The list's entries once they have been read; nothing until then.
 using TheatreListSource = std::function<std::optional<std::vector<TheatreEntry>>()>;
+
+// What a list screen says: its title and line of keys, the line while its entries are not
+// there yet (asked each frame, so that a spinner turns) and the line when there are none; and
+// a key that turns to another list (the score board's, the kept replays'), 0 for none.
+struct TheatreListLook {
+  std::string title = "REPLAYS";
+  std::string keys = "FIRE PLAY   ESC BACK";
+  std::function<std::string()> waiting = [] { return std::string("READING THE REPLAYS"); };
+  std::function<std::string()> none = [] { return std::string("NO REPLAYS KEPT YET"); };
+  int32_t otherKey = 0;
+  std::function<std::unique_ptr<ShellScreen>()> other;
+};
 
 // The list screen: it says that it reads the replays until `entries` gives them, then lists
 // them with the cursor on the entry of `cursorOn` (the first when none is); a chosen entry goes
 // to `chooser`, and the list closes once it plays.
 std::unique_ptr<MenuScreen> MakeTheatreList(TheatreListSource entries,
                                             std::shared_ptr<TheatreChooser> chooser,
-                                            std::filesystem::path cursorOn = {});
+                                            std::filesystem::path cursorOn = {},
+                                            TheatreListLook look = {});
 
 // An entry's row in the list ("P 12-18 11:40  103900 R3  3:10 CLEAR"), in fixed columns.
 std::string TheatreRow(const TheatreEntry& t);

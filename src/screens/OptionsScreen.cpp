@@ -6,6 +6,7 @@
 
 #include "audio/Loudness.h"
 #include "files/KeyTable.h"
+#include "screens/OnlineScreen.h"
 
 namespace xelto {
 
@@ -16,7 +17,7 @@ std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
 }  // namespace
 
 OptionsScreen::OptionsScreen(Options& options, KeyMap& map, OptionsDevices devices,
-                             std::function<void()> onClose)
+                             std::function<void()> onClose, OnlineSettings* online)
     : MenuScreen("OPTIONS", "FIRE CHANGE   ESC CLOSE"),
       options_(options),
       map_(map),
@@ -51,6 +52,11 @@ OptionsScreen::OptionsScreen(Options& options, KeyMap& map, OptionsDevices devic
   for (int32_t i = 0; i < kControlCount; ++i) AddKey(static_cast<Control>(i));
   AddPadButton("PAD FIRE", options_.padFire, 0);
   AddPadButton("PAD DASH", options_.padDash, 1);
+  if (online) {
+    Add({"ONLINE", nullptr, nullptr,
+         [this, online] { Open(std::make_unique<OnlineScreen>(*online)); },
+         "THE SCORE BOARD: ITS ADDRESS, YOUR NAME"});
+  }
   Add({"DEFAULT CONTROLS", nullptr, nullptr, [this] {
          options_.keys = {};
          map_.keys = {};

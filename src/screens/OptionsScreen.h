@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/Controls.h"
+#include "files/OnlineSettings.h"
 #include "screens/ShellScreen.h"
 
 namespace xelto {
@@ -31,9 +32,10 @@ struct OptionsDevices {
 class OptionsScreen final : public MenuScreen {
  public:
   // `options` and `map` are the live ones, changed as the player goes; `onClose` gets them when
-  // the screen closes.
+  // the screen closes. `online`, when given (a front end that sends games), the live [online]
+  // settings, changed on the Online page.
   OptionsScreen(Options& options, KeyMap& map, OptionsDevices devices,
-                std::function<void()> onClose);
+                std::function<void()> onClose, OnlineSettings* online = nullptr);
 
   void Handle(const ScreenEvent& e) override;
 

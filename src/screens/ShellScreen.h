@@ -25,6 +25,7 @@ struct ScreenEvent {
   ScreenMove move = ScreenMove::None;
   int32_t key = 0;         // the key pressed (a key code), 0 for none
   int32_t padButton = -1;  // the pad button pressed, -1 for none
+  bool shift = false;      // Shift held with the key (a screen where the player types)
 };
 
 // The moves of the fixed keys every screen knows: cursor keys, Enter, Space, Z, Esc, Backspace.

@@ -1,13 +1,15 @@
 // The player's controls and options: [options] read (bad values kept at their defaults with a line
 // that names the file, key and value), written back only where they changed, the key map with
 // rebound keys, the pad's rebound buttons, the keys that cannot be bound, and the options screen
-// binding a key as the player presses it.
+// binding a key as the player presses it; its Online page, where the board's address and the
+// name are typed.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "files/Controls.h"
+#include "screens/OnlineScreen.h"
 #include "screens/OptionsScreen.h"
 
 namespace xelto {
@@ -206,6 +208,113 @@ TEST(OptionsScreen, BindsAKeyAsPressedAndRefusesTheWindows) {
   key(keycode::kF1);
   EXPECT_TRUE(screen.Closed());
   EXPECT_EQ(closed, 1);
+}
+
+// What each key types in a text field: the characters of addresses and names, nothing else.
+TEST(OnlineScreen, KeysTypeTheCharactersOfAddressesAndNames) {
+  struct Case {
+    int32_t key;
+    bool shift, upper;
+    char typed;
+  };
+  constexpr int32_t kMinus = 45, kSemicolon = 51, kPeriod = 55, kSlash = 56;
+  const Case cases[] = {
+      {keycode::kA, false, false, 'a'},   {keycode::kZ, true, false, 'z'},
+      {keycode::kA, false, true, 'A'},    {keycode::k1, false, false, '1'},
+      {keycode::k0, false, false, '0'},   {keycode::k0 - 1, false, false, '9'},
+      {kMinus, false, true, '-'},         {kMinus, true, true, '_'},
+      {kPeriod, false, false, '.'},       {kSlash, false, false, '/'},
+      {kSemicolon, true, false, ':'},     {kSemicolon, false, false, ':'},
+      {keycode::kSpace, false, false, 0}, {keycode::kF1, false, false, 0},
+      {keycode::kEnter, false, false, 0}, {keycode::kTab, false, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TypedChar(c.key, c.shift, c.upper), c.typed) << c.key << " shift " << c.shift;
+}
+
+// Types `text` (lower case, digits and the signs of TypedChar) into `screen`.
+void Type(ShellScreen& screen, std::string_view text) {
+  for (const char ch : text) {
+    int32_t key = 0;
+    bool shift = false;
+    if (ch >= 'a' && ch <= 'z') key = keycode::kA + (ch - 'a');
+    if (ch >= '1' && ch <= '9') key = keycode::k1 + (ch - '1');
+    if (ch == '0') key = keycode::k0;
+    if (ch == '-' || ch == '_') key = 45, shift = ch == '_';
+    if (ch == ':') key = 51;
+    if (ch == '.') key = 55;
+    if (ch == '/') key = 56;
+    ASSERT_NE(key, 0) << ch;
+    screen.Handle({ScreenMove::None, key, -1, shift});
+  }
+}
+
+// The page's fields as the player goes: the address and the name kept only when the board's
+// rules take them, Esc leaving a field as it was, an empty address sending nothing; a new name
+// or board is what the options write back, with an empty token (it was the old one's).
+TEST(OnlineScreen, TheAddressAndTheNameAreKeptOnlyWhenTheBoardTakesThem) {
+  std::string why;
+  OnlineSettings live{ParseServerAddress("http://127.0.0.1:8080", &why), "DANA",
+                      "abcdefghijklmnop-token"};
+  const OnlineSettings before = live;
+  OnlineScreen page(live);
+  const auto enter = [](ShellScreen& s) { s.Handle({ScreenMove::Choose, keycode::kEnter, -1}); };
+  const auto open = [&page] {
+    page.Handle({ScreenMove::Choose, 0, padbutton::kA});
+    std::unique_ptr<ShellScreen> field = page.TakeOpened();
+    EXPECT_NE(field, nullptr);
+    return field;
+  };
+
+  // The address: one the board cannot be at is refused and the field stays open.
+  auto field = open();
+  for (int k = 0; k < 30; ++k) field->Handle({ScreenMove::Close, keycode::kBackspace, -1});
+  Type(*field, "ftp://example.org");
+  enter(*field);
+  EXPECT_FALSE(field->Closed());
+  EXPECT_FALSE(static_cast<TextEntryScreen&>(*field).Said().empty());
+  EXPECT_EQ(live.server, before.server);
+  for (int k = 0; k < 30; ++k) field->Handle({ScreenMove::Close, keycode::kBackspace, -1});
+  Type(*field, "https://board.example.org:8443/xelto");
+  enter(*field);
+  EXPECT_TRUE(field->Closed());
+  ASSERT_TRUE(live.server.has_value());
+  EXPECT_EQ(live.server->Text(), "https://board.example.org:8443/xelto");
+
+  // The name: upper case as the font shows it; one the board refuses stays out; Esc keeps the
+  // one there was; at most the board's 24 characters go in.
+  page.Handle({ScreenMove::Down, 0, -1});
+  field = open();
+  for (int k = 0; k < 4; ++k) field->Handle({ScreenMove::Close, keycode::kBackspace, -1});
+  Type(*field, "_x");
+  enter(*field);
+  EXPECT_FALSE(field->Closed());
+  field->Handle({ScreenMove::Close, keycode::kEscape, -1});
+  EXPECT_TRUE(field->Closed());
+  EXPECT_EQ(live.name, "DANA");
+  field = open();
+  for (int k = 0; k < 4; ++k) field->Handle({ScreenMove::Close, keycode::kBackspace, -1});
+  Type(*field, "player_2.b-" + std::string(30, 'z'));
+  EXPECT_EQ(static_cast<TextEntryScreen&>(*field).Text().size(), kMaxPlayerName);
+  enter(*field);
+  EXPECT_TRUE(field->Closed());
+  EXPECT_EQ(live.name, "PLAYER_2.B-ZZZZZZZZZZZZZ");
+  EXPECT_EQ(live.token, before.token);  // the page never touches it
+
+  const auto written = ChangedOnlineSettings(before, live);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"server", "https://board.example.org:8443/xelto"},
+      {"name", "PLAYER_2.B-ZZZZZZZZZZZZZ"},
+      {"token", ""}};
+  EXPECT_EQ(written, expected);
+
+  // An empty address: nothing is sent.
+  page.Handle({ScreenMove::Up, 0, -1});
+  field = open();
+  for (int k = 0; k < 60; ++k) field->Handle({ScreenMove::Close, keycode::kBackspace, -1});
+  enter(*field);
+  EXPECT_FALSE(live.server.has_value());
+  EXPECT_FALSE(live.CanSend());
 }
 
 }  // namespace

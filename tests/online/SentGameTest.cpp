@@ -61,5 +61,36 @@ TEST(SentGame, TextTheFontLacksAndLinesThatDoNotBreak) {
   EXPECT_TRUE(FontLines("anything", 0).empty());
 }
 
+// A board's rows in the theatre's list stay within the list's panel and the font, whatever the
+// board sends within its bounds (a row over 36 cells runs off the panel's right edge).
+TEST(SentGame, BoardRowsFitTheListWhateverTheValues) {
+  struct Case {
+    const char* player;
+    int32_t score;
+    int64_t place, frames;
+    bool cleared;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"dana", 103900, 1, 11435, true, "  1 DANA         103900  3:10 CLEAR"},
+      {"a-very-long-name-of-24ch", 9'999'999, 100, 359'999, true,
+       "100 A-VERY-LONG 9999999 99:59 CLEAR"},
+      {"x", -5, 123'456, -1, false, "999 X                 0  0:00"},
+      {"low_er.d", 0, 7, 59, false, "  7 LOW_ER.D          0  0:00"},
+  };
+  for (const Case& c : cases) {
+    BoardEntry e;
+    e.player = c.player;
+    e.score = c.score;
+    e.place = c.place;
+    e.frames = c.frames;
+    e.cleared = c.cleared;
+    const std::string row = BoardRow(e);
+    EXPECT_EQ(row, c.row);
+    EXPECT_LE(row.size(), kBoardRowWidth) << row;
+    EXPECT_TRUE(FontOnly(row)) << row;
+  }
+}
+
 }  // namespace
 }  // namespace xelto

@@ -1,7 +1,8 @@
 // The shell's game on headless devices, as the window and the page drive it: its lines (the
 // title's keys, the pause's panel, practice's key strip) reach the display and never the game's
 // picture, F10 shows and hides the strip, F2 starts practice again at once, and auto-fire
-// shapes the player's input when the front end says it is on.
+// shapes the player's input when the front end says it is on; a front end's lines over the
+// title, and the score board's list in the theatre with its replays checked before they play.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@ namespace xelto {
 namespace {
 
 constexpr uint16_t kEsc = 27, kF2 = 113, kF10 = 121;
+constexpr int32_t kF3Key = keycode::kF1 + 2;
 
 // Keeps the last picture shown.
 struct KeptDisplay final : IDisplay {
@@ -160,6 +162,116 @@ TEST(ShellGame, AutoFireShapesThePlayersInputOnlyWhenTheFrontEndSaysSo) {
       EXPECT_EQ(letGo, 0) << "auto-fire off";
     }
   }
+}
+
+// A front end's lines (where a sent game placed) over the title for their frames there, which
+// count only while they are seen; with the daily key the title's keys take two lines, both
+// below the game's title picture.
+TEST(ShellGame, AnnouncedLinesShowOnTheTitleForTheirFramesOnly) {
+  Shell s;
+  s.game->OfferDailyKey();
+  ASSERT_TRUE(s.Frame());
+  const std::set<int32_t> keys = s.RowsDrawnOver();
+  ASSERT_FALSE(keys.empty());
+  EXPECT_GE(*keys.begin(), 224);
+  EXPECT_LT(*keys.rbegin(), kBackH);
+  EXPECT_TRUE(keys.contains(224) && keys.contains(236)) << "two lines of keys";
+  const auto announced = [&s] { return !s.RowsDrawnOver(124, 150).empty(); };
+  EXPECT_FALSE(announced());
+  s.game->Announce({"PLACED 1ST ON RANK 3", "AND A SECOND LINE"}, 3);
+  ASSERT_TRUE(s.Frame());
+  EXPECT_TRUE(announced());
+  EXPECT_FALSE(s.RowsDrawnOver(134, 142).empty()) << "the second line";
+  EXPECT_TRUE(s.game->Announcing()) << "the next lines would cut these short";
+  // A screen over the title: the lines wait.
+  ASSERT_TRUE(s.screens.OfferKey(kF3Key));
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(s.Frame());
+  s.screens.Handle({ScreenMove::Close, keycode::kEscape, -1});
+  ASSERT_FALSE(s.screens.Active());
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(s.Frame());
+    EXPECT_TRUE(announced()) << k;
+  }
+  EXPECT_FALSE(s.game->Announcing()) << "its frames are over: the next lines may come";
+  ASSERT_TRUE(s.Frame());
+  EXPECT_FALSE(announced());
+}
+
+std::string BuiltDemo() {
+  return (std::filesystem::path(XELTO_GAME_DIR) / "data/demo.xrp").string();
+}
+
+// The board's list as a front end with a board brings it: Tab on the theatre's list turns to
+// it, asked for the title's rank; a chosen entry's replay is checked before it plays (one that
+// does not go as recorded is refused and the list stays), then plays, and leaving it brings the
+// board's list back, asked anew.
+TEST(ShellGame, TheBoardsListComesOnTabAndItsReplaysAreCheckedBeforeTheyPlay) {
+  Shell s;
+  Replay demo;
+  std::string error;
+  ASSERT_TRUE(LoadReplay(BuiltDemo(), demo, &error)) << error;
+  int32_t asked = 0;
+  bool answered = false;
+  std::string fetched;
+  std::optional<FetchedReplay> coming;
+  OnlineList list;
+  list.ask = [&](int32_t rank) {
+    asked = rank;
+    answered = false;
+  };
+  list.entries = [&]() -> std::optional<std::vector<TheatreEntry>> {
+    if (!answered) return std::nullopt;
+    TheatreEntry e;
+    e.id = e.path = "abcdefgh234567ab";
+    e.row = "  1 DANA         103900  3:10 CLEAR";
+    return std::vector<TheatreEntry>{e};
+  };
+  list.waiting = [] { return std::string("ASKING THE BOARD"); };
+  list.none = [] { return std::string("NO GAMES"); };
+  list.fetch = [&](const TheatreEntry& t) { fetched = t.id; };
+  list.arrived = [&] { return std::exchange(coming, std::nullopt); };
+  list.downloading = [] { return std::string("DOWNLOADING"); };
+  s.game->OfferOnlineList(list);
+  ASSERT_TRUE(s.Frame());
+  ASSERT_TRUE(s.screens.OfferKey(kF3Key));
+  ASSERT_TRUE(s.Frame());
+  s.screens.Handle({ScreenMove::None, keycode::kTab, -1});
+  ASSERT_TRUE(s.Frame());
+  EXPECT_EQ(asked, s.session->World().rank);
+  answered = true;
+  ASSERT_TRUE(s.Frame());
+  const auto choose = [&s] { s.screens.Handle({ScreenMove::Choose, keycode::kEnter, -1}); };
+  const auto settle = [&] {
+    for (int k = 0; k < 20'000 && (coming || s.game->Playing().Checking()); ++k)
+      ASSERT_TRUE(s.Frame());
+  };
+
+  Replay bad = demo;
+  bad.hashes[bad.hashes.size() / 2].second ^= 1;
+  choose();
+  EXPECT_EQ(fetched, "abcdefgh234567ab");
+  ASSERT_TRUE(s.Frame());  // downloading: nothing has come
+  coming = FetchedReplay{bad, {}};
+  settle();
+  EXPECT_FALSE(s.game->Watching()) << "a replay that does not go as recorded plays";
+  EXPECT_TRUE(s.screens.Active());
+
+  fetched.clear();
+  choose();
+  coming = FetchedReplay{demo, {}};
+  settle();
+  ASSERT_TRUE(s.Frame());
+  EXPECT_EQ(fetched, "abcdefgh234567ab");
+  EXPECT_TRUE(s.game->Watching());
+  EXPECT_FALSE(s.screens.Active());
+  for (int k = 0; k < 60; ++k) ASSERT_TRUE(s.Frame());
+  EXPECT_EQ(s.game->Playing().FrameNo(), 61);
+
+  asked = 0;
+  ASSERT_TRUE(s.Frame({kEsc}));
+  EXPECT_FALSE(s.game->Watching());
+  EXPECT_TRUE(s.screens.Active());
+  EXPECT_EQ(asked, s.session->World().rank) << "the board's list is asked for again";
 }
 
 }  // namespace

@@ -256,6 +256,8 @@ bool Window::Open(const std::string& iniPath, bool playback, const WindowOptions
   iniPath_ = saveOptions ? iniPath : std::string();
   const EarlySettings early = PeekSettings(iniPath);
   options_ = saved_ = early.options;
+  // Its warnings are said once, by the online play that reads it too.
+  online_ = onlineSaved_ = ReadOnlineSettings(IniFile(iniPath), nullptr);
   keyMap_ = KeyMap{early.shot, early.dash, options_.keys};
   shot_ = early.shot;
   dash_ = early.dash;
@@ -320,7 +322,10 @@ void Window::Watch(FrameSession& session) {
   session_ = &session;
   InstallStopSignals();
   gSession = &session;
-  gSaveOptions = [this] { SaveOptions(); };
+  gSaveOptions = [this] {
+    onlineChanged_ = nullptr;  // the end: nothing starts again
+    SaveOptions();
+  };
   watch_ = std::make_unique<DisplayWatch>(display_->Window(), &SaveTheGame);
   stats_ = std::make_unique<Stats>(*display_, audio_->Open() ? audio_->Rate() : 0);
 }
@@ -400,7 +405,7 @@ bool Window::Key(const SDL_KeyboardEvent& key, FrameInput& in) {
   if (screens_->Active()) {
     // Esc held closes one screen, not the one below it too.
     if (!(key.repeat && code == keycode::kEscape))
-      ToScreen({ScreenMoveOf(code, keyMap_), code, -1});
+      ToScreen({ScreenMoveOf(code, keyMap_), code, -1, (key.keysym.mod & KMOD_SHIFT) != 0});
     return true;
   }
   if (playback_) return key.keysym.sym != SDLK_ESCAPE;
@@ -462,8 +467,8 @@ std::unique_ptr<ShellScreen> Window::MakeOptionsScreen() {
   d.frameless = [this](int32_t scale) { return display_->Frameless(scale); };
   d.fullScreen = [this] { return display_->FullScreened(); };
   d.toggleFullScreen = [this] { display_->ToggleFullScreen(); };
-  return std::make_unique<OptionsScreen>(options_, keyMap_, std::move(d),
-                                         [this] { SaveOptions(); });
+  return std::make_unique<OptionsScreen>(
+      options_, keyMap_, std::move(d), [this] { SaveOptions(); }, &online_);
 }
 
 // Only what the player changed since the last save is written, each key through the settings
@@ -476,6 +481,20 @@ void Window::SaveOptions() {
     return;
   }
   saved_ = options_;
+  const auto changes = ChangedOnlineSettings(onlineSaved_, online_);
+  if (changes.empty()) return;
+  IniFile ini(iniPath_);
+  for (const auto& [key, value] : changes) {
+    std::string why, warning;
+    if (!ini.WriteString(kOnlineSection, key, value, &why, &warning)) {
+      std::fprintf(stderr, "xelto: warning: the online settings could not be saved: %s (%s)\n",
+                   why.c_str(), iniPath_.c_str());
+      return;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "xelto: warning: %s\n", warning.c_str());
+  }
+  onlineSaved_ = online_;
+  if (onlineChanged_) onlineChanged_();
 }
 
 bool Window::RunScreens() {
@@ -501,6 +520,7 @@ void Window::FrameDone() { stats_->FrameDone(); }
 // Every ending keeps what the player changed in the options screen, still open or not: closing
 // the window, Esc twice, a signal, a lost display.
 int Window::End(FrameSession& session) {
+  onlineChanged_ = nullptr;  // the end: nothing starts again
   SaveOptions();
   session.End();
   gSession = nullptr;  // saved: a display lost from here on has nothing to save

@@ -19,6 +19,7 @@
 #include "backends/sdl/SdlSystem.h"
 #include "files/Controls.h"
 #include "files/GameFolders.h"
+#include "files/OnlineSettings.h"
 #include "files/WindowOptions.h"
 #include "play/ShellGame.h"
 #include "session/FrameSession.h"
@@ -74,6 +75,8 @@ class Window {
   ShellDisplay& Shown() { return *shown_; }
   // A frame has been shown.
   void FrameDone();
+  // Runs once the options screen saved a changed server or name.
+  void OnOnlineChanged(std::function<void()> changed) { onlineChanged_ = std::move(changed); }
   // The options screen's auto-fire is on.
   bool AutoFireOn() const { return options_.autoFire; }
   // The end of the program: the session ends, the frame statistics are printed when asked for
@@ -99,6 +102,8 @@ class Window {
   GameFolders folders_;
   std::string iniPath_;  // where the options are saved; empty: nowhere
   Options options_, saved_;
+  OnlineSettings online_, onlineSaved_;
+  std::function<void()> onlineChanged_;
   KeyMap keyMap_;
   int32_t shot_ = 0, dash_ = 1;
   bool playback_ = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xelto {
 
@@ -30,9 +31,19 @@ bool WindowGame::StartPractice(const WindowOptions& options) {
   return true;
 }
 
+void WindowGame::TakeDailyKey(FrameInput& in) {
+  constexpr uint16_t kF4 = 115;
+  if (!online_ || !game_.TitleIsFree()) return;
+  if (std::erase(in.keys, kF4) > 0) online_->AskDaily();
+}
+
 void WindowGame::Run() {
   FrameInput in;
   while (game_.Running() && window_.Pump(in)) {
+    if (online_) {
+      TakeDailyKey(in);
+      online_->Frame(game_, session_);
+    }
     const ShellKeys keys = window_.TakeShellKeys(in, game_.Practising());
     if (!game_.Frame(in, keys)) break;
     window_.FrameDone();
