@@ -339,6 +339,30 @@ struct Palette16 {
   }
 }
 
+// The bottom picture laid out in the screen's rows for its origin, when that moved since the
+// last frame (or the pictures were numbered anew): a rear layer that scrolls a pixel now and
+// then is laid out once per move, not wrapped every frame. Its colours are looked up as a top
+// picture of nothing but the colour key over it would be.
+[[gnu::target("avx2")]] void KeepBottom(const IndexedLayers& ix, int32_t ox, int32_t oy,
+                                        const Palette16& pal) {
+  IndexedLayers::Kept& k = ix.kept;
+  if (k.ox == ox && k.oy == oy) return;
+  constexpr auto kPixels = static_cast<size_t>(kBackW) * kBackH;
+  k.colours.resize(kPixels);
+  k.numbers.resize(kPixels);
+  constexpr std::array<uint8_t, kBackW> kNothing{};
+  const auto right = static_cast<size_t>(kBackW - ox);
+  for (size_t y = 0; y < static_cast<size_t>(kBackH); ++y) {
+    const uint8_t* row = ix.bottom.data() + ((y + static_cast<size_t>(oy)) % kBackH) * kBackW;
+    uint8_t* numbers = k.numbers.data() + y * kBackW;
+    std::memcpy(numbers, row + ox, right);
+    std::memcpy(numbers + right, row, static_cast<size_t>(ox));
+    IndexRow(k.colours.data() + y * kBackW, kNothing.data(), numbers, kBackW, pal);
+  }
+  k.ox = ox;
+  k.oy = oy;
+}
+
 [[gnu::target("avx2")]] void IndexedLayersAvx2(const LayerPair& p, const IndexedLayers& ix) {
   std::array<uint8_t, 32> lo{}, hi{};
   for (size_t k = 0; k < 32; ++k) {
@@ -349,25 +373,24 @@ struct Palette16 {
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi.data())),
                       ix.palette.data()};
   const WrappedPicture top = p.top, bottom = p.bottom;
-  const auto bottomRight = static_cast<size_t>(kBackW - bottom.ox);
+  KeepBottom(ix, bottom.ox, bottom.oy, pal);
+  const uint16_t* colours = ix.kept.colours.data();
+  const uint8_t* numbers = ix.kept.numbers.data();
   uint16_t* dst = p.back->px.data();
-  for (int32_t y = 0; y < kBackH; ++y, dst += kBackW) {
+  for (int32_t y = 0; y < kBackH; ++y, dst += kBackW, colours += kBackW, numbers += kBackW) {
     const auto ty = static_cast<size_t>((y + top.oy) % kBackH);
-    const auto by = static_cast<size_t>((y + bottom.oy) % kBackH);
-    // A row of the top picture with nothing but the colour key: the bottom one's row, copied
-    // as it is (fewer instructions than looking its colours up).
+    // A row of the top picture with nothing but the colour key: the kept bottom row as it is.
     const auto [lo, hi] = top.spans[ty];
     if (std::max<int32_t>(lo, top.left) >= std::min<int32_t>(hi, top.left + kBackW)) {
-      const uint16_t* row = bottom.px + by * bottom.pitch;
-      Avx2Rows::Copy(dst, row + bottom.ox, bottomRight);
-      if (bottom.ox != 0) Avx2Rows::Copy(dst + bottomRight, row, static_cast<size_t>(bottom.ox));
+      Avx2Rows::Copy(dst, colours, static_cast<size_t>(kBackW));
       continue;
     }
+    // Else the top row in its two pieces either side of its wrap, over the kept bottom row,
+    // which does not wrap.
     const uint8_t* t = ix.top.data() + ty * kBackW;
-    const uint8_t* b = ix.bottom.data() + by * kBackW;
-    for (const auto& c : p.Pieces()) {
-      IndexRow(dst + c.x, t + c.topColumn, b + c.bottomColumn, static_cast<size_t>(c.n), pal);
-    }
+    const auto right = static_cast<size_t>(kBackW - top.ox);
+    IndexRow(dst, t + top.ox, numbers, right, pal);
+    if (top.ox != 0) IndexRow(dst + right, t, numbers + right, static_cast<size_t>(top.ox), pal);
   }
 }
 #endif

@@ -102,6 +102,15 @@ struct WrappedPicture {
 struct IndexedLayers {
   std::array<uint16_t, 16> palette{};  // entry 0 is the colour key
   std::vector<uint8_t> top, bottom;    // kBackW x kBackH each, from the pictures' top left
+  // The bottom picture as last drawn, in the screen's rows, both as colours and as numbers:
+  // it scrolls rarely, so a frame copies it where the top picture's row is empty and reads it
+  // without a wrap elsewhere. Made again by the drawing when the bottom picture's origin moves.
+  struct Kept {
+    int32_t ox = -1, oy = -1;
+    std::vector<uint16_t> colours;
+    std::vector<uint8_t> numbers;
+  };
+  mutable Kept kept;
 };
 // The pictures so numbered, or nothing when they have more than 16 colours between them.
 std::optional<IndexedLayers> IndexLayers(const WrappedPicture& top, const WrappedPicture& bottom);

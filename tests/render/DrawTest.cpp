@@ -417,6 +417,34 @@ TEST_F(EachDrawPath, LayerPairOfFewColoursIsTheSameFromItsNumberedPictures) {
   }
 }
 
+// The rear layer scrolls a pixel now and then, and the game keeps it as last drawn: every move,
+// a new game's jump back to the start and a repainted picture show at once, under a front layer
+// of empty rows, short stretches and stretches across its wrap.
+TEST_F(EachDrawPath, LayerPairFollowsTheRearAsItMovesAndIsRepainted) {
+  Surface rear(kBackW, kBackH), front(kBackW, kBackH);
+  for (int32_t y = 0; y < kBackH; ++y) {
+    for (int32_t x = 0; x < kBackW; ++x) {
+      rear.Set(x, y, static_cast<uint16_t>(x % 5 == 0 ? 0 : 0x0800 + (x + 3 * y) % 6));
+      const int32_t from = (y * 37) % kBackW, len = 1 + (y * 11) % 60;
+      const bool inside = y % 3 == 0 ? false : ((x - from + kBackW) % kBackW) < len;
+      front.Set(x, y, inside && x % 4 != 1 ? static_cast<uint16_t>(0xF000 + y % 5) : 0);
+    }
+  }
+  BgLayer back, fore;
+  back.SetPicture(&rear, {0, 0, kBackW, kBackH});
+  fore.SetPicture(&front, {0, 0, kBackW, kBackH});
+  for (const DrawPath path : AvailablePaths()) {
+    ASSERT_TRUE(UseDrawPath(path));
+    SCOPED_TRACE(testing::Message() << DrawPathName(path));
+    for (int32_t rx = 0; rx < 40; ++rx) ExpectPairAsOneAfterTheOther(back, rx, 0, fore, 7 * rx, 0);
+    ExpectPairAsOneAfterTheOther(back, 0, 0, fore, 0, 0);
+    ExpectPairAsOneAfterTheOther(back, 0, 3, fore, 300, 2);
+    rear.Set(1, 3, 0x0805);
+    ExpectPairAsOneAfterTheOther(back, 0, 3, fore, 300, 2);
+    rear.Set(1, 3, 0x0801);
+  }
+}
+
 // A layer with less than a whole screen of picture (a smaller bitmap, a rectangle reaching out
 // of it, no picture at all) is drawn the plain way, black where it has nothing.
 TEST(BgLayer, PairWithoutAWholePictureIsDrawnOneAfterTheOther) {
