@@ -107,7 +107,9 @@ wait_for $WAIT_S said up "PLACED 1ST ON RANK 3" ||
 grep "xelto: online:" "$ART/up.stderr"
 placed_line() { grab online-placed && [ "$(convert "$ART/online-placed.png" -crop 320x30+0+120 +repage -format '%[fx:maxima]' info:)" != 0 ]; }
 wait_for $WAIT_S placed_line || fail "the title shows no line of the place"
-wait_for $WAIT_S test "$(outbox_count)" = 0 || fail "the outbox still holds $(outbox_count) games"
+# (The count is taken anew at each try: a "$(...)" in wait_for's arguments would be taken once.)
+outbox_empty() { [ "$(outbox_count)" = 0 ]; }
+wait_for $WAIT_S outbox_empty || fail "the outbox still holds $(outbox_count) games"
 top=$(python3 - "$SERVER" <<'EOF'
 import json, sys, urllib.request
 print(json.dumps(json.load(urllib.request.urlopen(sys.argv[1] + "/v1/top?rank=3&n=10", timeout=30))))
@@ -185,7 +187,8 @@ start_game "$TLS" tls SSL_CERT_FILE="$WORK/cert.pem"
 wait_for $WAIT_S said tls "PLACED .* ON RANK" ||
   { cat "$ART/tls.stderr" "$ART/tls_front.log"; fail "the game was not placed over https://"; }
 grep "xelto: online:" "$ART/tls.stderr"
-wait_for $WAIT_S test "$(outbox_in "$TLS")" = 0 || fail "the outbox still holds the game sent"
+outbox_empty_in() { [ "$(outbox_in "$1")" = 0 ]; }
+wait_for $WAIT_S outbox_empty_in "$TLS" || fail "the outbox still holds the game sent"
 quit tls
 
 # ---- 6: the options' Online page -------------------------------------------------------------------
