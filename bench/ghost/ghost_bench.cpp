@@ -2,9 +2,9 @@
 // from the stage's start is stepped as the window steps it (ShellGame::Frame: the rules, the
 // picture, the shell's drawing over it), once with the ghost of the committed rank-3 clear
 // (data/demo.xrp, kept as the player's best) beside it and once without, taking turns; the
-// player's input is the clear's own from its middle. Also the start of practice at the boss,
-// where the ghost is first run unseen up to that point. Each figure is the median of the rounds
-// with its minimum and maximum.
+// player's input is the clear's own from its middle, with unlimited ships. Also the start of
+// practice at the boss, where the ghost is first run unseen up to that point. Each figure is the
+// median of the rounds with its minimum and maximum.
 //
 // Run from the game folder: ../bench/ghost_bench [--frames=N] [--rounds=N]
 #include <unistd.h>
@@ -69,10 +69,20 @@ struct Window {
     game = std::make_unique<ShellGame>(
         *session, screens, shown, [](const Replay&) {}, replays, ReplayShelf::Mode::kCaller);
   }
-  bool Practise(const char* point) {
-    game->Leave();
-    std::string error;
-    return game->StartPractice(point, 3, &error) == ShellGame::PracticeStart::kStarted;
+  // Practice from the title through the practice menu, as the player starts it: at the stage's
+  // start or the boss, with unlimited ships so that no game over ends it. How long the start
+  // took, in milliseconds; negative when it did not start.
+  double Practise(bool boss) {
+    if (!screens.OfferKey(keycode::kF1 + 1)) return -1;
+    Frame({});
+    const auto move = [this](ScreenMove m) { screens.Handle({m, 0, -1}); };
+    using M = ScreenMove;
+    if (boss) move(M::Left);  // round to the last start point
+    for (const M m : {M::Down, M::Down, M::Left, M::Left, M::Left, M::Up, M::Up, M::Up}) move(m);
+    const auto t0 = Clock::now();
+    move(M::Choose);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    return game->Practising() && !screens.Active() ? ms : -1;
   }
   void Frame(const FrameInput& f) {
     FrameInput in = f;
@@ -115,47 +125,51 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ghost_bench: %s\n", error.c_str());
     return 1;
   }
-  Window with(ini, work / "best"), without(ini, work / "none");
-  if (!with.Practise("stage") || !with.game->PracticeGhost()) {
-    std::fprintf(stderr, "ghost_bench: no ghost beside the practice game\n");
-    return 1;
-  }
   Figure plain{"practice frame, no ghost (us)", {}};
   Figure ghosted{"practice frame, with the ghost (us)", {}};
   Figure ratio{"with the ghost over without (ratio)", {}};
   Figure bossPlain{"practice start at the boss, no ghost (ms)", {}};
   Figure bossGhost{"practice start at the boss, with the ghost (ms)", {}};
-  const auto frames = [&](Window& w) {
-    if (!w.Practise("stage")) std::abort();
+  bool inStep = true;  // every ghost ran a frame for each frame of practice
+  // A round's frames of practice from the stage's start, in fresh windows.
+  const auto frames = [&](const std::filesystem::path& replays) {
+    Window w(ini, replays);
+    if (w.Practise(false) < 0) std::abort();
     const auto t0 = Clock::now();
     for (int k = 0; k < opt.frames; ++k) {
       w.Frame({clear[static_cast<size_t>(2000 + k) % clear.size()].state, {}});
     }
-    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / opt.frames;
+    const double us =
+        std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / opt.frames;
+    const Ghost* ghost = w.game->PracticeGhost();
+    if (replays.filename() == "best" && (!ghost || ghost->Frames() != opt.frames)) inStep = false;
+    return us;
   };
-  const auto boss = [](Window& w) {
-    const auto t0 = Clock::now();
-    if (!w.Practise("boss")) std::abort();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  const auto boss = [&](const std::filesystem::path& replays) {
+    Window w(ini, replays);
+    const double ms = w.Practise(true);
+    if (ms < 0) std::abort();
+    if (replays.filename() == "best" && !w.game->PracticeGhost()) inStep = false;
+    return ms;
   };
   for (int round = 0; round < opt.rounds; ++round) {
     // Turns in both orders, so that neither always runs on a warmer machine.
     if (round % 2 == 0) {
-      plain.values.push_back(frames(without));
-      ghosted.values.push_back(frames(with));
+      plain.values.push_back(frames(work / "none"));
+      ghosted.values.push_back(frames(work / "best"));
     } else {
-      ghosted.values.push_back(frames(with));
-      plain.values.push_back(frames(without));
+      ghosted.values.push_back(frames(work / "best"));
+      plain.values.push_back(frames(work / "none"));
     }
     ratio.values.push_back(ghosted.values.back() / plain.values.back());
-    bossPlain.values.push_back(boss(without));
-    bossGhost.values.push_back(boss(with));
+    bossPlain.values.push_back(boss(work / "none"));
+    bossGhost.values.push_back(boss(work / "best"));
   }
-  const bool ghostAtBoss = with.game->PracticeGhost() != nullptr;
   std::filesystem::remove_all(work);
   std::printf("Practice at rank 3, %d frames a round, %d rounds; median (min - max):\n", opt.frames,
               opt.rounds);
   for (const Figure* f : {&plain, &ghosted, &ratio, &bossPlain, &bossGhost}) f->Print();
-  std::printf("  the ghost at the boss: %s\n", ghostAtBoss ? "lined up" : "none");
-  return ghostAtBoss ? 0 : 1;
+  std::printf("  the ghosts: %s\n",
+              inStep ? "a frame for each frame of practice, and at the boss" : "NOT IN STEP");
+  return inStep ? 0 : 1;
 }
