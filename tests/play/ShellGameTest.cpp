@@ -339,24 +339,24 @@ TEST(ShellGame, TheGhostOfTheBestKeptGameIsDrawnOnlyOnTheWayToTheDisplay) {
     ASSERT_FALSE(with.game->Practising());
     ASSERT_EQ(with.game->PracticeGhost(), nullptr);
   };
-  toTheTitle();
-  ASSERT_TRUE(with.screens.OfferKey(keycode::kF1 + 1));
-  ASSERT_TRUE(with.Frame());
-  for (int k = 0; k < 6; ++k) with.screens.Handle({ScreenMove::Down, 0, -1});
-  with.screens.Handle({ScreenMove::Right, 0, -1});
+  // The menu from the title, its GHOST line switched by `move`, then `last` (start or close).
+  const auto switchGhost = [&with, &toTheTitle](ScreenMove move, ScreenMove last) {
+    toTheTitle();
+    ASSERT_TRUE(with.screens.OfferKey(keycode::kF1 + 1));
+    ASSERT_TRUE(with.Frame());
+    for (int k = 0; k < 6; ++k) with.screens.Handle({ScreenMove::Down, 0, -1});
+    with.screens.Handle({move, 0, -1});
+    if (last == ScreenMove::Choose) with.screens.Handle({ScreenMove::Down, 0, -1});
+    with.screens.Handle(
+        {last, last == ScreenMove::Choose ? keycode::kEnter : keycode::kEscape, -1});
+    ASSERT_FALSE(with.screens.Active());
+  };
+  switchGhost(ScreenMove::Right, ScreenMove::Choose);
   EXPECT_FALSE(with.game->GhostOn());
-  with.screens.Handle({ScreenMove::Down, 0, -1});
-  with.screens.Handle({ScreenMove::Choose, keycode::kEnter, -1});
   ASSERT_TRUE(with.game->Practising());
   EXPECT_EQ(with.game->PracticeGhost(), nullptr);
-  toTheTitle();
-  ASSERT_TRUE(with.screens.OfferKey(keycode::kF1 + 1));
-  ASSERT_TRUE(with.Frame());
-  for (int k = 0; k < 6; ++k) with.screens.Handle({ScreenMove::Down, 0, -1});
-  with.screens.Handle({ScreenMove::Left, 0, -1});
+  switchGhost(ScreenMove::Left, ScreenMove::Close);
   EXPECT_TRUE(with.game->GhostOn());
-  with.screens.Handle({ScreenMove::Close, keycode::kEscape, -1});
-  ASSERT_FALSE(with.screens.Active());
   // Another rank has no kept game: no ghost; the boss of rank 3 has one, lined up there.
   ASSERT_EQ(with.game->StartPractice("stage", 4, &error), ShellGame::PracticeStart::kStarted);
   EXPECT_EQ(with.game->PracticeGhost(), nullptr);
