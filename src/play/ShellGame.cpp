@@ -128,8 +128,11 @@ ShellGame::ShellGame(FrameSession& session, ScreenHost& screens, ShellDisplay& s
   practice_.SetKeeper(std::move(keeper));
   practice_.SetInputShaper([this](const InputState& in) { return Shaped(in); });
   OpenScreensOnKeys();
-  shown_.SetOverlay([this](BackBuffer& picture) { DrawShell(picture); });
-  shelf_.Refresh();
+  shown_.SetOverlay([this](BackBuffer& picture) {
+    KeepGhostBeside();
+    DrawShell(picture);
+  });
+  shelfAsked_ = shelf_.Refresh();
 }
 
 ShellGame::~ShellGame() { shown_.SetOverlay(nullptr); }
@@ -157,6 +160,13 @@ ShellGame::PracticeStart ShellGame::StartPractice(const std::string& name, int32
 std::unique_ptr<ShellScreen> ShellGame::PracticeMenu(bool again) {
   PracticeChoice first = practice_.Choice();
   if (!again) first.rank = session_.World().rank;  // the title's
+  // The game just played may be the best of its rank now.
+  shelfAsked_ = shelf_.Refresh();
+  GhostItem ghost{[this](const PracticeChoice& c) -> std::string {
+                    if (!BestFor(c.rank)) return "NONE";
+                    return ghostOn_ ? "ON" : "OFF";
+                  },
+                  [this] { ghostOn_ = !ghostOn_; }};
   return MakePracticeMenu(
       StartPoints(session_.Shell().Stage()), first,
       [this](const PracticeChoice& c) {
@@ -164,7 +174,7 @@ std::unique_ptr<ShellScreen> ShellGame::PracticeMenu(bool again) {
         BeginPractice(c, &why);
         return why;
       },
-      again);
+      again, std::move(ghost));
 }
 
 void ShellGame::OpenScreensOnKeys() {
@@ -282,6 +292,7 @@ void ShellGame::TheatreFrame(FrameInput& in) {
 }
 
 bool ShellGame::BeginPractice(const PracticeChoice& choice, std::string* error) {
+  ghost_.reset();
   std::string why;
   if (!practice_.Begin(choice, &why)) {
     if (error) {
@@ -293,7 +304,58 @@ bool ShellGame::BeginPractice(const PracticeChoice& choice, std::string* error) 
   }
   notice_.clear();
   ShowStrip();
+  StartGhost(choice);
   return true;
+}
+
+std::optional<std::filesystem::path> ShellGame::BestFor(int32_t rank) const {
+  return BestKeptGame(*shelf_.Entries(), rank);
+}
+
+void ShellGame::StartGhost(const PracticeChoice& choice) {
+  ghost_.reset();
+  if (!ghostOn_) return;
+  // A practice begun before the shelf has read the folder as it is now (from the command line,
+  // or at once from the menu) reads the folder's headers here, once.
+  const auto best =
+      shelf_.Readings() >= shelfAsked_
+          ? BestFor(choice.rank)
+          : BestKeptGame(TheatreEntries(shelf_.Folder(), session_.Shell().StageFingerprint()),
+                         choice.rank);
+  if (!best) return;
+  Replay r;
+  std::string why;
+  if (LoadReplay(best->string(), r, &why)) {
+    if (!ghostRules_) {
+      ghostRules_ = std::make_shared<const RulesOnly>(
+          RulesOnly{session_.Shell().Stage(), session_.Shell().StageFingerprint()});
+    }
+    ghost_ = Ghost::Start(r, ghostRules_, session_.World(), &why);
+    ghostStageFrame_ = session_.World().stageFrame;
+  }
+  if (!ghost_) {
+    Notice("NO GHOST HERE");
+    std::fprintf(stderr, "xelto: practice: no ghost of %s: %s\n", best->filename().c_str(),
+                 why.c_str());
+  }
+}
+
+// Called as a picture is shown, after the rules of its frame ran and before it is drawn over,
+// so that the ghost is drawn where it is in that same frame: it runs a frame where the game did
+// (its stage moved on), never in a pause, a rewind or a frame held back by slow motion.
+void ShellGame::KeepGhostBeside() {
+  if (!ghost_ || !ghostMayStep_ || session_.World().stageFrame == ghostStageFrame_) return;
+  ghostStageFrame_ = session_.World().stageFrame;
+  StepGhost();
+}
+
+void ShellGame::StepGhost() {
+  if (!ghost_ || ghost_->Step()) return;
+  if (!ghost_->OutOfStep().empty()) {
+    Notice("GHOST OUT OF STEP");
+    std::fprintf(stderr, "xelto: practice: the ghost ended: %s\n", ghost_->OutOfStep().c_str());
+  }
+  ghost_.reset();
 }
 
 void ShellGame::Notice(std::string text) {
@@ -340,7 +402,11 @@ void ShellGame::PracticeFrame(FrameInput& in, const ShellKeys& keys) {
   }
   if (noticeFrames_ > 0 && --noticeFrames_ == 0) notice_.clear();
   if (c.rewind && notice_.empty()) notice_ = "<<";
+  ghostMayStep_ = !c.rewind;
   const PracticeStep step = practice_.Frame(in, c);
+  ghostMayStep_ = false;
+  ghostStageFrame_ = session_.World().stageFrame;
+  if (!practice_.Active()) ghost_.reset();
   if (notice_ == "<<" && !c.rewind) notice_.clear();
   if (step == PracticeStep::kHeld) shown_.Present(session_.Picture());
   // A game that ended by itself goes back to the practice menu, ready to play the same again.
@@ -368,6 +434,9 @@ void ShellGame::DrawShell(BackBuffer& picture) const {
   if (practice_.Active()) {
     const StudyStatus status{practice_.LastInput().state, practice_.History().Frames(),
                              practice_.SlowDown(), notice_};
+    if (const auto ship = ghost_ ? ghost_->Ship() : std::nullopt) {
+      session_.Shell().Assets().sprites.DrawHalf(picture, *ship);
+    }
     DrawStudyOverlays(picture, session_.World(), session_.Shell().Stage(), font, overlays_, status);
     if (stripShown_) DrawStrip(picture, kPracticeStrip, 230);
     return;
@@ -461,6 +530,7 @@ bool ShellGame::Frame(FrameInput& in, const ShellKeys& keys) {
 
 void ShellGame::Leave() {
   practice_.Leave();
+  ghost_.reset();
   theatre_.Leave();
   attract_.Leave();
 }

@@ -23,6 +23,7 @@
 #include "files/KeyTable.h"
 #include "play/ShellDisplay.h"
 #include "practice/Attract.h"
+#include "practice/Ghost.h"
 #include "practice/Overlays.h"
 #include "practice/Practice.h"
 #include "practice/ReplayShelf.h"
@@ -130,6 +131,10 @@ class ShellGame {
   std::optional<Replay> PracticeSoFar() const {
     return practice_.Active() ? std::optional<Replay>(practice_.Record()) : std::nullopt;
   }
+  // The ghost running beside the practice game, or null.
+  const Ghost* PracticeGhost() const { return ghost_.get(); }
+  // The practice menu's GHOST line as the player left it (on at first).
+  bool GhostOn() const { return ghostOn_; }
   // The replay playing in the theatre (its frames played and how many it has).
   const Theatre& Playing() const { return theatre_; }
   // The kept replays as the theatre's list and attract mode know them.
@@ -168,6 +173,12 @@ class ShellGame {
   // False, with the reason in `error` (else said on standard error).
   bool BeginPractice(const PracticeChoice& choice, std::string* error = nullptr);
   void PracticeFrame(FrameInput& in, const ShellKeys& keys);
+  // The replay of the player's best kept normal game of `rank`, as the shelf last read them.
+  std::optional<std::filesystem::path> BestFor(int32_t rank) const;
+  // The ghost of the practice just begun, when the menu's GHOST line is on and there is one.
+  void StartGhost(const PracticeChoice& choice);
+  void KeepGhostBeside();
+  void StepGhost();
   void Notice(std::string text);
   // The player's input as the game is to get it (auto-fire).
   InputState Shaped(const InputState& in) const;
@@ -195,10 +206,16 @@ class ShellGame {
   std::optional<OnlineList> online_;
   std::function<void(uint64_t)> boardEnded_;
   uint8_t titleStrip_ = kTitleStrip;
+  bool ghostOn_ = true;
+  bool ghostMayStep_ = false;  // a frame of practice that may run the game is under way
   std::vector<std::string> announced_;
   int32_t announcedFrames_ = 0;
+  int32_t ghostStageFrame_ = 0;  // the practice game's stage frame the ghost was last beside
   std::function<void(uint64_t)> watched_;
   StudyOverlays overlays_;
+  std::unique_ptr<Ghost> ghost_;
+  std::shared_ptr<const RulesOnly> ghostRules_;  // the stage, for the ghosts' re-plays
+  uint64_t shelfAsked_ = 0;                      // the shelf's reading last asked for
   std::string notice_;
   int32_t noticeFrames_ = 0;
   std::function<bool()> autoFire_;

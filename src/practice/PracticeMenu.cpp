@@ -21,7 +21,7 @@ void StepRound(int32_t& value, int32_t step, int32_t lo, int32_t hi) {
 
 std::unique_ptr<MenuScreen> MakePracticeMenu(std::vector<StartPoint> points, PracticeChoice first,
                                              std::function<std::string(const PracticeChoice&)> play,
-                                             bool onStart) {
+                                             bool onStart, GhostItem ghost) {
   auto menu = std::make_unique<MenuScreen>("PRACTICE", "FIRE START   ESC BACK");
   // The choice lives as long as the menu's items.
   auto c = std::make_shared<PracticeChoice>(first);
@@ -51,6 +51,11 @@ std::unique_ptr<MenuScreen> MakePracticeMenu(std::vector<StartPoint> points, Pra
              [c](int32_t s) { StepRound(c->weapon.volleys, s, 2, 4); }, nullptr});
   menu->Add({"SHOTS A VOLLEY", [c] { return std::to_string(c->weapon.shots); },
              [c](int32_t s) { StepRound(c->weapon.shots, s, 1, 3); }, nullptr});
+  if (ghost.value && ghost.flip) {
+    menu->Add({"GHOST", [c, value = std::move(ghost.value)] { return value(*c); },
+               [flip = std::move(ghost.flip)](int32_t) { flip(); }, nullptr,
+               "YOUR BEST KEPT GAME OF THE RANK"});
+  }
   menu->Add({"START PRACTICE", nullptr, nullptr, [c, self, play = std::move(play)] {
                const std::string why = play(*c);
                if (why.empty()) {

@@ -511,6 +511,26 @@ void Surface::DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const 
                   static_cast<int32_t>(left), static_cast<int32_t>(right)});
 }
 
+void Surface::DrawKeyedHalf(BackBuffer& back, Rect src, int32_t x, int32_t y) const {
+  // Half of each channel, the low bits dropped so that no channel carries into the next.
+  constexpr uint16_t kHalfMask = 0xF7DE;
+  const int64_t left = std::max<int64_t>(src.left, 0), top = std::max<int64_t>(src.top, 0);
+  const int64_t right = std::min<int64_t>(src.right, w_),
+                bottom = std::min<int64_t>(src.bottom, h_);
+  for (int64_t sy = top; sy < bottom; ++sy) {
+    const int64_t dy = int64_t{y} + (sy - src.top);
+    if (dy < 0 || dy >= kBackH) continue;
+    for (int64_t sx = left; sx < right; ++sx) {
+      const int64_t dx = int64_t{x} + (sx - src.left);
+      if (dx < 0 || dx >= kBackW) continue;
+      const uint16_t p = px_[static_cast<size_t>(sy * w_ + sx)];
+      if (p == 0) continue;
+      uint16_t& d = back.px[static_cast<size_t>(dy * kBackW + dx)];
+      d = static_cast<uint16_t>(((p & kHalfMask) >> 1) + ((d & kHalfMask) >> 1));
+    }
+  }
+}
+
 std::optional<IndexedLayers> IndexLayers(const WrappedPicture& top, const WrappedPicture& bottom) {
   IndexedLayers out;
   size_t colours = 1;  // entry 0, the colour key, is always there

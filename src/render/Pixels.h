@@ -68,6 +68,9 @@ class Surface {
   // Draws rectangle `src` of this surface with its top left corner at (x, y) on the back
   // buffer, leaving out pixels of colour 0, clipped to the back buffer and to the surface.
   void DrawKeyed(BackBuffer& back, Rect src, int32_t x, int32_t y) const;
+  // The same at half strength: each pixel drawn is the mean of this surface's and the back
+  // buffer's (a translucent copy the shell draws over a picture, never the game itself).
+  void DrawKeyedHalf(BackBuffer& back, Rect src, int32_t x, int32_t y) const;
 
  private:
   void BuildSpans() const;

@@ -48,6 +48,12 @@ void SpriteRegistry::DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpri
   });
 }
 
+void SpriteRegistry::DrawHalf(BackBuffer& back, const SpriteSlot& slot) const {
+  if (!slot.Visible || !InRange(slot.Shape, kShapeEntries)) return;
+  const Entry& e = entries_[static_cast<size_t>(slot.Shape)];
+  if (e.surface) e.surface->DrawKeyedHalf(back, e.rect, slot.X, slot.Y);
+}
+
 template <typename Walk>
 void SpriteRegistry::DrawGathered(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots,
                                   Walk&& walkDown) const {

@@ -29,6 +29,9 @@ class SpriteRegistry {
   // slot is never visible.
   void DrawAll(BackBuffer& back, std::span<const SpriteSlot, kSpriteSlots> slots,
                std::span<const uint64_t, kSpriteSlots / 64> owned) const;
+  // One slot's shape at half strength (Surface::DrawKeyedHalf), whatever its level; nothing
+  // for a slot that is hidden or has no shape.
+  void DrawHalf(BackBuffer& back, const SpriteSlot& slot) const;
 
  private:
   struct Entry {

@@ -368,8 +368,9 @@ start_game "$DIR" practice-over SDL_AUDIODRIVER=dummy
 wait_same title-practice "$ART/title.png"
 xdotool key F2
 wait_other practice-menu "$ART/title.png"
-# The boss (round from the first start point), rank 99 (round from 1), one ship; down to START.
-xdotool key Left Down Left Down Left Left Down Down Down Down
+# The boss (round from the first start point), rank 99 (round from 1), one ship; down past the
+# weapon and the ghost to START.
+xdotool key Left Down Left Down Left Left Down Down Down Down Down
 wait_settled practice-ready
 # The menu's panel, whatever the picture dimmed around it.
 panel() { convert "$1" -crop 272x176+24+40 +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }

@@ -1,8 +1,9 @@
 // The shell's game on headless devices, as the window and the page drive it: its lines (the
-// title's keys, the pause's panel, practice's key strip) reach the display and never the game's
-// picture, F10 shows and hides the strip, F2 starts practice again at once, and auto-fire
-// shapes the player's input when the front end says it is on; a front end's lines over the
-// title, and the score board's list in the theatre with its replays checked before they play.
+// title's keys, the pause's panel, practice's key strip, the ghost of the best kept game) reach
+// the display and never the game's picture, F10 shows and hides the strip, F2 starts practice again
+// at once, and auto-fire shapes the player's input when the front end says it is on; a front end's
+// lines over the title, and the score board's list in the theatre with its replays checked before
+// they play.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "SimFixture.h"
+#include "files/ReplayFolder.h"
 #include "play/ShellGame.h"
+#include "world/StateHash.h"
 
 namespace xelto {
 namespace {
@@ -272,6 +275,95 @@ TEST(ShellGame, TheBoardsListComesOnTabAndItsReplaysAreCheckedBeforeTheyPlay) {
   EXPECT_FALSE(s.game->Watching());
   EXPECT_TRUE(s.screens.Active());
   EXPECT_EQ(asked, s.session->World().rank) << "the board's list is asked for again";
+}
+
+// The ghost of the best kept game of the rank (the committed demo: the rank-3 clear) runs beside
+// a practice game and is drawn over the picture on its way to the display alone, its pixels
+// within its ship's sprite: the game's picture, state and sounds stay those of a practice
+// without it. The menu's GHOST line turns it off; a rank with no kept game has none.
+TEST(ShellGame, TheGhostOfTheBestKeptGameIsDrawnOnlyOnTheWayToTheDisplay) {
+  Replay demo;
+  std::string error;
+  ASSERT_TRUE(LoadReplay(BuiltDemo(), demo, &error)) << error;
+  ASSERT_EQ(demo.rank, 3);
+  Shell with(test::DefaultIni(3)), without(test::DefaultIni(3));
+  ASSERT_TRUE(SaveReplay(with.folder.Path("replays"), demo, &error)) << error;
+  const auto startFromMenu = [](Shell& s) {
+    ASSERT_TRUE(s.screens.OfferKey(keycode::kF1 + 1));
+    ASSERT_TRUE(s.Frame());
+    s.screens.Handle({ScreenMove::Up, 0, -1});  // round to START PRACTICE
+    s.screens.Handle({ScreenMove::Choose, keycode::kEnter, -1});
+    ASSERT_FALSE(s.screens.Active());
+    ASSERT_TRUE(s.game->Practising());
+  };
+  startFromMenu(with);
+  startFromMenu(without);
+  ASSERT_NE(with.game->PracticeGhost(), nullptr);
+  EXPECT_EQ(without.game->PracticeGhost(), nullptr);
+  int32_t drawn = 0;
+  for (int k = 0; k < 400; ++k) {
+    const InputState moving{k % 120 < 60 ? 1 : -1, k % 90 < 45 ? -1 : 1, 1};
+    // A pause on the way: the ghost waits with the game.
+    const std::vector<uint16_t> keys = k == 200   ? std::vector<uint16_t>{kEsc}
+                                       : k == 230 ? std::vector<uint16_t>{32}
+                                                  : std::vector<uint16_t>{};
+    ASSERT_TRUE(with.Frame(keys, moving));
+    ASSERT_TRUE(without.Frame(keys, moving));
+    const WorldState& ghost = with.game->PracticeGhost()->World();
+    ASSERT_EQ(ghost.stageFrame, with.session->World().stageFrame) << k;
+    ASSERT_EQ(ghost.stageClock, with.session->World().stageClock) << k;
+    ASSERT_EQ(StateHash(with.session->World()), StateHash(without.session->World())) << k;
+    ASSERT_EQ(with.session->Picture().px, without.session->Picture().px) << k;
+    ASSERT_TRUE(std::equal(with.session->Calls().begin(), with.session->Calls().end(),
+                           without.session->Calls().begin(), without.session->Calls().end()))
+        << k;
+    const auto ship = with.game->PracticeGhost()->Ship();
+    for (int32_t y = 0; y < kBackH; ++y) {
+      for (int32_t x = 0; x < kBackW; ++x) {
+        const size_t i = static_cast<size_t>(y * kBackW + x);
+        if (with.window.shown->px[i] == without.window.shown->px[i]) continue;
+        ASSERT_TRUE(ship.has_value()) << k;
+        const SpriteRegistry& sprites = with.session->Shell().Assets().sprites;
+        ASSERT_TRUE(x >= ship->X && x < ship->X + sprites.ShapeWidth(ship->Shape) && y >= ship->Y &&
+                    y < ship->Y + sprites.ShapeHeight(ship->Shape))
+            << k << " at " << x << ", " << y;
+        ++drawn;
+      }
+    }
+  }
+  EXPECT_GT(drawn, 400) << "the ghost's ship is seen";
+  EXPECT_EQ(with.game->PracticeGhost()->Frames(), 400 - 30);
+  // Off in the menu: none, until it is on again.
+  const auto toTheTitle = [&with] {
+    for (int k = 0; k < 10 && with.game->Practising(); ++k) ASSERT_TRUE(with.Frame({kKeyR}));
+    ASSERT_FALSE(with.game->Practising());
+    ASSERT_EQ(with.game->PracticeGhost(), nullptr);
+  };
+  // The menu from the title, its GHOST line switched by `move`, then `last` (start or close).
+  const auto switchGhost = [&with, &toTheTitle](ScreenMove move, ScreenMove last) {
+    toTheTitle();
+    ASSERT_TRUE(with.screens.OfferKey(keycode::kF1 + 1));
+    ASSERT_TRUE(with.Frame());
+    for (int k = 0; k < 6; ++k) with.screens.Handle({ScreenMove::Down, 0, -1});
+    with.screens.Handle({move, 0, -1});
+    if (last == ScreenMove::Choose) with.screens.Handle({ScreenMove::Down, 0, -1});
+    with.screens.Handle(
+        {last, last == ScreenMove::Choose ? keycode::kEnter : keycode::kEscape, -1});
+    ASSERT_FALSE(with.screens.Active());
+  };
+  switchGhost(ScreenMove::Right, ScreenMove::Choose);
+  EXPECT_FALSE(with.game->GhostOn());
+  ASSERT_TRUE(with.game->Practising());
+  EXPECT_EQ(with.game->PracticeGhost(), nullptr);
+  switchGhost(ScreenMove::Left, ScreenMove::Close);
+  EXPECT_TRUE(with.game->GhostOn());
+  // Another rank has no kept game: no ghost; the boss of rank 3 has one, lined up there.
+  ASSERT_EQ(with.game->StartPractice("stage", 4, &error), ShellGame::PracticeStart::kStarted);
+  EXPECT_EQ(with.game->PracticeGhost(), nullptr);
+  with.game->Leave();
+  ASSERT_EQ(with.game->StartPractice("boss", 3, &error), ShellGame::PracticeStart::kStarted);
+  ASSERT_NE(with.game->PracticeGhost(), nullptr);
+  EXPECT_EQ(with.game->PracticeGhost()->World().stageClock, with.session->World().stageClock);
 }
 
 }  // namespace

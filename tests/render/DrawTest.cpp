@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -51,8 +52,10 @@ void ExpectSameBuffer(const BackBuffer& got, const BackBuffer& want) {
   }
 }
 
-TEST(DrawKeyed, MatchesPlainDrawingAtEveryEdgeAndBeyond) {
-  const Surface s = PatternSurface(40, 30, 100);
+// Calls `draw(rect, x, y)` for rectangles of a 40 x 30 surface in and beyond it, at places on the
+// screen, beyond each of its edges and at the ends of the coordinates' range.
+template <typename Draw>
+void AtEveryEdgeAndBeyond(const Draw& draw) {
   const std::vector<Rect> rects = {{0, 0, 40, 30},   {3, 2, 21, 17},   {-5, -4, 12, 9},
                                    {30, 20, 60, 50}, {10, 10, 10, 20}, {12, 5, 4, 25}};
   std::vector<int32_t> xs = {INT_MIN, -100, -39, -25, -1, 0, 150, 290, 300, 319, 320, 400, INT_MAX};
@@ -62,14 +65,54 @@ TEST(DrawKeyed, MatchesPlainDrawingAtEveryEdgeAndBeyond) {
       for (int32_t y : ys) {
         SCOPED_TRACE(testing::Message() << "rect " << r.left << "," << r.top << "," << r.right
                                         << "," << r.bottom << " at " << x << "," << y);
-        BackBuffer got, want;
-        got.Fill(kFill), want.Fill(kFill);
-        s.DrawKeyed(got, r, x, y);
-        NaiveDraw(want, s, r, x, y);
-        ExpectSameBuffer(got, want);
+        draw(r, x, y);
       }
     }
   }
+}
+
+TEST(DrawKeyed, MatchesPlainDrawingAtEveryEdgeAndBeyond) {
+  const Surface s = PatternSurface(40, 30, 100);
+  AtEveryEdgeAndBeyond([&s](const Rect& r, int32_t x, int32_t y) {
+    BackBuffer got, want;
+    got.Fill(kFill), want.Fill(kFill);
+    s.DrawKeyed(got, r, x, y);
+    NaiveDraw(want, s, r, x, y);
+    ExpectSameBuffer(got, want);
+  });
+}
+
+// The half-strength copy (the ghost of practice) covers the pixels the whole one does and no
+// others, each the mean of the two pictures' channels, none carried into the next channel.
+TEST(DrawKeyedHalf, TheMeanOfBothPicturesWhereDrawKeyedDrawsAndNowhereElse) {
+  const Surface s = PatternSurface(40, 30, 100);
+  const auto mean = [](uint16_t a, uint16_t b) {
+    const Rgb888 x = ExpandRgb565(a), y = ExpandRgb565(b);
+    return std::array<int32_t, 3>{(x.r + y.r) / 2, (x.g + y.g) / 2, (x.b + y.b) / 2};
+  };
+  AtEveryEdgeAndBeyond([&](const Rect& r, int32_t x, int32_t y) {
+    BackBuffer whole, half;
+    whole.Fill(kFill), half.Fill(kFill);
+    s.DrawKeyed(whole, r, x, y);
+    s.DrawKeyedHalf(half, r, x, y);
+    for (size_t i = 0; i < whole.px.size(); ++i) {
+      if (whole.px[i] == kFill) {
+        ASSERT_EQ(half.px[i], kFill) << "pixel " << i;
+        continue;
+      }
+      const Rgb888 got = ExpandRgb565(half.px[i]);
+      const auto want = mean(whole.px[i], kFill);
+      // Within a step of the channel's 5 or 6 bits.
+      ASSERT_NEAR(got.r, want[0], 8) << "pixel " << i;
+      ASSERT_NEAR(got.g, want[1], 4) << "pixel " << i;
+      ASSERT_NEAR(got.b, want[2], 8) << "pixel " << i;
+    }
+  });
+  Surface white(1, 1);
+  white.Set(0, 0, 0xFFFF);
+  BackBuffer black;
+  white.DrawKeyedHalf(black, {0, 0, 1, 1}, 0, 0);
+  EXPECT_EQ(black.px[0], (15 << 11) | (31 << 5) | 15);  // white over black: half of each channel
 }
 
 TEST(DrawKeyed, SeesPixelsSetAfterAnEarlierDraw) {
