@@ -52,19 +52,6 @@ start_board() {
 said() { grep -q "$2" "$ART/$1.stderr"; }
 outbox_count() { find "$DIR/outbox" -maxdepth 1 -name '*.xrp' 2>/dev/null | wc -l; }
 
-# The panel of a shell's screen, without the dimmed picture around it.
-panel() { convert "$1" -crop 272x192+24+24 -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
-panel_changes() {
-  grab "$1"
-  [ "$(panel "$ART/$1.png")" != "$(panel "$2")" ]
-}
-quit() {
-  xdotool key Escape
-  sleep 0.3
-  xdotool key Escape
-  wait_end "$1"
-}
-
 start_xvfb
 start_wm
 

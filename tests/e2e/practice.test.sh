@@ -47,23 +47,6 @@ shows_practice() {
 past_practice_start() { ! shows_practice "$1"; }
 not_frame() { ! shows_practice "$1" "$2"; }
 
-# The list's panel, without the dimmed picture around it.
-panel() { convert "$1" -crop 272x192+24+24 -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
-# panel_changes NAME FROM: grabs the window as NAME; whether its panel differs from the picture FROM.
-panel_changes() {
-  import -window "$WIN" "$ART/$1.png"
-  [ "$(panel "$ART/$1.png")" != "$(panel "$2")" ]
-}
-panel_is() { ! panel_changes "$1" "$2"; }
-
-# quit NAME: Esc twice ends the program, with status 0.
-quit() {
-  xdotool key Escape
-  sleep 0.3
-  xdotool key Escape
-  wait_end "$1"
-}
-
 start_xvfb
 start_wm
 launched=$(date +%s%N)

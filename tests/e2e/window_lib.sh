@@ -314,6 +314,24 @@ list_read() {
   [ "$lit" = 1 ]
 }
 
+# The panel of a shell's screen at scale 1 (the theatre's list, the practice menu), without the
+# dimmed picture around it, as a digest.
+screen_panel() { convert "$1" -crop 272x192+24+24 -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+# panel_changes NAME FROM: grabs the window as NAME; whether its panel differs from the picture FROM.
+panel_changes() {
+  grab "$1"
+  [ "$(screen_panel "$ART/$1.png")" != "$(screen_panel "$2")" ]
+}
+panel_is() { ! panel_changes "$1" "$2"; }
+
+# quit NAME: Esc twice ends the program, with status 0 (the second Esc after the first has paused).
+quit() {
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Escape
+  wait_end "$1"
+}
+
 # settled NAME: the window, grabbed as NAME, shows the same picture half a second later (a window
 # just opened may not have drawn its first frames yet, less so on a slow or busy machine).
 settled() {
